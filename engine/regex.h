@@ -1,0 +1,83 @@
+// The engine's compiled expression: ECMAScript grammar and meaning (as the
+// C++ standard library's std::regex::ECMAScript gives them over bytes), run
+// by a faster matcher. No other file sees the matcher's own API.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvane {
+
+// Thrown by Regex::compile for a pattern the grammar rejects. what() is the
+// grammar library's description; callers print "bad regex: " + what().
+class RegexError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Byte offsets of one match in the subject that was searched. Group 0 is the
+// whole match; a group that did not take part has start == kUnset.
+struct Match {
+  static constexpr size_t kUnset = static_cast<size_t>(-1);
+  struct Span {
+    size_t start = kUnset;
+    size_t end = kUnset;
+  };
+  std::vector<Span> groups;
+
+  size_t start() const { return groups[0].start; }
+  size_t end() const { return groups[0].end; }
+  // Number of groups in the pattern plus one; groups past it do not exist.
+  size_t size() const { return groups.size(); }
+  bool matched(size_t i) const {
+    return i < groups.size() && groups[i].start != kUnset;
+  }
+  std::string_view str(std::string_view subject, size_t i) const {
+    if (!matched(i)) return {};
+    return subject.substr(groups[i].start, groups[i].end - groups[i].start);
+  }
+};
+
+enum class MatchStatus {
+  kMatch,
+  kNoMatch,
+  kLimit,  // the matcher gave up on a resource limit; neither yes nor no
+};
+
+// Immutable once compiled; copies share the compiled code, and one Regex may
+// be used from several threads at once.
+class Regex {
+ public:
+  // Compiles `pattern` with the ECMAScript grammar; `icase` adds only the
+  // case-insensitive flag. Throws RegexError.
+  static Regex compile(std::string_view pattern, bool icase);
+
+  // Line form. Finds the first match that starts at or after `pos` in
+  // `subject`, one line without its line feed. "^" and "$" match only at the
+  // ends of `subject`; text before `pos` is context (for \b and the like).
+  MatchStatus search(std::string_view subject, size_t pos, Match* m) const;
+
+  // Buffer form. Finds the first match that starts at or after `pos` in
+  // `buf`, a run of lines separated by line feeds, as if each line had been
+  // searched on its own in the line form: no match or look-ahead reaches
+  // over a line feed, and "^" and "$" match at line starts and line ends.
+  // Carriage returns are ordinary characters of their lines. A match that
+  // starts at the very end of a `buf` that ends with a line feed belongs to
+  // no line, and is not reported.
+  MatchStatus search_lines(std::string_view buf, size_t pos, Match* m) const;
+
+  // Number of capture groups in the pattern.
+  size_t group_count() const;
+
+  struct Impl;
+
+ private:
+  explicit Regex(std::shared_ptr<const Impl> impl);
+  std::shared_ptr<const Impl> impl_;
+};
+
+}  // namespace torvane
