@@ -1,0 +1,17 @@
+// The backup directory that an apply copies every file into before it
+// overwrites any of them.
+#pragma once
+
+#include <string>
+
+namespace torvane {
+
+// Creates a new directory in the current working directory named
+// ".torvane-backup-" + local time "%Y%m%d-%H%M%S", or, while that name is
+// taken, the same name + "-1", "-2", and so on. Each name is claimed by one
+// mkdir, so two calls (also from two processes) never get the same
+// directory. Returns the directory's path (relative to the working
+// directory), or "" with `err` set to the reason.
+std::string make_backup_dir(std::string& err);
+
+}  // namespace torvane
