@@ -1,0 +1,105 @@
+#include "engine/checked_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace torvane {
+
+namespace {
+
+std::string reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Writes all of `data` to `fd`, then flushes it to disk and closes `fd`.
+bool write_sync_close(int fd, std::string_view data, std::string& err) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      err = reason("write failed");
+      close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (fsync(fd) != 0) {
+    err = reason("flush to disk failed");
+    close(fd);
+    return false;
+  }
+  if (close(fd) != 0) {
+    err = reason("close failed");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_raw(const std::filesystem::path& path, std::string& out,
+              std::string& err) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    err = reason("cannot open");
+    return false;
+  }
+  out.clear();
+  char buf[65536];
+  while (true) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = reason("read failed");
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool write_new_file(const std::filesystem::path& path, std::string_view data,
+                    std::string& err) {
+  int fd = open(path.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    err = reason("cannot create");
+    return false;
+  }
+  return write_sync_close(fd, data, err);
+}
+
+bool overwrite_file(const std::filesystem::path& path, std::string_view data,
+                    bool create, std::string& err, bool* truncated) {
+  *truncated = false;
+  int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (create ? O_CREAT : 0);
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    err = reason("cannot open for writing");
+    return false;
+  }
+  *truncated = true;
+  return write_sync_close(fd, data, err);
+}
+
+bool sync_dir(const std::filesystem::path& path, std::string& err) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = reason("cannot open directory");
+    return false;
+  }
+  bool ok = fsync(fd) == 0;
+  if (!ok) err = reason("flush to disk failed");
+  close(fd);
+  return ok;
+}
+
+}  // namespace torvane

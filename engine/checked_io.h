@@ -1,0 +1,33 @@
+// Whole-file reads and writes whose every step is checked: a short write,
+// a failed flush to disk or a failed close is an error, never a success.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// Reads the file at `path` whole into `out` as raw bytes, with no size cap
+// and no binary test. On failure returns false with `err` set.
+bool read_raw(const std::filesystem::path& path, std::string& out,
+              std::string& err);
+
+// Creates the file at `path`, which must not exist yet (no link is
+// followed), with mode 0600, and writes `data` to disk. On failure returns
+// false with `err` set; a partly written file may be left behind.
+bool write_new_file(const std::filesystem::path& path, std::string_view data,
+                    std::string& err);
+
+// Overwrites the file at `path` in place (truncate and write), so that it
+// keeps its inode, permissions and hard links, and flushes it to disk. With
+// `create`, a missing file is created. On failure returns false with `err`
+// set and `*truncated` telling whether the old content may already be gone.
+bool overwrite_file(const std::filesystem::path& path, std::string_view data,
+                    bool create, std::string& err, bool* truncated);
+
+// Flushes the directory at `path` to disk, so that the names created in it
+// persist. On failure returns false with `err` set.
+bool sync_dir(const std::filesystem::path& path, std::string& err);
+
+}  // namespace torvane

@@ -1,0 +1,38 @@
+#include "engine/restore.h"
+
+#include <filesystem>
+
+#include "engine/checked_io.h"
+#include "engine/file_time.h"
+#include "engine/manifest.h"
+#include "engine/sha256.h"
+
+namespace torvane {
+
+int32_t restore_backup(const std::string& dir, std::string& err) {
+  namespace fs = std::filesystem;
+  std::string text, why;
+  if (!read_raw(fs::path(dir) / "manifest.tsv", text, why)) {
+    err = "no manifest.tsv in " + dir;
+    return 0;
+  }
+  int32_t restored = 0;
+  std::string copy;
+  for (const ManifestEntry& entry : parse_manifest(text)) {
+    if (!read_raw(fs::path(dir) / entry.backup_name, copy, why) ||
+        sha256_hex(copy) != entry.hash) {
+      err = "backup hash mismatch: " + entry.path;
+      continue;
+    }
+    bool truncated = false;
+    if (!overwrite_file(entry.path, copy, true, why, &truncated)) {
+      err = "cannot restore " + entry.path + ": " + why;
+      continue;
+    }
+    if (entry.mtime) set_file_mtime_ns(entry.path, *entry.mtime);
+    ++restored;
+  }
+  return restored;
+}
+
+}  // namespace torvane

@@ -1,0 +1,110 @@
+#include "engine/scan.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "engine/compile.h"
+#include "engine/file_time.h"
+#include "engine/files.h"
+#include "engine/regex.h"
+#include "engine/replace.h"
+#include "engine/searcher.h"
+#include "engine/sha256.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int32_t kCancelEvery = 1024;
+
+void warn_limit(const std::string& path, int32_t line) {
+  std::fprintf(stderr, "%s:%d: pattern too complex for this line, skipped\n",
+               path.c_str(), line);
+}
+
+}  // namespace
+
+ScanResult scan_groups(const std::string& root, const std::string& find,
+                       const std::string& repl, const Opts& opts,
+                       bool replace_mode, const std::atomic<bool>* cancel,
+                       std::atomic<int32_t>* done_counter,
+                       std::atomic<int32_t>* total_counter) {
+  ScanResult result;
+  if (find.empty()) {
+    result.error = "type a Find pattern (live)";
+    return result;
+  }
+  std::optional<Regex> compiled;
+  try {
+    compiled.emplace(compile_find(find, opts));
+  } catch (const RegexError& e) {
+    result.error = std::string("bad regex: ") + e.what();
+    return result;
+  }
+  const Regex& re = *compiled;
+
+  auto cancelled = [cancel] {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+  };
+
+  const auto files = iter_files(root, opts);
+  result.files_total = static_cast<int32_t>(files.size());
+  if (total_counter) total_counter->exchange(result.files_total);
+
+  const std::string* tmpl = replace_mode ? &repl : nullptr;
+  std::string content;
+  for (const auto& file : files) {
+    if (cancelled()) {
+      result.cancelled = true;
+      break;
+    }
+    result.files_done += 1;
+    if (done_counter) done_counter->exchange(result.files_done);
+    if (!read_file(file, content)) continue;
+
+    FileGroup group;
+    group.path = file.string();
+    // The next line number at which the cancel flag is due to be checked.
+    int32_t next_check = kCancelEvery;
+    bool stop = false;
+    for_each_matching_line(
+        content, re, LineForm::kStripCR,
+        [&](int32_t line, std::string_view text) {
+          if (line >= next_check) {
+            if (cancelled()) {
+              stop = true;
+              return false;
+            }
+            next_check = (line / kCancelEvery + 1) * kCancelEvery;
+          }
+          Rewrite rw = rewrite_line(text, re, tmpl, opts.replace_regex);
+          if (rw.limit) {
+            warn_limit(group.path, line);
+            return true;
+          }
+          if (rw.count == 0) return true;
+          if (replace_mode && rw.text == text) return true;
+          group.items.push_back(
+              {line, std::string(text), std::move(rw.text), rw.count, true});
+          result.total += rw.count;
+          return result.total + static_cast<int64_t>(group.items.size()) <=
+                 kScanItemCap;
+        },
+        [&](int32_t line) { warn_limit(group.path, line); });
+    if (stop) {
+      for (const MatchItem& item : group.items) result.total -= item.count;
+      result.cancelled = true;
+      break;
+    }
+    if (group.items.empty()) continue;
+    group.hash = sha256_hex(content);
+    group.mtime = file_mtime_ns(file);
+    group.size = content.size();
+    result.groups.push_back(std::move(group));
+  }
+  return result;
+}
+
+}  // namespace torvane
