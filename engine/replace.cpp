@@ -1,0 +1,155 @@
+#include "engine/replace.h"
+
+#include <cstring>
+#include <optional>
+
+#include "engine/compile.h"
+#include "engine/files.h"
+#include "engine/searcher.h"
+
+namespace torvane {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_group(std::string& out, std::string_view subject, const Match& m, size_t group) {
+  out += m.str(subject, group);  // empty when the group is unset or absent
+}
+
+}  // namespace
+
+std::string expand_repl(std::string_view tmpl, std::string_view subject, const Match& m,
+                        bool replace_regex) {
+  if (!replace_regex) return std::string(tmpl);
+  std::string out;
+  out.reserve(tmpl.size());
+  for (size_t i = 0; i < tmpl.size(); ++i) {
+    const char c = tmpl[i];
+    if (c != '\\' || i + 1 == tmpl.size()) {
+      out += c;
+      continue;
+    }
+    const char next = tmpl[i + 1];
+    if (next == 'n') {
+      out += '\n';
+      ++i;
+    } else if (next == 't') {
+      out += '\t';
+      ++i;
+    } else if (next == '\\') {
+      out += '\\';
+      ++i;
+    } else if (next >= '1' && next <= '9') {
+      size_t group = static_cast<size_t>(next - '0');
+      i += 1;
+      if (i + 1 < tmpl.size() && is_digit(tmpl[i + 1])) {
+        group = group * 10 + static_cast<size_t>(tmpl[i + 1] - '0');
+        i += 1;
+      }
+      append_group(out, subject, m, group);
+    } else {
+      out += '\\';  // the next character is handled on its own
+    }
+  }
+  return out;
+}
+
+Rewrite rewrite_line(std::string_view line, const Regex& re, const std::string* tmpl,
+                     bool replace_regex) {
+  Rewrite r;
+  size_t pos = 0;
+  Match m;
+  for (;;) {
+    const MatchStatus status = re.search(line, pos, &m);
+    if (status == MatchStatus::kLimit) r.limit = true;
+    if (status != MatchStatus::kMatch) break;
+    r.text.append(line, pos, m.start() - pos);
+    if (tmpl != nullptr) {
+      r.text += expand_repl(*tmpl, line, m, replace_regex);
+    } else {
+      r.text.append(line, m.start(), m.end() - m.start());
+    }
+    ++r.count;
+    const bool empty = m.end() == m.start();
+    pos = m.end();
+    if (empty) {
+      if (pos == line.size()) break;
+      r.text += line[pos];
+      ++pos;
+    }
+  }
+  r.text.append(line, pos);
+  return r;
+}
+
+std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
+                               const std::string& repl, const Opts& opts, std::string& err,
+                               std::vector<std::string>* warnings) {
+  err.clear();
+  std::vector<Plan> plans;
+  std::optional<Regex> compiled;
+  try {
+    compiled.emplace(compile_find(find, opts));
+  } catch (const RegexError& e) {
+    err = std::string("bad regex: ") + e.what();
+    return plans;
+  }
+  const Regex& re = *compiled;
+  auto warn = [warnings](const std::string& path, int32_t n) {
+    if (warnings != nullptr) {
+      warnings->push_back(path + ":" + std::to_string(n) +
+                          ": pattern too complex for this line, skipped");
+    }
+  };
+
+  std::string content;
+  for (const std::filesystem::path& file : iter_files(root, opts)) {
+    if (!read_file(file, content)) continue;
+    const std::string& path = file.native();
+    Plan plan;
+    // `done` is the offset up to which the content has been carried over to
+    // the new content; `line_no` is the number of the line that starts there.
+    size_t done = 0;
+    int32_t line_no = 1;
+    auto on_line = [&](int32_t n, std::string_view) {
+      if (plan.new_content.empty()) plan.new_content.reserve(content.size() + content.size() / 8 + 16);
+      size_t start = done;
+      for (; line_no < n; ++line_no) {
+        const void* lf = std::memchr(content.data() + start, '\n', content.size() - start);
+        start = static_cast<const char*>(lf) - content.data() + 1;
+      }
+      const void* lf = std::memchr(content.data() + start, '\n', content.size() - start);
+      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - content.data())
+                            : content.size();
+      plan.new_content.append(content, done, start - done);
+      const std::string_view old_line(content.data() + start, end - start);
+      Rewrite r = rewrite_line(old_line, re, &repl, opts.replace_regex);
+      if (r.limit) {
+        warn(path, n);
+        plan.new_content += old_line;
+      } else {
+        plan.count += r.count;
+        plan.new_content += r.text;
+        if (r.count > 0 && r.text != old_line) {
+          plan.diff += "--- " + path + ":" + std::to_string(n) + "\n- ";
+          plan.diff += old_line;
+          plan.diff += "\n+ " + r.text + "\n";
+        }
+      }
+      done = end;
+      return true;
+    };
+    auto on_limit = [&](int32_t n) { warn(path, n); };
+    for_each_matching_line(content, re, LineForm::kKeepCR, on_line, on_limit);
+    if (plan.count == 0) continue;
+    plan.new_content.append(content, done);
+    if (content.back() != '\n') plan.new_content += '\n';
+    if (plan.new_content == content) continue;
+    plan.path = path;
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+}  // namespace torvane
