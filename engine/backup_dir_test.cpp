@@ -130,18 +130,14 @@ TEST(BackupDir, UnwritableDirectoryIsAnError) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
   fs::create_directory(dir / "locked");
-  // The immutable flag refuses new entries even to root.
-  std::string out;
-  if (testing::run_program({"chattr", "+i", (dir / "locked").string()},
-                           &out) != 0) {
-    GTEST_SKIP() << "chattr +i is not available here";
-  }
   std::string err, got;
   {
+    // The immutable flag refuses new entries even to root.
+    testing::ImmutableFlag lock(dir / "locked");
+    if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
     testing::ScopedChdir cd(dir / "locked");
     got = make_backup_dir(err);
   }
-  testing::run_program({"chattr", "-i", (dir / "locked").string()}, &out);
   EXPECT_EQ(got, "");
   EXPECT_NE(err.find("cannot create backup directory .torvane-backup-"),
             std::string::npos)

@@ -79,7 +79,7 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 
 // Runs argv[0] (looked up on PATH) directly, without a shell. Returns its
 // exit status (-1 when it could not be started or did not exit) and stores
-// its standard output in `out`.
+// its standard output in `out` (when given).
 inline int run_program(const std::vector<std::string>& args,
                        std::string* out) {
   int fds[2];
@@ -98,7 +98,9 @@ inline int run_program(const std::vector<std::string>& args,
                         environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  if (rc == 0 && out != nullptr) {
+  std::string sink;
+  if (out == nullptr) out = &sink;
+  if (rc == 0) {
     char buf[4096];
     ssize_t got;
     while ((got = read(fds[0], buf, sizeof buf)) > 0) out->append(buf, got);
@@ -109,5 +111,47 @@ inline int run_program(const std::vector<std::string>& args,
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+
+// Sets the immutable flag on `path` (refused writes even for root) until
+// the object goes away. ok() is false where the flag cannot be set.
+class ImmutableFlag {
+ public:
+  explicit ImmutableFlag(const std::filesystem::path& path) : path_(path) {
+    ok_ = run_program({"chattr", "+i", path_.string()}, nullptr) == 0;
+  }
+  ~ImmutableFlag() {
+    if (ok_) run_program({"chattr", "-i", path_.string()}, nullptr);
+  }
+  ImmutableFlag(const ImmutableFlag&) = delete;
+  ImmutableFlag& operator=(const ImmutableFlag&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::filesystem::path path_;
+  bool ok_ = false;
+};
+
+// Mounts a tmpfs of `size` (a mount size option such as "64k") on the
+// existing directory `dir` until the object goes away. ok() is false
+// without the right to mount.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::filesystem::path& dir, const std::string& size)
+      : dir_(dir) {
+    ok_ = run_program({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs",
+                       dir_.string()},
+                      nullptr) == 0;
+  }
+  ~TmpfsMount() {
+    if (ok_) run_program({"umount", "-l", dir_.string()}, nullptr);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  std::filesystem::path dir_;
+  bool ok_ = false;
+};
 
 }  // namespace torvane::testing
