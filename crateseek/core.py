@@ -1,0 +1,1148 @@
+#!/usr/bin/env python3
+"""vantor-crateseek: search inside archives without extracting them.
+
+The tool is read-only by default: it reads each archive into memory, walks
+its members (and archives nested in them) and reports matches in member
+contents and member names. Only the extract command writes, and only into
+the directory given with --extract. Supported formats: zip-family (zip jar
+war epub docx xlsx pptx odt apk whl), tar, tar.gz/tgz, tar.bz2, tar.xz,
+tar.zst, tar.lz4, gz, bz2, xz, zst, lz4, 7z/rar/cab/iso/... (via 7z), morvy
+(via morvy-bin).
+"""
+
+import argparse
+import bz2
+import codecs
+import csv
+import fnmatch
+import io
+import json
+import lzma
+import os
+import re
+import shutil
+import stat
+import struct
+import subprocess
+import sys
+import tarfile
+import tempfile
+import threading
+import zipfile
+import zlib
+
+try:
+    import lz4.frame as lz4frame
+except ImportError:
+    lz4frame = None
+
+VERSION = "1.0.0"
+PROG = "crateseek"
+
+# Decoders and external programs hand back output in pieces of this size, so
+# that a cap is noticed while the data is produced rather than after it.
+CHUNK = 1 << 20
+
+ZIP_EXTS = (".zip", ".jar", ".war", ".ear", ".epub", ".docx", ".xlsx",
+            ".pptx", ".odt", ".apk", ".whl", ".nupkg")
+SEVENZ_EXTS = (".7z", ".rar", ".cab", ".iso", ".dmg", ".arj", ".lzh", ".rpm",
+               ".deb", ".msi", ".wim", ".vhd", ".img")
+ARCHIVE_EXTS = ZIP_EXTS + SEVENZ_EXTS + (
+    ".tar", ".tgz", ".tbz2", ".txz", ".gz", ".bz2", ".xz", ".zst", ".lz4",
+    ".morvy", ".zstd")
+TAR_COMPOUND = (".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz4",
+                ".tar.zstd")
+STREAM_SUFFIXES = (".gz", ".bz2", ".xz", ".zst", ".zstd", ".lz4")
+
+CONSTRUCTS = {
+    "html-tag": r"<[A-Za-z][^>]*>",
+    "html-link": r'href\s*=\s*"[^"]*"',
+    "if": r"\bif\s*\(",
+    "for-loop": r"\bfor\s*\(",
+    "while-loop": r"\bwhile\s*\(",
+    "function": r"\b(?:def|function|func|fn)\s+\w+",
+    "class": r"\bclass\s+\w+",
+    "import": r"^\s*(?:import|from|#include|using|require)\b.*",
+    "todo": r"\b(?:TODO|FIXME|XXX|HACK)\b.*",
+    "url": r"https?://[^\s\"'<>]+",
+    "email": r"[\w.+-]+@[\w-]+\.[\w.]+",
+    "ipv4": r"\b(?:\d{1,3}\.){3}\d{1,3}\b",
+    "version": r"\bv?\d+\.\d+(?:\.\d+)?\b",
+    "hex": r"\b0x[0-9a-fA-F]+\b",
+    "assignment": r"^\s*\w+\s*=[^=].*",
+    "comment": r"^\s*(?://|#|/\*|\*).*",
+    "sql": r"\b(?:SELECT|INSERT|UPDATE|DELETE)\b.*",
+    "secret-word":
+        r"(?i)\b(?:password|passwd|secret|api[_-]?key|token)\b\s*[:=].*",
+}
+
+VALUE_OPTIONS = {"--construct", "--mode", "--name-glob", "--ext",
+                 "--min-size", "--max-size", "--encoding", "-C", "--context",
+                 "--max-results", "--max-depth", "--max-member", "--max-total",
+                 "--format", "--extract"}
+
+GUARD_WARNING = "max-total-bytes exceeded; stopping (zip-bomb guard)"
+
+
+class Member:
+    __slots__ = ("archive", "path", "size", "depth", "kind", "data", "error")
+
+    def __init__(self, archive, path, size, depth, kind, data=b"", error=""):
+        self.archive = archive
+        self.path = path
+        self.size = size
+        self.depth = depth
+        self.kind = kind
+        self.data = data
+        self.error = error
+
+
+class Hit:
+    __slots__ = ("archive", "member", "depth", "line", "column", "match",
+                 "context", "kind")
+
+    def __init__(self, archive, member, depth, line, column, match, context,
+                 kind):
+        self.archive = archive
+        self.member = member
+        self.depth = depth
+        self.line = line
+        self.column = column
+        self.match = match
+        self.context = context
+        self.kind = kind
+
+
+class GuardTripped(Exception):
+    """The run's byte budget is spent; every walk stops at its next step."""
+
+
+class Oversize(Exception):
+    """A decoder produced more than --max-member bytes and was stopped."""
+
+
+# ---------------------------------------------------------------------------
+# Names and formats
+
+def ext_of(name):
+    low = name.lower()
+    for ext in TAR_COMPOUND:
+        if low.endswith(ext):
+            return ext
+    base = low.replace("\\", "/").rsplit("/", 1)[-1]
+    dot = base.rfind(".")
+    return base[dot:] if dot >= 0 else ""
+
+
+def is_archive_name(name):
+    ext = ext_of(name)
+    return ext in ARCHIVE_EXTS or ext.startswith(".tar.")
+
+
+def sniff(data, name):
+    head = bytes(data[:8])
+    if head[:4] in (b"PK\x03\x04", b"PK\x05\x06", b"PK\x07\x08"):
+        return "zip"
+    if head[:6] == b"7z\xbc\xaf\x27\x1c":
+        return "7z"
+    if head[:7] == b"Rar!\x1a\x07\x00" or head == b"Rar!\x1a\x07\x01\x00":
+        return "rar"
+    if head[:3] == b"\x1f\x8b\x08":
+        return "gzip"
+    if head[:3] == b"BZh":
+        return "bzip2"
+    if head[:6] == b"\xfd7zXZ\x00":
+        return "xz"
+    if head[:4] == b"\x28\xb5\x2f\xfd":
+        return "zstd"
+    if head[:4] == b"\x04\x22\x4d\x18":
+        return "lz4"
+    if len(data) > 262 and data[257:262] == b"ustar":
+        return "tar"
+    ext = ext_of(name)
+    if ext == ".morvy":
+        return "morvy"
+    if ext in ZIP_EXTS:
+        return "zip"
+    if ext in SEVENZ_EXTS:
+        return "7z"
+    if ext.startswith(".tar") or ext in (".tgz", ".tbz2", ".txz"):
+        return "tar"
+    if ext == ".gz":
+        return "gzip"
+    if ext == ".bz2":
+        return "bzip2"
+    if ext == ".xz":
+        return "xz"
+    if ext in (".zst", ".zstd"):
+        return "zstd"
+    if ext == ".lz4":
+        return "lz4"
+    return None
+
+
+def script_dir():
+    return os.path.dirname(os.path.abspath(__file__))
+
+
+def _executable_file(path):
+    try:
+        st = os.stat(path)
+    except OSError:
+        return False
+    return stat.S_ISREG(st.st_mode) and os.access(path, os.X_OK)
+
+
+def find_morvy():
+    candidates = []
+    env = os.environ.get("MORVY_BIN")
+    if env:
+        candidates.append(env)
+    on_path = shutil.which("morvy")
+    if on_path:
+        candidates.append(on_path)
+    candidates.append(os.path.join(script_dir(), "morvy-bin"))
+    candidates.append(os.path.join(os.getcwd(), "morvy-bin"))
+    for cand in candidates:
+        if _executable_file(cand):
+            return os.path.abspath(cand)
+    return None
+
+
+# ---------------------------------------------------------------------------
+# The run: options, counters, warnings
+
+class Run:
+    def __init__(self, args):
+        self.args = args
+        self.stats = {"members": 0, "bytes": 0, "archives": 0}
+        self.errors = []
+        self.decoded = 0      # every byte any decoder or tool produced
+        self.tripped = False
+
+    def warn(self, text):
+        self.errors.append(text)
+
+    def spend(self, n):
+        """Counts n freshly decoded bytes against --max-total."""
+        self.decoded += n
+        if self.decoded > self.args.max_total:
+            self.tripped = True
+            raise GuardTripped()
+
+
+class Sink:
+    """Collects decoded chunks up to --max-member, charging the run for each."""
+
+    def __init__(self, run, limit):
+        self.run = run
+        self.limit = limit
+        self.parts = []
+        self.size = 0
+
+    def add(self, chunk):
+        if not chunk:
+            return
+        self.run.spend(len(chunk))
+        self.size += len(chunk)
+        if self.size > self.limit:
+            self.parts = []
+            raise Oversize()
+        self.parts.append(chunk)
+
+    def value(self):
+        data = b"".join(self.parts)
+        self.parts = []
+        return data
+
+
+# ---------------------------------------------------------------------------
+# Stream decompression, bounded while it happens
+
+def _feed_stdlib(dec, data, sink):
+    """Runs a bz2/lzma decompressor over data; returns the unused tail."""
+    out = dec.decompress(data, CHUNK)
+    sink.add(out)
+    while not dec.eof and not dec.needs_input:
+        sink.add(dec.decompress(b"", CHUNK))
+    if not dec.eof:
+        raise EOFError("Compressed data ended before the end-of-stream "
+                       "marker was reached")
+    return dec.unused_data
+
+
+def _gunzip(data, sink):
+    rest = data
+    first = True
+    while first or rest:
+        if not first and rest[:2] != b"\x1f\x8b":
+            import gzip
+            raise gzip.BadGzipFile("Not a gzipped file (%r)" % rest[:2])
+        first = False
+        dec = zlib.decompressobj(16 + zlib.MAX_WBITS)
+        buf = rest
+        while True:
+            sink.add(dec.decompress(buf, CHUNK))
+            buf = dec.unconsumed_tail
+            if dec.eof or not buf:
+                break
+        if not dec.eof:
+            raise EOFError("Compressed file ended before the end-of-stream "
+                           "marker was reached")
+        rest = dec.unused_data.lstrip(b"\x00")
+
+
+def _bunzip(data, sink):
+    rest = data
+    first = True
+    while first or rest:
+        try:
+            rest = _feed_stdlib(bz2.BZ2Decompressor(), rest, sink)
+        except OSError:
+            if first:
+                raise
+            return  # trailing bytes that are no bzip2 stream are ignored
+        first = False
+
+
+def _unxz(data, sink):
+    rest = data
+    first = True
+    while first or rest:
+        try:
+            rest = _feed_stdlib(lzma.LZMADecompressor(), rest, sink)
+        except lzma.LZMAError:
+            if first:
+                raise
+            return
+        first = False
+
+
+def _unlz4(run, data, sink):
+    if lz4frame is not None:
+        rest = data
+        first = True
+        while first or rest:
+            first = False
+            dec = lz4frame.LZ4FrameDecompressor()
+            out = dec.decompress(rest, CHUNK)
+            sink.add(out)
+            while not dec.eof and not dec.needs_input:
+                sink.add(dec.decompress(b"", CHUNK))
+            if not dec.eof:
+                raise EOFError("lz4 frame ended early")
+            rest = dec.unused_data
+        return
+    tool = shutil.which("lz4")
+    if tool is None:
+        raise RuntimeError("lz4 tool/module unavailable")
+    rc, _, _ = run_tool(run, [tool, "-dc"], data, sink)
+    if rc != 0:
+        raise RuntimeError("lz4 tool/module unavailable")
+
+
+def _unzstd(run, data, sink):
+    tool = shutil.which("zstd")
+    if tool is None:
+        raise FileNotFoundError(2, "No such file or directory", "zstd")
+    rc, _, err = run_tool(run, [tool, "-dc"], data, sink)
+    if rc != 0:
+        raise RuntimeError("zstd: " + err.decode(errors="replace")[:200])
+
+
+def decompress(run, kind, data):
+    """Decodes a whole stream; raises Oversize past --max-member."""
+    sink = Sink(run, run.args.max_member)
+    if kind == "gzip":
+        _gunzip(data, sink)
+    elif kind == "bzip2":
+        _bunzip(data, sink)
+    elif kind == "xz":
+        _unxz(data, sink)
+    elif kind == "zstd":
+        _unzstd(run, data, sink)
+    else:
+        _unlz4(run, data, sink)
+    return sink.value()
+
+
+# ---------------------------------------------------------------------------
+# External programs: no shell, output read in pieces, killed past the cap
+
+def tool_env(extra_lib_dir=None):
+    env = dict(os.environ)
+    if extra_lib_dir:
+        old = env.get("LD_LIBRARY_PATH")
+        env["LD_LIBRARY_PATH"] = (extra_lib_dir + ":" + old) if old \
+            else extra_lib_dir
+    return env
+
+
+def run_tool(run, argv, stdin_data=None, sink=None, env=None):
+    """Runs argv; stdout goes to sink (bounded), or is collected up to 16 MiB
+    when sink is None. Returns (exit status, stdout, first 64 KiB of stderr).
+    The program is killed as soon as the sink refuses more output."""
+    proc = subprocess.Popen(
+        argv, stdin=subprocess.PIPE if stdin_data is not None
+        else subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        env=env if env is not None else tool_env())
+    err_parts = []
+
+    def drain_stderr():
+        kept = 0
+        while True:
+            piece = proc.stderr.read(65536)
+            if not piece:
+                return
+            if kept < 65536:
+                err_parts.append(piece)
+                kept += len(piece)
+
+    def feed_stdin():
+        try:
+            view = memoryview(stdin_data)
+            for off in range(0, len(view), CHUNK):
+                proc.stdin.write(view[off:off + CHUNK])
+        except (BrokenPipeError, OSError, ValueError):
+            pass
+        finally:
+            try:
+                proc.stdin.close()
+            except OSError:
+                pass
+
+    threads = [threading.Thread(target=drain_stderr, daemon=True)]
+    if stdin_data is not None:
+        threads.append(threading.Thread(target=feed_stdin, daemon=True))
+    for t in threads:
+        t.start()
+    own = sink is None
+    if own:
+        sink = Sink(run, 16 << 20)
+    try:
+        while True:
+            piece = proc.stdout.read(CHUNK)
+            if not piece:
+                break
+            if own:
+                # Listings are no decoded content and cost no budget.
+                sink.size += len(piece)
+                if sink.size > sink.limit:
+                    raise Oversize()
+                sink.parts.append(piece)
+            else:
+                sink.add(piece)
+    except BaseException:
+        proc.kill()
+        proc.wait()
+        for t in threads:
+            t.join()
+        raise
+    rc = proc.wait()
+    for t in threads:
+        t.join()
+    proc.stdout.close()
+    proc.stderr.close()
+    out = sink.value() if own else b""
+    return rc, out, b"".join(err_parts)
+
+
+# ---------------------------------------------------------------------------
+# Members of one blob
+
+def _zip_entry(run, zf, info, blob):
+    """Reads one zip entry in pieces; bzip2 and lzma entries are decoded here
+    with a bounded decoder because the zip reader decodes them unbounded."""
+    sink = Sink(run, run.args.max_member)
+    with zf.open(info) as fh:
+        if info.compress_type in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED):
+            while True:
+                piece = fh.read(CHUNK)
+                if not piece:
+                    break
+                sink.add(piece)
+            return sink.value()
+    # zf.open above has checked the headers, the name and the encryption flag.
+    off = info.header_offset
+    name_len, extra_len = struct.unpack("<HH", blob[off + 26:off + 30])
+    start = off + 30 + name_len + extra_len
+    raw = blob[start:start + info.compress_size]
+    if info.compress_type == zipfile.ZIP_BZIP2:
+        dec = bz2.BZ2Decompressor()
+    else:
+        psize, = struct.unpack("<H", raw[2:4])
+        props = lzma._decode_filter_properties(lzma.FILTER_LZMA1,
+                                               raw[4:4 + psize])
+        dec = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[props])
+        raw = raw[4 + psize:]
+    out = dec.decompress(raw, CHUNK)
+    crc = 0
+    while True:
+        out = out[:info.file_size - sink.size]
+        crc = zlib.crc32(out, crc)
+        sink.add(out)
+        if dec.eof or dec.needs_input or sink.size >= info.file_size:
+            break
+        out = dec.decompress(b"", CHUNK)
+    if crc != info.CRC:
+        raise zipfile.BadZipFile("Bad CRC-32 for file %r" % info.filename)
+    return sink.value()
+
+
+def _zip_members(run, blob, label, depth):
+    with zipfile.ZipFile(io.BytesIO(blob)) as zf:
+        for info in zf.infolist():
+            if info.is_dir():
+                continue
+            if run.tripped:
+                raise GuardTripped()
+            if info.file_size > run.args.max_member:
+                run.warn(f"skip oversize {info.filename} "
+                         f"({info.file_size} bytes)")
+                continue
+            try:
+                data = _zip_entry(run, zf, info, blob)
+            except Oversize:
+                run.warn(f"skip oversize {info.filename}")
+                continue
+            yield Member(label, info.filename, info.file_size, depth, "zip",
+                         data)
+
+
+def _tar_members(run, blob, kind, name, label, depth):
+    if kind != "tar":
+        try:
+            blob = decompress(run, kind, blob)
+        except Oversize:
+            run.warn(f"skip oversize {name}")
+            return
+    with tarfile.open(fileobj=io.BytesIO(blob), mode="r:") as tf:
+        for m in tf:
+            if not m.isfile():
+                continue
+            if run.tripped:
+                raise GuardTripped()
+            if m.size > run.args.max_member:
+                run.warn(f"skip oversize {m.name} ({m.size} bytes)")
+                continue
+            fh = tf.extractfile(m)
+            data = fh.read() if fh is not None else b""
+            yield Member(label, m.name, m.size, depth, "tar", data)
+
+
+def _stream_members(run, blob, kind, name, label, depth):
+    inner_name = name
+    low = name.lower()
+    for suffix in STREAM_SUFFIXES:
+        if low.endswith(suffix):
+            inner_name = name[:-len(suffix)]
+            break
+    if not inner_name:
+        inner_name = "data"
+    try:
+        inner = decompress(run, kind, blob)
+    except Oversize:
+        run.warn(f"skip oversize {inner_name}")
+        return
+    if sniff(inner, inner_name) == "tar" or \
+            inner_name.lower().endswith(".tar"):
+        yield from members_of(run, inner, inner_name, label, depth)
+        return
+    yield Member(label, inner_name, len(inner), depth, kind, inner)
+
+
+def _parse_7z_listing(text):
+    """Paths of the file entries in a `7z l -slt -ba` listing, in order."""
+    paths = []
+    path = None
+    is_dir = False
+    for line in text.splitlines() + ["Path = "]:
+        if line.startswith("Path = "):
+            if path is not None and not is_dir and not path.endswith("/"):
+                paths.append(path)
+            path = line[len("Path = "):].strip()
+            is_dir = False
+        elif line.startswith("Folder = +"):
+            is_dir = True
+        elif line.startswith("Attributes = "):
+            for token in line[len("Attributes = "):].split(" "):
+                if ("D" in token and token.isalpha()) or \
+                        (len(token) == 10 and token.startswith("d")):
+                    is_dir = True
+    return paths
+
+
+def _sevenz_members(run, blob, name, label, depth):
+    tool = shutil.which("7z")
+    if tool is None:
+        run.warn("7z tool not found (needed for 7z/rar)")
+        return
+    tmp = tempfile.mkdtemp(prefix="cseek-")
+    try:
+        archive = os.path.join(tmp, "a" + (ext_of(name) or ".7z"))
+        with open(archive, "xb") as fh:
+            fh.write(blob)
+        rc, out, err = run_tool(run, [tool, "l", "-slt", "-ba", "--",
+                                      archive])
+        if rc != 0:
+            raise RuntimeError("7z list failed: " +
+                               err.decode(errors="replace")[:160])
+        for n in _parse_7z_listing(out.decode("utf-8", "replace")):
+            if run.tripped:
+                raise GuardTripped()
+            sink = Sink(run, run.args.max_member)
+            try:
+                rc, _, err = run_tool(
+                    run, [tool, "e", "-so", "-spd", "--", archive, n],
+                    sink=sink)
+            except Oversize:
+                run.warn(f"skip oversize {n}")
+                continue
+            if rc != 0:
+                run.warn(f"7z extract failed {n}: "
+                         f"{err.decode(errors='replace')[:160]}")
+                continue
+            data = sink.value()
+            yield Member(label, n, len(data), depth, "7z", data)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def _morvy_members(run, blob, label, depth):
+    tool = find_morvy()
+    if tool is None:
+        run.warn("morvy-bin not found (set MORVY_BIN)")
+        return
+    env = tool_env(os.path.dirname(tool))
+    tmp = tempfile.mkdtemp(prefix="cseek-")
+    try:
+        archive = os.path.join(tmp, "a.morvy")
+        with open(archive, "xb") as fh:
+            fh.write(blob)
+        rc, out, err = run_tool(run, [tool, "-l", "--", archive], env=env)
+        if rc != 0:
+            excerpt = (err + out).decode(errors="replace")[:200]
+            run.warn("morvy list failed: " + excerpt)
+            return
+        outdir = os.path.join(tmp, "out")
+        rc, out, err = run_tool(run, [tool, "-d", "-y", "--", archive, outdir],
+                                env=env)
+        if rc != 0:
+            excerpt = (err + out).decode(errors="replace")[:200]
+            run.warn("morvy extract failed: " + excerpt)
+            return
+        for dirpath, dirnames, filenames in os.walk(outdir):
+            dirnames.sort()
+            for fname in sorted(filenames):
+                full = os.path.join(dirpath, fname)
+                if os.path.islink(full) or not os.path.isfile(full):
+                    continue
+                rel = os.path.relpath(full, outdir).replace(os.sep, "/")
+                if run.tripped:
+                    raise GuardTripped()
+                if os.path.getsize(full) > run.args.max_member:
+                    run.warn(f"skip oversize {rel}")
+                    continue
+                with open(full, "rb") as fh:
+                    data = fh.read(run.args.max_member + 1)
+                if len(data) > run.args.max_member:
+                    run.warn(f"skip oversize {rel}")
+                    continue
+                run.spend(len(data))
+                yield Member(label, rel, len(data), depth, "morvy", data)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def _members(run, blob, name, label, depth):
+    kind = sniff(blob, name)
+    if kind is None:
+        yield Member(label, name, len(blob), depth, "file", blob)
+    elif kind == "zip":
+        yield from _zip_members(run, blob, label, depth)
+    elif kind == "tar" or (kind in ("gzip", "bzip2", "xz", "zstd", "lz4")
+                           and ext_of(name).startswith(".tar")):
+        yield from _tar_members(run, blob, kind, name, label, depth)
+    elif kind in ("gzip", "bzip2", "xz", "zstd", "lz4"):
+        yield from _stream_members(run, blob, kind, name, label, depth)
+    elif kind in ("7z", "rar"):
+        yield from _sevenz_members(run, blob, name, label, depth)
+    else:
+        yield from _morvy_members(run, blob, label, depth)
+
+
+def members_of(run, blob, name, label, depth):
+    """Members of one blob; a failure ends the blob with an "error" member."""
+    try:
+        yield from _members(run, blob, name, label, depth)
+    except GuardTripped:
+        raise
+    except Exception as e:  # any reader, decoder or tool failure
+        run.warn(f"{label}: {type(e).__name__}: {e}")
+        yield Member(label, name, len(blob), depth, "error", b"", str(e))
+
+
+def walk_archive(run, blob, name, label, depth):
+    args = run.args
+    gen = members_of(run, blob, name, label, depth)
+    try:
+        while True:
+            try:
+                m = next(gen)
+            except StopIteration:
+                return
+            except GuardTripped:
+                run.warn(GUARD_WARNING)
+                return
+            run.stats["members"] += 1
+            run.stats["bytes"] += len(m.data)
+            if run.tripped or run.stats["bytes"] > args.max_total:
+                run.tripped = True
+                run.warn(GUARD_WARNING)
+                return
+            yield m
+            if (not args.no_nested and m.depth < args.max_depth
+                    and is_archive_name(m.path) and m.data):
+                yield from walk_archive(run, m.data, m.path,
+                                        f"{label}!{m.path}", depth + 1)
+    finally:
+        gen.close()
+
+
+# ---------------------------------------------------------------------------
+# Matching
+
+LEADING_FLAGS = re.compile(r"^\(\?[aiLmsux]+\)")
+# Constructs that look beyond one line, where a whole-text scan could miss a
+# line's match; such patterns are matched line by line only.
+CROSS_LINE = re.compile(r"\\[AZ]|\(\?[=!<(-]")
+RARE_BREAKS = ("\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x85", "\u2028",
+               "\u2029")
+
+
+class Matcher:
+    def __init__(self, regex, literal_bytes):
+        self.regex = regex
+        # An ASCII literal, matched case-sensitively in a UTF-8 text: a
+        # member whose bytes lack it cannot match, so it need not be decoded.
+        self.literal_bytes = literal_bytes
+        self.whole = None
+        if not CROSS_LINE.search(regex.pattern):
+            self.whole = re.compile(regex.pattern, regex.flags | re.MULTILINE)
+
+
+def compile_pattern(args, text):
+    if not text:
+        return None
+    flags = re.IGNORECASE if args.ignore_case else 0
+    literal_bytes = None
+    if args.construct or args.regex:
+        if args.whole_word:
+            lead = LEADING_FLAGS.match(text)
+            head = lead.group(0) if lead else ""
+            text = head + r"\b(?:" + text[len(head):] + r")\b"
+    else:
+        if not args.ignore_case and text.isascii() and \
+                codecs.lookup(args.encoding).name == "utf-8":
+            literal_bytes = text.encode("ascii")
+        text = re.escape(text)
+        if args.whole_word:
+            text = r"\b" + text + r"\b"
+    return Matcher(re.compile(text, flags), literal_bytes)
+
+
+def member_passes_filters(args, m):
+    if args.name_glob and not fnmatch.fnmatch(m.path, args.name_glob):
+        return False
+    if args.ext:
+        low = m.path.lower()
+        if not any(low.endswith(e.lower() if e.startswith(".")
+                                else "." + e.lower()) for e in args.ext):
+            return False
+    if m.size < args.min_size:
+        return False
+    if args.max_size and m.size > args.max_size:
+        return False
+    return True
+
+
+def _could_match(matcher, data, text):
+    if matcher.whole is None:
+        return True
+    if "\r" in text:
+        text = text.replace("\r\n", "\n").replace("\r", "\n")
+    for ch in RARE_BREAKS:
+        if ch in text:
+            return True
+    return matcher.whole.search(text) is not None
+
+
+def search_member(args, matcher, m):
+    hits = []
+    if not member_passes_filters(args, m) or matcher is None:
+        return hits
+    regex = matcher.regex
+    limit = args.max_results
+    if args.mode in ("name", "both"):
+        found = regex.search(m.path)
+        if found:
+            hits.append(Hit(m.archive, m.path, m.depth, 0, found.start() + 1,
+                            found.group(0), m.path, "name"))
+    if args.mode not in ("content", "both") or not m.data:
+        return hits
+    if not args.no_nested and is_archive_name(m.path):
+        return hits
+    data = m.data
+    if not args.binary and b"\x00" in data[:8192]:
+        return hits
+    if matcher.literal_bytes is not None and matcher.literal_bytes not in data:
+        return hits
+    text = data.decode(args.encoding, "replace")
+    if not _could_match(matcher, data, text):
+        return hits
+    lines = text.splitlines()
+    ctx = args.context
+    for idx, line in enumerate(lines):
+        if len(hits) >= limit:
+            break
+        for found in regex.finditer(line):
+            if len(hits) >= limit:
+                break
+            if ctx > 0:
+                lo = max(0, idx - ctx)
+                around = lines[lo:idx + ctx + 1]
+                context = " | ".join(s.strip() for s in around)[:500]
+            else:
+                context = line.strip()[:300]
+            hits.append(Hit(m.archive, m.path, m.depth, idx + 1,
+                            found.start() + 1, found.group(0)[:200], context,
+                            "content"))
+    return hits
+
+
+# ---------------------------------------------------------------------------
+# Extraction
+
+DRIVE = re.compile(r"^[A-Za-z]:")
+
+
+def safe_join(directory, member):
+    base = os.path.abspath(directory)
+    refused = ValueError(f"unsafe member path refused: {member}")
+    # Drive-qualified names are refused everywhere, not only where the
+    # platform itself would read them as drives.
+    if DRIVE.match(member):
+        raise refused
+    target = os.path.abspath(os.path.normpath(os.path.join(base, member)))
+    prefix = base if base.endswith(os.sep) else base + os.sep
+    if target != base and not target.startswith(prefix):
+        raise refused
+    return target
+
+
+def write_member(args, run, m):
+    """Writes m under --extract; returns the target, or None (warned)."""
+    try:
+        target = safe_join(args.extract, m.path)
+        parent = os.path.dirname(target)
+        if parent:
+            os.makedirs(parent, exist_ok=True)
+        flags = os.O_WRONLY | os.O_CREAT | getattr(os, "O_NOFOLLOW", 0) | \
+            getattr(os, "O_BINARY", 0)
+        if os.path.lexists(target) and not args.overwrite:
+            run.warn(f"exists, skipped (use --overwrite): {target}")
+            return None
+        flags |= os.O_TRUNC if args.overwrite else os.O_EXCL
+        try:
+            fd = os.open(target, flags, 0o666)
+        except FileExistsError:
+            run.warn(f"exists, skipped (use --overwrite): {target}")
+            return None
+        with os.fdopen(fd, "wb") as fh:
+            fh.write(m.data)
+        return target
+    except (OSError, ValueError) as e:
+        run.warn(str(e))
+        return None
+
+
+# ---------------------------------------------------------------------------
+# Inputs
+
+def iter_inputs(paths):
+    for path in paths:
+        if os.path.isdir(path):
+            for dirpath, _dirnames, filenames in os.walk(path):
+                for fname in sorted(filenames):
+                    if is_archive_name(fname):
+                        yield os.path.join(dirpath, fname)
+        else:
+            yield path
+
+
+def process(args, matcher, paths):
+    run = Run(args)
+    members = []
+    hits = []
+    for path in iter_inputs(paths):
+        run.stats["archives"] += 1
+        try:
+            with open(path, "rb") as fh:
+                blob = fh.read()
+        except OSError as e:
+            run.warn(str(e))
+            continue
+        walk = walk_archive(run, blob, os.path.basename(path), path, 0)
+        try:
+            for m in walk:
+                if args.command == "list":
+                    members.append(Member(m.archive, m.path, m.size,
+                                          m.depth, m.kind))
+                elif args.command == "search":
+                    hits.extend(search_member(args, matcher, m))
+                    if len(hits) >= args.max_results:
+                        break
+                else:
+                    if matcher is not None and \
+                            not search_member(args, matcher, m):
+                        continue
+                    if m.kind == "error":
+                        continue
+                    target = write_member(args, run, m)
+                    if target is not None:
+                        hits.append(Hit(m.archive, m.path, m.depth, 0, 0,
+                                        "extracted", target, "extract"))
+        finally:
+            walk.close()
+        del blob
+    return run, members, hits[:args.max_results]
+
+
+# ---------------------------------------------------------------------------
+# Output
+
+HIT_FIELDS = ("archive", "member", "depth", "line", "column", "match",
+              "context", "kind")
+MEMBER_FIELDS = ("archive", "path", "size", "depth", "kind")
+
+
+def render(args, run, members, hits):
+    """The whole standard output of a run as one text."""
+    if args.format == "json":
+        doc = {
+            "stats": run.stats,
+            "errors": run.errors,
+            "members": [{k: getattr(m, k) for k in MEMBER_FIELDS}
+                        for m in members] if args.command == "list" else [],
+            "hits": [{k: getattr(h, k) for k in HIT_FIELDS} for h in hits],
+        }
+        return json.dumps(doc, indent=2, ensure_ascii=True) + "\n"
+    if args.format == "csv":
+        buf = io.StringIO()
+        writer = csv.writer(buf)
+        writer.writerow(HIT_FIELDS[:7])
+        for h in hits:
+            writer.writerow([getattr(h, k) for k in HIT_FIELDS[:7]])
+        return buf.getvalue()
+    out = []
+    if args.command == "list":
+        for m in members:
+            out.append(f"{m.archive}!{m.path}\t{m.size}\tdepth={m.depth}"
+                       f"\t{m.kind}\n")
+    else:
+        for h in hits:
+            loc = f"{h.archive}!{h.member}"
+            if h.line:
+                loc += f":{h.line}:{h.column}"
+            out.append(f"{loc}: {h.context}\n")
+    return "".join(out)
+
+
+def emit(text):
+    """Writes text to standard output, or returns an error message when the
+    output's encoding cannot represent it."""
+    enc = sys.stdout.encoding or "utf-8"
+    try:
+        raw = text.encode(enc)
+    except UnicodeEncodeError as e:
+        bad = e.object[e.start:e.end]
+        return (f"{PROG}: error: output holds {bad!r}, which the output "
+                f"encoding {enc} cannot represent; try --format json")
+    sys.stdout.flush()
+    sys.stdout.buffer.write(raw)
+    sys.stdout.buffer.flush()
+    return None
+
+
+# ---------------------------------------------------------------------------
+# Command line
+
+def reorder(argv):
+    if not argv or argv[0] not in ("search", "list", "extract"):
+        return argv
+    options, positional = [], []
+    saw_dashdash = False
+    i = 1
+    while i < len(argv):
+        arg = argv[i]
+        if arg == "--":
+            saw_dashdash = True
+            positional.extend(argv[i + 1:])
+            break
+        if arg.startswith("-") and arg != "-":
+            if arg in VALUE_OPTIONS and i + 1 < len(argv):
+                # Joined so that a value beginning with "-" stays a value.
+                value = argv[i + 1]
+                options.append(arg + value if arg == "-C"
+                               else arg + "=" + value)
+                i += 2
+                continue
+            options.append(arg)
+        else:
+            positional.append(arg)
+        i += 1
+    return [argv[0]] + options + (["--"] if saw_dashdash else []) + positional
+
+
+def build_parser():
+    parser = argparse.ArgumentParser(
+        prog=PROG, description=__doc__,
+        formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--version", action="version",
+                        version=f"{PROG} {VERSION}")
+    sub = parser.add_subparsers(dest="command", metavar="COMMAND")
+    helps = {
+        "search": "search member contents and names",
+        "list": "list members",
+        "extract": "extract matching members into --extract DIR",
+    }
+    for name in ("search", "list", "extract"):
+        p = sub.add_parser(name, help=helps[name])
+        p.add_argument("args", nargs="+", metavar="ARG",
+                       help="PATH... for list; [PATTERN] PATH... otherwise")
+        p.add_argument("-e", "--regex", action="store_true",
+                       help="the pattern is a regular expression")
+        p.add_argument("-i", "--ignore-case", action="store_true",
+                       help="match without regard to case")
+        p.add_argument("-w", "--whole-word", action="store_true",
+                       help="match whole words only")
+        p.add_argument("--construct", choices=sorted(CONSTRUCTS),
+                       help="use a ready-made pattern")
+        p.add_argument("--mode", choices=("content", "name", "both"),
+                       default="both", help="what to match (default both)")
+        p.add_argument("--name-glob", help="only members matching this glob")
+        p.add_argument("--ext", action="append", default=[],
+                       help="only members with this extension (repeatable)")
+        p.add_argument("--min-size", type=int, default=0)
+        p.add_argument("--max-size", type=int, default=0,
+                       help="0 means no limit")
+        p.add_argument("--binary", action="store_true",
+                       help="also search members that look binary")
+        p.add_argument("--encoding", default="utf-8",
+                       help="text decoding of member contents")
+        p.add_argument("-C", "--context", type=int, default=0,
+                       help="lines of context around a content match")
+        p.add_argument("--max-results", type=int, default=10000)
+        p.add_argument("--no-nested", action="store_true",
+                       help="do not open archives inside archives")
+        p.add_argument("--max-depth", type=int, default=5)
+        p.add_argument("--max-member", type=int, default=268435456,
+                       help="skip members larger than this (bytes)")
+        p.add_argument("--max-total", type=int, default=2147483648,
+                       help="stop after this many member bytes in a run")
+        p.add_argument("--format", choices=("text", "json", "csv"),
+                       default="text")
+        p.add_argument("--extract", metavar="DIR",
+                       help="destination directory for extract")
+        p.add_argument("--overwrite", action="store_true",
+                       help="let extract replace existing files")
+        p.set_defaults(subparser=p)
+    sub.add_parser("formats", help="print the supported formats and tools")
+    sub.add_parser("constructs", help="print the construct table")
+    return parser
+
+
+def print_formats():
+    lines = [
+        "zip-family (zip jar war epub docx xlsx pptx odt apk whl), tar, "
+        "tar.gz/tgz, tar.bz2, tar.xz,",
+        "tar.zst, tar.lz4, gz, bz2, xz, zst, lz4, 7z/rar/cab/iso/... "
+        "(via 7z), morvy (via morvy-bin)",
+        "morvy-bin: " + (find_morvy() or "NOT FOUND"),
+        "7z: " + (shutil.which("7z") or "NOT FOUND"),
+        "zstd: " + (shutil.which("zstd") or "NOT FOUND"),
+    ]
+    return "".join(line + "\n" for line in lines)
+
+
+def text_encoding_known(name):
+    try:
+        b"".decode(name, "replace")
+    except LookupError:
+        return False
+    return True
+
+
+def main(argv):
+    parser = build_parser()
+    args = parser.parse_args(reorder(argv))
+    if args.command is None:
+        parser.print_help()
+        return 2
+    if args.command in ("formats", "constructs"):
+        if args.command == "formats":
+            text = print_formats()
+        else:
+            text = "".join(f"{k}\t{CONSTRUCTS[k]}\n" for k in sorted(CONSTRUCTS))
+        message = emit(text)
+        if message:
+            print(message, file=sys.stderr)
+            return 2
+        return 0
+
+    if not text_encoding_known(args.encoding):
+        args.subparser.error(f"unknown text encoding: {args.encoding!r}")
+    positional = args.args
+    if args.command == "list":
+        pattern_text, paths = "", positional
+    elif len(positional) >= 2:
+        pattern_text, paths = positional[0], positional[1:]
+    else:
+        pattern_text, paths = "", positional
+    if args.construct:
+        pattern_text = CONSTRUCTS[args.construct]
+    if args.command == "extract" and not args.extract:
+        print("extract requires --extract DIR (explicit; default is "
+              "read-only)", file=sys.stderr)
+        return 2
+    if args.command == "search" and not pattern_text:
+        print("search requires a pattern or --construct", file=sys.stderr)
+        return 2
+    matcher = None
+    if args.command != "list":
+        try:
+            matcher = compile_pattern(args, pattern_text)
+        except re.error as e:
+            print(f"bad regex: {e}", file=sys.stderr)
+            return 2
+
+    run, members, hits = process(args, matcher, paths)
+
+    message = emit(render(args, run, members, hits))
+    if args.format == "text":
+        for w in run.errors:
+            print("warning: " + w, file=sys.stderr)
+        print(f"# {run.stats['archives']} archive(s), "
+              f"{run.stats['members']} member(s), {len(hits)} hit(s), "
+              f"{len(run.errors)} warning(s)", file=sys.stderr)
+    if message:
+        print(message, file=sys.stderr)
+        return 2
+    if args.command == "list":
+        return 0 if members else 1
+    return 0 if hits else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,55 @@
+#include "crateseek/core_script.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern const char crateseek_core_py[];
+extern const std::size_t crateseek_core_py_size;
+
+namespace torvane {
+
+std::string_view core_script_text() {
+  return std::string_view(crateseek_core_py, crateseek_core_py_size);
+}
+
+std::string core_script_dir() {
+  const char* env = std::getenv("TMPDIR");
+  return env != nullptr && *env != '\0' ? env : "/tmp";
+}
+
+std::string write_core_script(const std::string& dir, std::string& err) {
+  std::string path = dir + "/vantor-crateseek-core-XXXXXX.py";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  // mkstemps opens with O_CREAT|O_EXCL and mode 0600.
+  int fd = mkstemps(name.data(), 3);
+  if (fd < 0) {
+    err = "cannot create " + path + ": " + std::strerror(errno);
+    return "";
+  }
+  path.assign(name.data());
+  std::string_view text = core_script_text();
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = "cannot write " + path + ": " + std::strerror(errno);
+      close(fd);
+      unlink(path.c_str());
+      return "";
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (close(fd) != 0) {
+    err = "cannot write " + path + ": " + std::strerror(errno);
+    unlink(path.c_str());
+    return "";
+  }
+  return path;
+}
+
+}  // namespace torvane
