@@ -1,0 +1,56 @@
+#include "engine/private_dir.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/checked_io.h"
+
+namespace torvane {
+
+PrivateDir::PrivateDir(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" +
+      prefix + "XXXXXX";
+  // mkdtemp creates the directory with mode 0700 and fails on any name
+  // that already exists, links included.
+  if (mkdtemp(tmpl.data()) == nullptr) {
+    error_ = "cannot create a private directory under " +
+             tmpl.substr(0, tmpl.rfind('/')) + ": " + std::strerror(errno);
+    return;
+  }
+  path_ = tmpl;
+}
+
+PrivateDir::~PrivateDir() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string PrivateDir::write_file(const std::string& name,
+                                   std::string_view data,
+                                   std::string& err) const {
+  if (path_.empty()) {
+    err = error_;
+    return "";
+  }
+  if (name.empty() || name == "." || name == ".." ||
+      name.find('/') != std::string::npos) {
+    err = "not a plain file name: " + name;
+    return "";
+  }
+  std::string file = path_ + "/" + name;
+  std::string why;
+  if (!write_new_file(file, data, why)) {
+    err = file + ": " + why;
+    return "";
+  }
+  return file;
+}
+
+}  // namespace torvane

@@ -1,0 +1,40 @@
+// A private temporary directory for files handed to a child process: a
+// fresh directory that only this user can enter, holding files created
+// exclusively, all removed again when the object goes away.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+class PrivateDir {
+ public:
+  // Creates a new directory, mode 0700, under $TMPDIR (or /tmp when TMPDIR
+  // is unset or empty) named `prefix` + six random characters (mkdtemp).
+  // On failure ok() is false and error() says why.
+  explicit PrivateDir(const std::string& prefix);
+  // Removes the directory and everything in it (links are removed, never
+  // followed).
+  ~PrivateDir();
+  PrivateDir(const PrivateDir&) = delete;
+  PrivateDir& operator=(const PrivateDir&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& error() const { return error_; }
+  // The directory's absolute or $TMPDIR-relative path; empty when !ok().
+  const std::string& path() const { return path_; }
+
+  // Creates the file `name` (one path element) in the directory, which
+  // must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), and writes
+  // `data` with every write checked. Returns the file's path, or "" with
+  // `err` set; a partly written file may be left until the directory goes.
+  std::string write_file(const std::string& name, std::string_view data,
+                         std::string& err) const;
+
+ private:
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace torvane

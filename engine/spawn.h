@@ -1,0 +1,71 @@
+// Child processes started directly from an argument vector (posix_spawn),
+// never through a shell, optionally with their standard output on a pipe
+// that is read in bounded lines.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+// Finds `name` the way a shell would run it: a name holding a "/" is taken
+// as it is; otherwise the first directory of $PATH (an empty element means
+// the working directory) that holds a regular, executable file of that
+// name. Returns the file's path, or "" when there is none.
+std::string find_program(const std::string& name);
+
+// Where the child's standard output (and error) go.
+enum class ChildOutput {
+  kInherit,         // both stay this process's own streams
+  kPipe,            // standard output on the pipe; standard error inherited
+  kPipeWithStderr,  // standard output and standard error on the same pipe
+};
+
+// The longest piece that read_line() returns, in bytes, line feed included.
+constexpr std::size_t kMaxLinePiece = 65536;
+
+// One child process. Not copyable; destroying a started child that was not
+// waited for closes the pipe and waits for it.
+class Child {
+ public:
+  Child() = default;
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Starts the program at `argv[0]` (a path: use find_program() first) with
+  // `argv` as its arguments, exactly as given, and this process's
+  // environment. Returns false with `err` set when it cannot be started
+  // (also for an empty `argv`, or when already started).
+  bool start(const std::vector<std::string>& argv, ChildOutput output,
+             std::string& err);
+
+  // With a pipe: reads the next piece of output into `line`: the bytes up
+  // to and including the next line feed, or kMaxLinePiece bytes when the
+  // line is longer (the rest comes as further pieces), or the last bytes
+  // before the end of the output. Returns false, with `line` empty, at the
+  // end of the output (or without a pipe).
+  bool read_line(std::string& line);
+
+  // Closes the pipe, if any, and waits for the child to end. Returns its
+  // exit status (0-255), 128 + the signal number when a signal ended it, or
+  // -1 when no child was started or waiting failed. Later calls return the
+  // same value.
+  int wait();
+
+ private:
+  bool fill();
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  int status_ = -1;
+  bool waited_ = false;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace torvane
