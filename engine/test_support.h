@@ -3,10 +3,7 @@
 // child process whose standard output is captured. Test code only.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "engine/spawn.h"
 
 namespace torvane::testing {
 
@@ -78,38 +75,21 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 }
 
 // Runs argv[0] (looked up on PATH) directly, without a shell. Returns its
-// exit status (-1 when it could not be started or did not exit) and stores
-// its standard output in `out` (when given).
+// exit status (-1 when it could not be started) and stores its standard
+// output in `out` (when given).
 inline int run_program(const std::vector<std::string>& args,
                        std::string* out) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(),
-                        environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string sink;
-  if (out == nullptr) out = &sink;
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t got;
-    while ((got = read(fds[0], buf, sizeof buf)) > 0) out->append(buf, got);
+  if (args.empty()) return -1;
+  std::vector<std::string> argv = args;
+  argv[0] = find_program(args[0]);
+  if (argv[0].empty()) return -1;
+  Child child;
+  std::string err, line;
+  if (!child.start(argv, ChildOutput::kPipe, err)) return -1;
+  while (child.read_line(line)) {
+    if (out != nullptr) *out += line;
   }
-  close(fds[0]);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return child.wait();
 }
 
 // Sets the immutable flag on `path` (refused writes even for root) until
