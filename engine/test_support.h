@@ -3,15 +3,13 @@
 // child process whose standard output is captured. Test code only.
 #pragma once
 
-#include <stdlib.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/private_dir.h"
 #include "engine/spawn.h"
 
 namespace torvane::testing {
@@ -20,26 +18,16 @@ namespace torvane::testing {
 // it when the object goes away.
 class TempDir {
  public:
-  TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/torvane-test.XXXXXX";
-    if (mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : dir_("torvane-test."), path_(dir_.path()) {}
 
-  bool ok() const { return !path_.empty(); }
+  bool ok() const { return dir_.ok(); }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const {
     return path_ / name;
   }
 
  private:
+  PrivateDir dir_;
   std::filesystem::path path_;
 };
 
