@@ -1,0 +1,110 @@
+#include "console/apply_plans.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "console/output.h"
+#include "engine/backup_dir.h"
+#include "engine/checked_io.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr const char kManifest[] = "manifest.txt";
+
+// The first name of NAME, NAME.1, NAME.2, ... not yet in `taken`, which
+// it joins.
+std::string claim_name(const std::string& name, std::set<std::string>& taken) {
+  std::string candidate = name;
+  for (int i = 1; !taken.insert(candidate).second; ++i) {
+    candidate = name + "." + std::to_string(i);
+  }
+  return candidate;
+}
+
+}  // namespace
+
+ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
+  ApplyPlansResult res;
+  std::string err;
+  res.backup_dir = make_backup_dir(err);
+  if (res.backup_dir.empty()) {
+    res.errors.push_back(err + "; nothing was changed");
+    return res;
+  }
+  const std::filesystem::path dir = res.backup_dir;
+  const std::string manifest_path = (dir / kManifest).native();
+  const int manifest_fd =
+      open(manifest_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (manifest_fd < 0) {
+    res.errors.push_back("cannot create " + manifest_path + ": " + std::strerror(errno) +
+                         "; nothing was changed");
+    return res;
+  }
+  // Every line goes to disk as it is added.
+  Output manifest(manifest_fd, 0);
+  std::set<std::string> taken = {kManifest};
+
+  std::string original;
+  for (const Plan& plan : plans) {
+    if (!read_raw(plan.path, original, err)) {
+      res.errors.push_back(plan.path + ": cannot read it for the backup copy (" + err +
+                           "); not changed");
+      continue;
+    }
+    const std::string name = std::filesystem::path(plan.path).filename().native();
+    const std::string copy_name = claim_name(name, taken);
+    const std::string copy = (dir / copy_name).native();
+    if (!write_new_file(copy, original, err) || !sync_dir(dir, err)) {
+      unlink(copy.c_str());
+      res.errors.push_back(plan.path + ": cannot make the backup copy " + copy + " (" + err +
+                           "); not changed");
+      continue;
+    }
+    bool truncated = false;
+    const char* note = "";  // how the manifest line ends
+    if (!overwrite_file(plan.path, plan.new_content, false, err, &truncated)) {
+      std::string msg = plan.path + ": cannot write it (" + err + ")";
+      std::string restore_err;
+      bool restore_truncated = false;
+      note = " (not changed: write failed)";
+      if (!truncated) {
+        msg += "; not changed";
+      } else if (overwrite_file(plan.path, original, false, restore_err, &restore_truncated)) {
+        msg += "; restored from " + copy;
+      } else {
+        msg += "; restoring it failed too (" + restore_err + "), its old content is in " + copy;
+        note = " (write failed, not restored: the copy holds the old content)";
+      }
+      res.errors.push_back(msg);
+    }
+    manifest.append(plan.path);
+    manifest.append(" ");
+    manifest.append_number(plan.count);
+    if (copy_name != name) {
+      manifest.append(" -> ");
+      manifest.append(copy_name);
+    }
+    manifest.append(note);
+    manifest.append("\n");
+  }
+  if (!manifest.ok()) {
+    res.errors.push_back("cannot write " + manifest_path + ": " + manifest.error());
+  }
+  const bool synced = fsync(manifest_fd) == 0;
+  const int sync_errno = errno;
+  const bool closed = close(manifest_fd) == 0;
+  if (manifest.ok() && (!synced || !closed)) {
+    res.errors.push_back("cannot write " + manifest_path + ": " +
+                         std::strerror(synced ? errno : sync_errno));
+  }
+  return res;
+}
+
+}  // namespace torvane

@@ -1,0 +1,145 @@
+#include "console/cli.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "console/apply_plans.h"
+#include "console/output.h"
+#include "engine/compile.h"
+#include "engine/files.h"
+#include "engine/opts.h"
+#include "engine/replace.h"
+#include "engine/searcher.h"
+
+namespace torvane {
+
+namespace {
+
+// The search stops reading once it has this many hits.
+constexpr int kMaxHits = 5000;
+
+struct CommandLine {
+  std::string root;
+  std::string pattern;
+  std::string repl;
+  Opts opts;
+  bool apply = false;
+};
+
+CommandLine parse(const std::vector<std::string>& args) {
+  CommandLine cl;
+  cl.root = args[1];
+  cl.pattern = args[2];
+  for (size_t i = 3; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--no-find-regex") {
+      cl.opts.find_regex = false;
+    } else if (a == "--find-regex") {
+      cl.opts.find_regex = true;
+    } else if (a == "--no-replace-regex") {
+      cl.opts.replace_regex = false;
+    } else if (a == "--replace-regex") {
+      cl.opts.replace_regex = true;
+    } else if (a == "--apply") {
+      cl.apply = true;
+    } else if (a == "-i") {
+      cl.opts.case_sensitive = false;
+    } else if (a == "-w") {
+      cl.opts.whole_word = true;
+    } else if (cl.repl.empty()) {
+      cl.repl = a;
+    }
+  }
+  return cl;
+}
+
+void warn_limit(const std::string& path, int32_t line) {
+  std::fprintf(stderr, "warning: %s:%d: pattern too complex for this line, skipped\n",
+               path.c_str(), line);
+}
+
+int search(const CommandLine& cl) {
+  std::optional<Regex> re;
+  try {
+    re.emplace(compile_find(cl.pattern, cl.opts));
+  } catch (const RegexError& e) {
+    std::fprintf(stderr, "bad regex: %s\n", e.what());
+    return 2;
+  }
+  // Hits are formatted straight into the output buffer, which is written in
+  // large blocks, so that memory stays bounded however long the lines are.
+  Output out(STDOUT_FILENO);
+  size_t hits = 0;
+  std::string content;
+  for (const std::filesystem::path& file : iter_files(cl.root, cl.opts)) {
+    if (hits >= kMaxHits || !out.ok()) break;
+    if (!read_file(file, content)) continue;
+    const std::string& path = file.native();
+    for_each_matching_line(
+        content, *re, LineForm::kKeepCR,
+        [&](int32_t line, std::string_view text) {
+          out.append(path);
+          out.append(":");
+          out.append_number(line);
+          out.append(": ");
+          out.append(text);
+          out.append("\n");
+          return ++hits < kMaxHits && out.ok();
+        },
+        [&](int32_t line) { warn_limit(path, line); });
+  }
+  if (int status = finish_stdout(out)) return status;
+  std::fprintf(stderr, "-- %zu result(s)\n", hits);
+  return 0;
+}
+
+int replace(const CommandLine& cl) {
+  std::string err;
+  std::vector<std::string> warnings;
+  const std::vector<Plan> plans =
+      plan_replace(cl.root, cl.pattern, cl.repl, cl.opts, err, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  if (!err.empty()) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  Output out(STDOUT_FILENO);
+  long long total = 0;
+  for (const Plan& p : plans) {
+    out.append(p.diff);
+    total += p.count;
+  }
+  // The preview must be complete before anything is written to disk.
+  if (int status = finish_stdout(out)) return status;
+  std::fprintf(stderr, "-- %lld replacement(s) [find_regex=%d replace_regex=%d]\n", total,
+               cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
+  if (!cl.apply) return 0;
+
+  const ApplyPlansResult res = apply_plans(plans);
+  for (const std::string& e : res.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  if (res.backup_dir.empty()) return 1;
+  out.append("backup: ");
+  out.append(res.backup_dir);
+  out.append("\n");
+  if (int status = finish_stdout(out)) return status;
+  return res.errors.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args) {
+  if (args.size() < 3) {
+    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n", stderr);
+    return 2;
+  }
+  const CommandLine cl = parse(args);
+  if (args[0] == "search") return search(cl);
+  if (args[0] == "replace") return replace(cl);
+  std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
+  return 2;
+}
+
+}  // namespace torvane

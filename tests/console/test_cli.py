@@ -1,0 +1,163 @@
+"""torvane-console: dispatch, usage and version texts, and the search command."""
+
+import os
+import subprocess
+
+from support import ConsoleCase
+
+USAGE = (b"Torvane console 1.2.0 (no GUI/X11)\n"
+         b"  torvane-console search ROOT PATTERN [--no-find-regex] [-i] [-w]\n"
+         b"  torvane-console replace ROOT PATTERN REPL [--apply]\n"
+         b"      [--find-regex|--no-find-regex] [--replace-regex|--no-replace-regex]\n"
+         b"  torvane-console archive-search ROOT PATTERN [toggles]\n"
+         b"  torvane-console archive-replace ROOT PATTERN REPL [--apply] [toggles]\n"
+         b"      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
+         b"      --dravex = GPU uncompress via dravex (DRAVEX_BIN)\n"
+         b"  torvane-console --selftest | --version\n"
+         b"Full addon CLI: python3 -m torvane --help\n")
+
+ARGS_USAGE = b"usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"
+
+
+class DispatchTest(ConsoleCase):
+    def test_texts_streams_and_statuses(self):
+        cases = [
+            ([], 0, USAGE, b""),
+            (["-h"], 0, USAGE, b""),
+            (["--help"], 0, USAGE, b""),
+            (["--version"], 0, b"torvane-console 1.2.0\n", b""),
+            (["serch", "x", "y"], 2, b"", b"unknown command serch (try --help)\n"),
+            (["Search", "x", "y"], 2, b"", b"unknown command Search (try --help)\n"),
+            (["--versio"], 2, b"", b"unknown command --versio (try --help)\n"),
+            (["search"], 2, b"", ARGS_USAGE),
+            (["search", "root"], 2, b"", ARGS_USAGE),
+            (["replace", "root"], 2, b"", ARGS_USAGE),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                r = self.run_console(*args)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (status, out, err))
+
+
+class SearchTest(ConsoleCase):
+    def search(self, *args):
+        r = self.run_console("search", *args)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout, r.stderr
+
+    def test_hit_format_line_numbers_and_summary(self):
+        root = self.path("t")
+        self.write("t/a.txt", b"one foo\ntwo\nfoo foo foo\n")
+        self.write("t/sub/b.txt", b"no\nlast foo")  # no final line feed
+        self.write("t/c.txt", b"foo\r\nbar\r\nfoo\r\n")
+        out, err = self.search(root, "foo")
+        self.assertEqual(out, (
+            f"{root}/a.txt:1: one foo\n"
+            f"{root}/a.txt:3: foo foo foo\n"
+            f"{root}/c.txt:1: foo\r\n"
+            f"{root}/c.txt:3: foo\r\n"
+            f"{root}/sub/b.txt:2: last foo\n").encode())
+        self.assertEqual(err, b"-- 5 result(s)\n")
+
+    def test_switches_and_anchors(self):
+        self.write("t/f.txt", b"FOO\nabc\na.c\nax\nxa\nfood\n")
+        root = self.path("t")
+        cases = [
+            (["foo", "-i"], [1, 6]),
+            (["foo"], [6]),
+            (["a.c"], [2, 3]),
+            (["a.c", "--no-find-regex"], [3]),
+            (["a.c", "--no-find-regex", "--find-regex"], [2, 3]),
+            (["^x"], [5]),
+            (["x$"], [4]),
+            (["foo", "-w", "-i"], [1]),
+            (["FOO", "REPL", "--apply"], [1]),  # accepted, no effect on search
+        ]
+        for args, lines in cases:
+            with self.subTest(args=args):
+                out, err = self.search(root, *args)
+                got = [int(l.split(b":")[-2]) for l in out.splitlines()]
+                self.assertEqual(got, lines)
+                self.assertEqual(err, f"-- {len(lines)} result(s)\n".encode())
+        self.assertEqual(self.read("t/f.txt"), b"FOO\nabc\na.c\nax\nxa\nfood\n")
+
+    def test_hidden_and_skipped_directories_are_never_searched(self):
+        for rel in ["t/.env", "t/.hidden/x.txt", "t/build/x.txt", "t/node_modules/m.js",
+                    "t/.git/config", "t/Build/x.txt", "t/ok.txt"]:
+            self.write(rel, b"needle\n")
+        out, err = self.search(self.path("t"), "needle")
+        self.assertEqual(out, f"{self.path('t')}/Build/x.txt:1: needle\n"
+                              f"{self.path('t')}/ok.txt:1: needle\n".encode())
+
+    def test_stops_at_5000_hits_in_sorted_file_order(self):
+        self.write("t/b/second.txt", b"".join(b"hit %d\n" % i for i in range(3000)))
+        self.write("t/a/first.txt", b"".join(b"hit %d\n" % i for i in range(4000)))
+        out, err = self.search(self.path("t"), "hit")
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 5000)
+        self.assertEqual(lines[3999], f"{self.path('t')}/a/first.txt:4000: hit 3999".encode())
+        self.assertEqual(lines[-1], f"{self.path('t')}/b/second.txt:1000: hit 999".encode())
+        self.assertEqual(err, b"-- 5000 result(s)\n")
+
+    def test_files_that_are_not_read(self):
+        big_line = b"x" * (8 * 1024 * 1024 - 6) + b"match\n"  # exactly 8 MiB
+        self.write("t/a-one-line-8mib.txt", big_line)
+        self.write("t/b-over-cap.txt", b"match\n" + b"y" * (8 * 1024 * 1024))
+        self.write("t/c-binary.txt", b"match\n\0")
+        self.write("t/d-utf16.txt", "match\n".encode("utf-16"))
+        self.write("t/e-ok.txt", b"match\n")
+        os.mkfifo(self.path("t/f-fifo"))
+        out, err = self.search(self.path("t"), "match")
+        self.assertEqual([l.split(b":")[0] for l in out.splitlines()],
+                         [self.path("t/a-one-line-8mib.txt").encode(),
+                          self.path("t/e-ok.txt").encode()])
+        self.assertEqual(out.splitlines()[0], self.path("t/a-one-line-8mib.txt").encode()
+                         + b":1: " + big_line[:-1])
+        self.assertEqual(err, b"-- 2 result(s)\n")
+
+    def test_missing_root_and_empty_tree_give_zero(self):
+        os.mkdir(self.path("empty"))
+        for root in [self.path("missing"), self.path("empty")]:
+            with self.subTest(root=root):
+                self.assertEqual(self.search(root, "x"), (b"", b"-- 0 result(s)\n"))
+
+    def test_root_that_is_a_file(self):
+        self.write(".dotfile", b"x\n")
+        out, _ = self.search(".dotfile", "x")
+        self.assertEqual(out, b".dotfile:1: x\n")
+
+    def test_bad_pattern(self):
+        self.write("t/a.txt", b"(\n")
+        for pattern in ["(", "a[", "x{2,1}"]:
+            with self.subTest(pattern=pattern):
+                r = self.run_console("search", self.path("t"), pattern)
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stdout, b"")
+                self.assertTrue(r.stderr.startswith(b"bad regex: "), r.stderr)
+                self.assertEqual(r.stderr.count(b"\n"), 1)
+        r = self.run_console("search", self.path("t"), "(", "--no-find-regex")
+        self.assertEqual((r.returncode, r.stderr), (0, b"-- 1 result(s)\n"))
+
+    def test_odd_file_names_are_printed_as_bytes(self):
+        os.mkdir(self.path("t"))
+        root = self.path("t").encode()
+        names = [b"caf\xe9.txt", b"with space.txt", b"line\nfeed.txt", b"\xff\xfe"]
+        for n in names:
+            with open(root + b"/" + n, "wb") as f:
+                f.write(b"needle\n")
+        out, err = self.search(self.path("t"), "needle")
+        want = b"".join(root + b"/" + n + b":1: needle\n" for n in sorted(names))
+        self.assertEqual(out, want)
+        self.assertEqual(err, b"-- 4 result(s)\n")
+
+    def test_write_error_on_standard_output_is_reported(self):
+        self.write("t/a.txt", b"needle\n")
+        for args in [["search", self.path("t"), "needle"],
+                     ["replace", self.path("t"), "needle", "pin"],
+                     ["--version"], []]:
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    r = self.run_console(*args, stdout=full)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(b"cannot write standard output", r.stderr)
+        self.assertEqual(self.read("t/a.txt"), b"needle\n")
