@@ -8,6 +8,7 @@
 
 #include "console/cli.h"
 #include "console/output.h"
+#include "console/selftest.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ const Command kCommands[] = {
     {"-h", usage},
     {"search", torvane::run_cli},
     {"replace", torvane::run_cli},
+    {"--selftest", [](const Args&) { return torvane::selftest(); }},
 };
 
 }  // namespace
