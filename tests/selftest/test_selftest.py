@@ -1,0 +1,128 @@
+"""torvane-console --selftest end to end: the check lines, the verdict, the
+exit status and the files a run leaves behind."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+LAYOUT_LINES = 25  # five window sizes, five tabs each
+
+NAMES = (
+    ["find_regex on: dot is wild",
+     "find_regex off: literal dot",
+     "find_regex off: literal match",
+     "replace_regex on: backrefs expand",
+     "replace_regex off: literal backrefs",
+     "top-30 languages",
+     "HTML constructs",
+     "sha256 vector",
+     "debounce 250ms",
+     "stale generation rejected"]
+    + ["layout sane tab/size"] * LAYOUT_LINES
+    + ["tab2 side-by-side split",
+       "tab2 stacked split small",
+       "grouped multi-file counts",
+       "accept selected per-match",
+       "undo restores backup",
+       "hash/mtime conflict guard blocks overwrite"])
+
+# Indexes into NAMES of the checks that work on the files.
+REPLACE_CHECKS = {3, 4}
+GROUP_CHECKS = set(range(len(NAMES) - 4, len(NAMES)))
+
+
+class SelftestCase(unittest.TestCase):
+    def setUp(self):
+        self.binary = os.environ["TORVANE_CONSOLE"]
+        self.tmp = tempfile.mkdtemp(prefix="selftest-e2e-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def run_selftest(self, tmpdir=None):
+        env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
+        return subprocess.run([self.binary, "--selftest"], cwd=self.tmp,
+                              env=env, capture_output=True, timeout=120)
+
+    def assert_lines(self, r, failing=()):
+        lines = r.stdout.decode().split("\n")
+        self.assertEqual(lines[-1], "", "output ends with a line feed")
+        lines = lines[:-1]
+        want = [("FAIL " if i in failing else "PASS ") + name
+                for i, name in enumerate(NAMES)]
+        want.append("selftest: FAILURES" if failing else "selftest: all pass")
+        self.assertEqual(lines, want, r.stderr.decode())
+        self.assertEqual(r.returncode, 1 if failing else 0)
+
+    def read(self, *parts):
+        with open(os.path.join(*parts), "rb") as f:
+            return f.read()
+
+
+class SelftestTest(SelftestCase):
+    def test_passes_twice_in_a_row_and_leaves_its_traces(self):
+        for run in (1, 2):
+            with self.subTest(run=run):
+                r = self.run_selftest()
+                self.assert_lines(r)
+                self.assertEqual(r.stderr, b"")
+
+        self.assertEqual(os.listdir(os.path.join(self.tmp, "vtf-selftest")),
+                         ["e.txt"])
+        self.assertEqual(self.read(self.tmp, "vtf-selftest", "e.txt"),
+                         b"user@example\n")
+        groups = os.path.join(self.tmp, "vtf-groups")
+        self.assertEqual(sorted(os.listdir(groups)), ["a.txt", "b.txt"])
+        # The last apply rewrote a.txt and left the changed b.txt alone.
+        self.assertEqual(self.read(groups, "a.txt"), b"baz one\nbaz two\nkeep\n")
+        self.assertEqual(self.read(groups, "b.txt"), b"changed meanwhile\n")
+
+        # Two applies per run, each with its own backup directory in the
+        # working directory.
+        backups = [n for n in os.listdir(self.tmp)
+                   if n.startswith(".torvane-backup-")]
+        self.assertEqual(len(backups), 4, os.listdir(self.tmp))
+        for b in backups:
+            self.assertTrue(
+                os.path.isfile(os.path.join(self.tmp, b, "manifest.tsv")), b)
+        self.assertEqual(
+            sorted(set(os.listdir(self.tmp)) - set(backups)),
+            ["vtf-groups", "vtf-selftest"])
+
+    def test_checks_without_their_files_fail_and_the_run_goes_on(self):
+        # A temporary "directory" that is a file: nothing can be prepared.
+        not_a_dir = os.path.join(self.tmp, "plain-file")
+        with open(not_a_dir, "wb") as f:
+            f.write(b"x")
+        r = self.run_selftest(tmpdir=not_a_dir)
+        self.assert_lines(r, failing=REPLACE_CHECKS | GROUP_CHECKS)
+        self.assertIn(b"selftest: cannot create", r.stderr)
+
+    def test_links_in_the_temporary_directory_are_not_followed(self):
+        outside = os.path.join(self.tmp, "outside")
+        os.makedirs(os.path.join(outside, "groups"))
+        os.makedirs(os.path.join(outside, "one"))
+        kept = os.path.join(outside, "groups", "keep.txt")
+        with open(kept, "wb") as f:
+            f.write(b"foo must stay\n")
+        tmpdir = os.path.join(self.tmp, "t")
+        os.mkdir(tmpdir)
+        os.symlink(os.path.join(outside, "groups"),
+                   os.path.join(tmpdir, "vtf-groups"))
+        os.symlink(os.path.join(outside, "one"),
+                   os.path.join(tmpdir, "vtf-selftest"))
+
+        r = self.run_selftest(tmpdir=tmpdir)
+        # The reused directory is refused; the other one is made afresh in
+        # place of the link.
+        self.assert_lines(r, failing=REPLACE_CHECKS)
+        self.assertIn(b"is not a directory of this user", r.stderr)
+        self.assertEqual(os.listdir(os.path.join(outside, "one")), [])
+        self.assertEqual(self.read(kept), b"foo must stay\n")
+        groups = os.path.join(tmpdir, "vtf-groups")
+        self.assertFalse(os.path.islink(groups))
+        self.assertEqual(sorted(os.listdir(groups)), ["a.txt", "b.txt"])
+
+
+if __name__ == "__main__":
+    unittest.main()
