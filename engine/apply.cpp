@@ -58,8 +58,9 @@ std::string files_failed(size_t n) {
   return std::to_string(n) + (n == 1 ? " file failed" : " files failed");
 }
 
-// Copies every job's checked content into a new backup directory and
-// writes the manifest. On failure every job goes into `report.failures`,
+// Copies every job's checked content into a new backup directory, writes
+// the manifest and flushes them to disk, all before any file is
+// overwritten. On failure every job goes into `report.failures`,
 // the partial directory is removed and `report.error` says why.
 bool make_backup(const std::vector<Job>& jobs, ApplyReport& report,
                  std::string& dir) {
@@ -88,8 +89,8 @@ bool make_backup(const std::vector<Job>& jobs, ApplyReport& report,
     std::string why;
     if (!write_new_file(fs::path(dir) / "manifest.tsv", manifest, why)) {
       err = "cannot write manifest.tsv: " + why;
-    } else if (!sync_dir(dir, why)) {
-      err = "cannot flush backup directory: " + why;
+    } else if (!sync_filesystem(dir, why)) {
+      err = "cannot flush the backup to disk: " + why;
     } else {
       return true;
     }

@@ -14,8 +14,8 @@ std::string reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Writes all of `data` to `fd`, then flushes it to disk and closes `fd`.
-bool write_sync_close(int fd, std::string_view data, std::string& err) {
+// Writes all of `data` to `fd` and closes `fd`.
+bool write_close(int fd, std::string_view data, std::string& err) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -27,11 +27,6 @@ bool write_sync_close(int fd, std::string_view data, std::string& err) {
       return false;
     }
     done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) {
-    err = reason("flush to disk failed");
-    close(fd);
-    return false;
   }
   if (close(fd) != 0) {
     err = reason("close failed");
@@ -74,7 +69,7 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
     err = reason("cannot create");
     return false;
   }
-  return write_sync_close(fd, data, err);
+  return write_close(fd, data, err);
 }
 
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
@@ -87,16 +82,16 @@ bool overwrite_file(const std::filesystem::path& path, std::string_view data,
     return false;
   }
   *truncated = true;
-  return write_sync_close(fd, data, err);
+  return write_close(fd, data, err);
 }
 
-bool sync_dir(const std::filesystem::path& path, std::string& err) {
+bool sync_filesystem(const std::filesystem::path& path, std::string& err) {
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     err = reason("cannot open directory");
     return false;
   }
-  bool ok = fsync(fd) == 0;
+  bool ok = syncfs(fd) == 0;
   if (!ok) err = reason("flush to disk failed");
   close(fd);
   return ok;

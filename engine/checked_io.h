@@ -1,5 +1,5 @@
-// Whole-file reads and writes whose every step is checked: a short write,
-// a failed flush to disk or a failed close is an error, never a success.
+// Whole-file reads and writes whose every step is checked: a short write or
+// a failed close is an error, never a success.
 #pragma once
 
 #include <filesystem>
@@ -14,20 +14,21 @@ bool read_raw(const std::filesystem::path& path, std::string& out,
               std::string& err);
 
 // Creates the file at `path`, which must not exist yet (no link is
-// followed), with mode 0600, and writes `data` to disk. On failure returns
-// false with `err` set; a partly written file may be left behind.
+// followed), with mode 0600, and writes `data`. On failure returns false
+// with `err` set; a partly written file may be left behind.
 bool write_new_file(const std::filesystem::path& path, std::string_view data,
                     std::string& err);
 
 // Overwrites the file at `path` in place (truncate and write), so that it
-// keeps its inode, permissions and hard links, and flushes it to disk. With
+// keeps its inode, permissions and hard links. With
 // `create`, a missing file is created. On failure returns false with `err`
 // set and `*truncated` telling whether the old content may already be gone.
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
                     bool create, std::string& err, bool* truncated);
 
-// Flushes the directory at `path` to disk, so that the names created in it
-// persist. On failure returns false with `err` set.
-bool sync_dir(const std::filesystem::path& path, std::string& err);
+// Flushes everything written to the filesystem that holds the directory
+// `path` to disk (names and data alike), so that it survives a crash. On
+// failure returns false with `err` set.
+bool sync_filesystem(const std::filesystem::path& path, std::string& err);
 
 }  // namespace torvane
