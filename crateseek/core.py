@@ -1078,7 +1078,7 @@ def print_formats():
 
 def text_encoding_known(name):
     try:
-        b"".decode(name, "replace")
+        b"x".decode(name, "replace")
     except LookupError:
         return False
     return True
