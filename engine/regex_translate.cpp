@@ -1,0 +1,321 @@
+#include "engine/regex_translate.h"
+
+#include <bitset>
+#include <cctype>
+#include <cstdio>
+#include <regex>
+#include <vector>
+
+namespace torvane {
+
+namespace {
+
+using ByteSet = std::bitset<256>;
+
+// The bytes that one single-character atom (a bracket expression or a class
+// escape) matches, asked of std::regex itself so that every detail of its
+// reading of classes, ranges, collating names and case folding carries over.
+ByteSet bytes_matched_by(std::string_view atom, bool icase) {
+  auto flags = std::regex::ECMAScript;
+  if (icase) flags |= std::regex::icase;
+  const std::regex re{std::string(atom), flags};
+  ByteSet set;
+  std::string one(1, '\0');
+  for (int b = 0; b < 256; ++b) {
+    one[0] = static_cast<char>(b);
+    if (std::regex_match(one, re)) set.set(b);
+  }
+  return set;
+}
+
+std::string hex_byte(unsigned b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x{%02x}", b & 0xffu);
+  return buf;
+}
+
+// A PCRE2 class for exactly the bytes of `set`; one that never matches when
+// the set is empty.
+std::string class_text(const ByteSet& set) {
+  if (set.none()) return "[^\\x{00}-\\x{ff}]";
+  std::string out = "[";
+  for (int b = 0; b < 256;) {
+    if (!set.test(b)) {
+      ++b;
+      continue;
+    }
+    int e = b;
+    while (e + 1 < 256 && set.test(e + 1)) ++e;
+    out += hex_byte(b);
+    if (e > b) out += "-" + hex_byte(e);
+    b = e + 1;
+  }
+  return out + "]";
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Translator {
+ public:
+  Translator(std::string_view p, bool icase) : p_(p), icase_(icase) {}
+
+  Translation run() {
+    while (i_ < p_.size()) step();
+    out_.literal = literal_;
+    if (!literal_) out_.literal_text.clear();
+    return std::move(out_);
+  }
+
+ private:
+  struct Pos {
+    size_t line = 0;
+    size_t buffer = 0;
+  };
+
+  Pos here() const { return {out_.line.size(), out_.buffer.size()}; }
+
+  void emit(std::string_view both) {
+    out_.line += both;
+    out_.buffer += both;
+  }
+
+  // Starts a new atom (something a quantifier may follow).
+  void begin_atom() {
+    atom_ = here();
+    quantified_ = false;
+  }
+
+  // A zero-width item or an operator: the pattern is no plain string.
+  void no_atom() { literal_ = false; }
+
+  void emit_char(unsigned char c) {
+    begin_atom();
+    out_.literal_text += static_cast<char>(c);
+    const std::string text =
+        std::isalnum(c) ? std::string(1, static_cast<char>(c)) : hex_byte(c);
+    out_.line += text;
+    // No atom of the buffer form may match a line feed.
+    out_.buffer += c == '\n' ? class_text(ByteSet()) : text;
+  }
+
+  void emit_set(const ByteSet& line_set) {
+    begin_atom();
+    literal_ = false;
+    ByteSet buffer_set = line_set;
+    buffer_set.reset('\n');
+    // The set already holds the case variants std::regex would accept.
+    const char* open = icase_ ? "(?-i:" : "";
+    const char* close = icase_ ? ")" : "";
+    out_.line += open + class_text(line_set) + close;
+    out_.buffer += open + class_text(buffer_set) + close;
+  }
+
+  void step() {
+    const char c = p_[i_];
+    switch (c) {
+      case '\\':
+        escape();
+        return;
+      case '.': {
+        ByteSet set;
+        set.set();
+        set.reset('\n');
+        set.reset('\r');
+        begin_atom();
+        literal_ = false;
+        emit(class_text(set));
+        ++i_;
+        return;
+      }
+      case '^':
+      case '$':
+      case '|':
+        no_atom();
+        emit(std::string(1, c));
+        ++i_;
+        return;
+      case '(':
+        open_group();
+        return;
+      case ')':
+        literal_ = false;
+        emit(")");
+        ++i_;
+        atom_ = groups_.back();
+        groups_.pop_back();
+        quantified_ = false;
+        return;
+      case '[':
+        bracket();
+        return;
+      case '*':
+      case '+':
+      case '?':
+      case '{':
+        quantifier();
+        return;
+      default:
+        emit_char(static_cast<unsigned char>(c));
+        ++i_;
+        return;
+    }
+  }
+
+  void open_group() {
+    no_atom();
+    groups_.push_back(here());
+    const std::string_view rest = p_.substr(i_);
+    if (rest.substr(0, 3) == "(?:" || rest.substr(0, 3) == "(?=" ||
+        rest.substr(0, 3) == "(?!") {
+      emit(rest.substr(0, 3));
+      i_ += 3;
+    } else {
+      emit("(");
+      i_ += 1;
+    }
+  }
+
+  // `*`, `+`, `?` or `{n}`, `{n,}`, `{n,m}`, each optionally followed by `?`
+  // (non-greedy). A quantifier after a quantifier applies to the quantified
+  // atom as a whole, so that atom is wrapped in a group first.
+  void quantifier() {
+    literal_ = false;
+    size_t end = i_ + 1;
+    if (p_[i_] == '{') {
+      while (end < p_.size() && p_[end] != '}') ++end;
+      ++end;
+    }
+    if (end < p_.size() && p_[end] == '?') ++end;
+    if (quantified_) {
+      out_.line.insert(atom_.line, "(?:");
+      out_.buffer.insert(atom_.buffer, "(?:");
+      emit(")");
+    }
+    emit(p_.substr(i_, end - i_));
+    quantified_ = true;
+    i_ = end;
+  }
+
+  void escape() {
+    const char d = i_ + 1 < p_.size() ? p_[i_ + 1] : '\\';
+    switch (d) {
+      case 'b':
+      case 'B':
+        no_atom();
+        emit(d == 'b' ? "\\b" : "\\B");
+        i_ += 2;
+        return;
+      case 'd':
+      case 'D':
+      case 's':
+      case 'S':
+      case 'w':
+      case 'W':
+        emit_set(bytes_matched_by(p_.substr(i_, 2), icase_));
+        i_ += 2;
+        return;
+      case '0':
+        emit_char('\0');
+        i_ += 2;
+        return;
+      case 'f':
+        emit_char('\f');
+        i_ += 2;
+        return;
+      case 'n':
+        emit_char('\n');
+        i_ += 2;
+        return;
+      case 'r':
+        emit_char('\r');
+        i_ += 2;
+        return;
+      case 't':
+        emit_char('\t');
+        i_ += 2;
+        return;
+      case 'v':
+        emit_char('\v');
+        i_ += 2;
+        return;
+      case 'c': {
+        // \cX is the control character X % 32 for an ASCII letter X; any
+        // other character after \c stands for itself.
+        const unsigned char x = static_cast<unsigned char>(p_[i_ + 2]);
+        emit_char(std::isalpha(x) ? x % 32 : x);
+        i_ += 3;
+        return;
+      }
+      case 'x':
+      case 'u': {
+        const size_t digits = d == 'x' ? 2 : 4;
+        unsigned value = 0;
+        for (size_t k = 0; k < digits; ++k)
+          value = value * 16 + hex_value(p_[i_ + 2 + k]);
+        // Over char, std::regex keeps the low byte of the code point.
+        emit_char(static_cast<unsigned char>(value & 0xffu));
+        i_ += 2 + digits;
+        return;
+      }
+      default:
+        break;
+    }
+    if (d >= '1' && d <= '9') {
+      size_t end = i_ + 1;
+      while (end < p_.size() && std::isdigit(static_cast<unsigned char>(p_[end])))
+        ++end;
+      begin_atom();
+      literal_ = false;
+      emit("\\g{" + std::string(p_.substr(i_ + 1, end - i_ - 1)) + "}");
+      i_ = end;
+      return;
+    }
+    emit_char(static_cast<unsigned char>(d));
+    i_ += 2;
+  }
+
+  // A bracket expression, from `[` to its closing `]`, read the way
+  // std::regex scans it; its byte set comes from std::regex itself.
+  void bracket() {
+    const size_t start = i_;
+    size_t j = i_ + 1;
+    if (j < p_.size() && p_[j] == '^') ++j;
+    while (j < p_.size() && p_[j] != ']') {
+      if (p_[j] == '\\') {
+        j += (j + 1 < p_.size() && p_[j + 1] == 'c') ? 3 : 2;
+      } else if (p_[j] == '[' && j + 1 < p_.size() &&
+                 (p_[j + 1] == ':' || p_[j + 1] == '.' || p_[j + 1] == '=')) {
+        const char kind = p_[j + 1];
+        j += 2;
+        while (j + 1 < p_.size() && !(p_[j] == kind && p_[j + 1] == ']')) ++j;
+        j += 2;
+      } else {
+        ++j;
+      }
+    }
+    i_ = j + 1;
+    emit_set(bytes_matched_by(p_.substr(start, i_ - start), icase_));
+  }
+
+  std::string_view p_;
+  bool icase_;
+  size_t i_ = 0;
+  Translation out_;
+  bool literal_ = true;
+  Pos atom_;
+  bool quantified_ = false;
+  std::vector<Pos> groups_;
+};
+
+}  // namespace
+
+Translation translate_ecmascript(std::string_view pattern, bool icase) {
+  return Translator(pattern, icase).run();
+}
+
+}  // namespace torvane

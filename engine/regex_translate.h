@@ -1,0 +1,31 @@
+// Translation of an ECMAScript pattern (as std::regex::ECMAScript reads it
+// over bytes) into a PCRE2 pattern with the same meaning. Internal to
+// engine/regex.cpp.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+struct Translation {
+  // For subjects that are one line without its line feed. To be compiled
+  // with PCRE2_DOLLAR_ENDONLY.
+  std::string line;
+  // For buffers of lines separated by line feeds: the same pattern with the
+  // line feed removed from everything an atom can match, so that no match
+  // reaches over a line end. To be compiled with PCRE2_MULTILINE.
+  std::string buffer;
+  // The pattern is a plain string of characters with no operator at all;
+  // `literal_text` then holds those characters, escapes resolved.
+  bool literal = false;
+  std::string literal_text;
+};
+
+// `pattern` must already have been accepted by std::regex with the same
+// flags; the translation does not diagnose errors. Both results are meant
+// to be compiled with PCRE2_CASELESS exactly when `icase` is set, and with
+// PCRE2_ALT_BSUX off, PCRE2_NEWLINE_LF.
+Translation translate_ecmascript(std::string_view pattern, bool icase);
+
+}  // namespace torvane

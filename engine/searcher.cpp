@@ -1,0 +1,101 @@
+#include "engine/searcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace torvane {
+
+namespace {
+
+size_t line_end(std::string_view buf, size_t from) {
+  const void* nl = std::memchr(buf.data() + from, '\n', buf.size() - from);
+  return nl == nullptr ? buf.size()
+                       : static_cast<const char*>(nl) - buf.data();
+}
+
+// Searches every line of `buf` on its own, from the line that starts at
+// `pos` (numbered `line`) on. Returns false when `on_line` stopped.
+bool per_line(std::string_view buf, size_t pos, int32_t line, const Regex& re,
+              const LineVisitor& on_line, const LimitVisitor& on_limit) {
+  Match m;
+  while (pos < buf.size()) {
+    const size_t end = line_end(buf, pos);
+    const std::string_view text = buf.substr(pos, end - pos);
+    const MatchStatus st = re.search(text, 0, &m);
+    if (st == MatchStatus::kLimit) on_limit(line);
+    if (st == MatchStatus::kMatch && !on_line(line, text)) return false;
+    pos = end + 1;
+    ++line;
+  }
+  return true;
+}
+
+// The lines of `buf` (pieces between line feeds, a trailing empty piece
+// excluded) that hold a match, found by searching `buf` as a whole.
+bool buffer_search(std::string_view buf, const Regex& re,
+                   const LineVisitor& on_line, const LimitVisitor& on_limit) {
+  Match m;
+  size_t pos = 0;  // always the start of a line
+  int32_t line = 1;
+  while (pos < buf.size()) {
+    const MatchStatus st = re.search_lines(buf, pos, &m);
+    if (st == MatchStatus::kNoMatch) return true;
+    if (st == MatchStatus::kLimit)
+      return per_line(buf, pos, line, re, on_line, on_limit);
+    const size_t hit = m.start();
+    const void* nl = hit > pos ? memrchr(buf.data() + pos, '\n', hit - pos)
+                               : nullptr;
+    const size_t start =
+        nl == nullptr ? pos : static_cast<const char*>(nl) - buf.data() + 1;
+    line += static_cast<int32_t>(
+        std::count(buf.data() + pos, buf.data() + start, '\n'));
+    const size_t end = line_end(buf, hit);
+    if (!on_line(line, buf.substr(start, end - start))) return false;
+    pos = end + 1;
+    ++line;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool for_each_matching_line(std::string_view content, const Regex& re,
+                            LineForm form, const LineVisitor& on_line,
+                            const LimitVisitor& on_limit) {
+  if (content.empty()) return true;
+  if (form == LineForm::kKeepCR ||
+      std::memchr(content.data(), '\r', content.size()) == nullptr)
+    return buffer_search(content, re, on_line, on_limit);
+
+  // Remove one carriage return at the end of every line; the line numbers
+  // stay those of `content`.
+  std::string stripped;
+  stripped.reserve(content.size());
+  size_t pos = 0;
+  while (pos < content.size()) {
+    const size_t end = line_end(content, pos);
+    size_t text_end = end;
+    if (text_end > pos && content[text_end - 1] == '\r') --text_end;
+    stripped.append(content, pos, text_end - pos);
+    if (end < content.size()) stripped += '\n';
+    pos = end + 1;
+  }
+  // A final piece that held only a carriage return is still a line, now
+  // empty, which the buffer search would take for the piece after the last
+  // line feed.
+  const bool lone_cr_last = content.back() == '\r' &&
+                            (content.size() == 1 ||
+                             content[content.size() - 2] == '\n');
+  if (!buffer_search(stripped, re, on_line, on_limit)) return false;
+  if (!lone_cr_last) return true;
+  const int32_t last = static_cast<int32_t>(
+      std::count(content.begin(), content.end(), '\n') + 1);
+  Match m;
+  const MatchStatus st = re.search(std::string_view(), 0, &m);
+  if (st == MatchStatus::kLimit) on_limit(last);
+  if (st == MatchStatus::kMatch) return on_line(last, std::string_view());
+  return true;
+}
+
+}  // namespace torvane
