@@ -51,9 +51,17 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
   Output manifest(manifest_fd, 0);
   std::set<std::string> taken = {kManifest};
 
-  std::string original;
+  // First every copy, flushed to disk together; only then is any file
+  // overwritten.
+  struct Copied {
+    const Plan* plan;
+    std::string copy;  // its path
+    bool renamed;      // not named by the file's own name
+  };
+  std::vector<Copied> copied;
+  std::string content;
   for (const Plan& plan : plans) {
-    if (!read_raw(plan.path, original, err)) {
+    if (!read_raw(plan.path, content, err)) {
       res.errors.push_back(plan.path + ": cannot read it for the backup copy (" + err +
                            "); not changed");
       continue;
@@ -61,25 +69,37 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
     const std::string name = std::filesystem::path(plan.path).filename().native();
     const std::string copy_name = claim_name(name, taken);
     const std::string copy = (dir / copy_name).native();
-    if (!write_new_file(copy, original, err) || !sync_dir(dir, err)) {
+    if (!write_new_file(copy, content, err)) {
       unlink(copy.c_str());
       res.errors.push_back(plan.path + ": cannot make the backup copy " + copy + " (" + err +
                            "); not changed");
       continue;
     }
+    copied.push_back({&plan, copy, copy_name != name});
+  }
+  if (!sync_filesystem(dir, err)) {
+    res.errors.push_back("cannot flush the backup copies in " + res.backup_dir +
+                         " to disk (" + err + "); nothing was changed");
+    copied.clear();
+  }
+
+  for (const Copied& c : copied) {
+    const Plan& plan = *c.plan;
     bool truncated = false;
     const char* note = "";  // how the manifest line ends
     if (!overwrite_file(plan.path, plan.new_content, false, err, &truncated)) {
       std::string msg = plan.path + ": cannot write it (" + err + ")";
+      note = " (not changed: write failed)";
       std::string restore_err;
       bool restore_truncated = false;
-      note = " (not changed: write failed)";
       if (!truncated) {
         msg += "; not changed";
-      } else if (overwrite_file(plan.path, original, false, restore_err, &restore_truncated)) {
-        msg += "; restored from " + copy;
+      } else if (read_raw(c.copy, content, restore_err) &&
+                 overwrite_file(plan.path, content, false, restore_err, &restore_truncated)) {
+        msg += "; restored from " + c.copy;
       } else {
-        msg += "; restoring it failed too (" + restore_err + "), its old content is in " + copy;
+        msg += "; restoring it failed too (" + restore_err + "), its old content is in " +
+               c.copy;
         note = " (write failed, not restored: the copy holds the old content)";
       }
       res.errors.push_back(msg);
@@ -87,9 +107,9 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
     manifest.append(plan.path);
     manifest.append(" ");
     manifest.append_number(plan.count);
-    if (copy_name != name) {
+    if (c.renamed) {
       manifest.append(" -> ");
-      manifest.append(copy_name);
+      manifest.append(std::filesystem::path(c.copy).filename().native());
     }
     manifest.append(note);
     manifest.append("\n");

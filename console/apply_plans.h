@@ -15,16 +15,16 @@ struct ApplyPlansResult {
 };
 
 // Creates a fresh backup directory (make_backup_dir) holding "manifest.txt",
-// then for each plan in order: copies the file into the directory, writes
-// the plan's new content over the file and adds the manifest line
-// "PATH COUNT". Copies are named by the file's name; when that name is
-// already used in this directory (two files of the same name, or a file
-// named "manifest.txt") the copy gets the first free name NAME.1, NAME.2,
-// ... and the line ends with " -> COPY". A file whose copy cannot be made is
-// left alone and gets no line. A file whose write fails is put back from
-// its copy, and its line ends with " (not changed: write failed)". Every
-// failure adds a message naming the path and the reason; the other files
-// are still done. Without a backup directory nothing is written.
+// copies every planned file into it and flushes the copies to disk; only
+// then, plan by plan, writes each plan's new content over its file and adds
+// the manifest line "PATH COUNT". Copies are named by the file's name; when
+// that name is already used in this directory (two files of the same name,
+// or a file named "manifest.txt") the copy gets the first free name NAME.1,
+// NAME.2, ... and the line ends with " -> COPY". A file whose copy cannot be
+// made is left alone and gets no line. A file whose write fails is put back
+// from its copy, and its line ends with " (not changed: write failed)".
+// Every failure adds a message naming the path and the reason; the other
+// files are still done. Without a backup nothing is written.
 ApplyPlansResult apply_plans(const std::vector<Plan>& plans);
 
 }  // namespace torvane
