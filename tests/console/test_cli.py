@@ -161,3 +161,28 @@ class SearchTest(ConsoleCase):
                 self.assertNotEqual(r.returncode, 0)
                 self.assertIn(b"cannot write standard output", r.stderr)
         self.assertEqual(self.read("t/a.txt"), b"needle\n")
+
+
+class MatcherLimitTest(ConsoleCase):
+    """A line on which the matcher gives up is reported, never taken for a
+    line without a match, and never rewritten."""
+
+    PATTERN = "(a|a)*c|ok"  # exponential on a long run of "a"
+
+    def setUp(self):
+        super().setUp()
+        self.old = b"ok 1\n" + b"a" * 60 + b"\nok 3\n"
+        self.file = self.write("t/a.txt", self.old)
+        self.warning = f"warning: {self.file}:2: pattern too complex for this line, skipped\n"
+
+    def test_search_warns_and_goes_on(self):
+        r = self.run_console("search", self.path("t"), self.PATTERN)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.stdout, f"{self.file}:1: ok 1\n{self.file}:3: ok 3\n".encode())
+        self.assertEqual(r.stderr, (self.warning + "-- 2 result(s)\n").encode())
+
+    def test_replace_warns_and_keeps_the_line(self):
+        r = self.run_console("replace", self.path("t"), self.PATTERN, "X", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(self.warning.encode(), r.stderr)
+        self.assertEqual(self.read("t/a.txt"), b"X 1\n" + b"a" * 60 + b"\nX 3\n")
