@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kCancelEvery = 1024;
 
 void warn_limit(const std::string& path, int32_t line) {
-  std::fprintf(stderr, "%s:%d: pattern too complex for this line, skipped\n",
+  std::fprintf(stderr, "warning: %s:%d: pattern too complex for this line, skipped\n",
                path.c_str(), line);
 }
 

@@ -1,0 +1,131 @@
+#include "engine/constructs.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/compile.h"
+#include "engine/langs.h"
+
+namespace torvane {
+namespace {
+
+std::vector<std::string> names_of(const std::map<std::string, std::string>& m) {
+  std::vector<std::string> out;
+  for (const auto& [name, pattern] : m) out.push_back(name);
+  return out;
+}
+
+TEST(Constructs, SetsPerLanguage) {
+  const auto general = constructs_for("(any)");
+  EXPECT_EQ(names_of(general),
+            (std::vector<std::string>{"call", "class", "comment", "else",
+                                      "email", "for", "function", "if",
+                                      "import", "number", "return", "string",
+                                      "todo", "url", "while"}));
+  for (const char* lang : {"", "C", "Go", "Java", "Klingon", "python"}) {
+    EXPECT_EQ(constructs_for(lang), general) << lang;
+  }
+  const struct {
+    const char* lang;
+    size_t size;
+  } sizes[] = {{"HTML", 27}, {"XML", 27}, {"Python", 20},
+               {"Rust", 18}, {"SQL", 19}, {"CSS", 18}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(constructs_for(s.lang).size(), s.size) << s.lang;
+  }
+  EXPECT_EQ(constructs_for("HTML"), constructs_for("XML"));
+  EXPECT_EQ(constructs_for("HTML").count("div"), 1u);
+  EXPECT_EQ(constructs_for("Python").at("function"),
+            R"re(^\s*(?:async\s+)?def\s+[A-Za-z_]\w*\s*\()re");
+  EXPECT_EQ(constructs_for("Rust").at("function"),
+            R"re(\bfn\s+[A-Za-z_]\w*\s*\()re");
+}
+
+// Every pattern of every language compiles, with and without case.
+TEST(Constructs, EveryPatternCompiles) {
+  std::vector<std::string> langs = {"(any)"};
+  for (const auto& row : LANGS) langs.push_back(row.name);
+  for (const auto& lang : langs) {
+    for (const auto& [name, pattern] : constructs_for(lang)) {
+      for (bool cs : {true, false}) {
+        Opts opts;
+        opts.find_regex = true;
+        opts.case_sensitive = cs;
+        EXPECT_NO_THROW(compile_find(pattern, opts))
+            << lang << " " << name << " " << pattern;
+      }
+    }
+  }
+}
+
+bool matches(const std::string& pattern, const std::string& line) {
+  Opts opts;
+  Match m;
+  return compile_find(pattern, opts).search(line, 0, &m) == MatchStatus::kMatch;
+}
+
+// Each construct finds what it is named for and passes over a near miss,
+// which catches a pattern that lost or gained a character.
+TEST(Constructs, EachFindsItsConstruct) {
+  const struct {
+    const char* lang;
+    const char* name;
+    const char* hit;
+    const char* miss;
+  } cases[] = {
+      {"C", "if", "  if (x) {", "  iffy(x)"},
+      {"C", "else", "} else {", "elsewhere"},
+      {"C", "for", "for(;;)", "format(x)"},
+      {"C", "while", "while (1)", "awhile"},
+      {"Go", "function", "func main() {", "funcmain()"},
+      {"C", "class", "struct Point {", "struct {"},
+      {"C", "import", "#include <stdio.h>", "x = 1; // include"},
+      {"C", "comment", "x = 1; // note", "x = 1"},
+      {"C", "string", R"(s = "a\"b")", "s = a"},
+      {"C", "string", "c = 'x'", "c = x"},
+      {"C", "todo", "// TODO: fix", "// todos"},
+      {"C", "return", "return x;", "returns"},
+      {"C", "call", "printf(x)", "1 + (x)"},
+      {"C", "number", "x = 3.25", "x = y"},
+      {"C", "url", "see https://example.org/a?b=c", "see http:/x"},
+      {"C", "email", "mail a.b+c@ex-ample.org", "mail a.b@localhost"},
+      {"HTML", "tag", "<p class=x>", "a < b"},
+      {"HTML", "div", "</div>", "<divider>"},
+      {"HTML", "a-link", R"(<a class="c" href="/x">)", "<a name=x>"},
+      {"HTML", "img", R"(<img src="x.png">)", "<img>"},
+      {"HTML", "script", "<script>", "<scripts>"},
+      {"HTML", "form", R"(<form action="/">)", "<formal>"},
+      {"HTML", "input", "<input type=text>", "<input>"},
+      {"HTML", "button", "</button>", "<buttons>"},
+      {"HTML", "heading", "<h2 id=t>", "<h7>"},
+      {"HTML", "attribute", R"(<p data-x = "1">)", "<p data-x=1>"},
+      {"HTML", "id", R"(<p id="main">)", "<p pid=main>"},
+      {"HTML", "class-attr", R"(<p class="a b">)", "<p class=a>"},
+      {"Python", "function", "    async def run(self):", "undef run()"},
+      {"Python", "decorator", "  @property", "a @ b"},
+      {"Python", "lambda", "f = lambda x: x", "lambdas = 1"},
+      {"Python", "with", "with open(p) as f:", "with open(p) as f: x"},
+      {"Python", "try", "try:", "retry:"},
+      {"Python", "except", "except ValueError as e:", "exception:"},
+      {"Rust", "function", "pub fn new() -> Self {", "pub fn() {"},
+      {"Rust", "impl", "impl<T> Trait for", "implement x"},
+      {"Rust", "macro", "println!(\"x\")", "a != b"},
+      {"Rust", "let", "let mut x = 1;", "letter"},
+      {"SQL", "select", "SELECT a FROM t", "selected"},
+      {"SQL", "insert", "INSERT  INTO t", "INSERT t"},
+      {"SQL", "join", "LEFT JOIN u", "JOINED"},
+      {"SQL", "where", "WHERE a = 1", "ELSEWHERE"},
+      {"CSS", "property", "  color: red;", "  color: red"},
+      {"CSS", "media", "@media screen {", "@mediax {"},
+      {"CSS", "color", "color: #a0b1c2;", "color: #ab;"},
+  };
+  for (const auto& c : cases) {
+    const auto set = constructs_for(c.lang);
+    ASSERT_EQ(set.count(c.name), 1u) << c.lang << " " << c.name;
+    const std::string& pattern = set.at(c.name);
+    EXPECT_TRUE(matches(pattern, c.hit)) << c.name << " on " << c.hit;
+    EXPECT_FALSE(matches(pattern, c.miss)) << c.name << " on " << c.miss;
+  }
+}
+
+}  // namespace
+}  // namespace torvane
