@@ -1,0 +1,84 @@
+"""Times the grouped scan (replace mode) beside the console's search.
+
+Runs bench/scan_bench.cpp's program (scan_groups in replace mode) and
+`torvane-console search` on the same pattern over the benchmark corpus, each
+as a separate process, and prints the best wall time of each and their
+ratio. By default the pattern is the candidate whose match count in the
+corpus is closest to a thousand.
+
+    python3 -I bench/scan_bench.py --scan-bench BUILD/bench/scan_bench \\
+        --console BUILD/console/torvane-console [--corpus DIR] [--pattern P]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corpus import ensure_corpus  # noqa: E402
+
+CANDIDATES = ["EXIT_FAILURE", "deprecated", "__attribute_pure__", "kwargs",
+              "TypeError", "isinstance", "assert", "O_RDONLY", "size_t"]
+TARGET = 1000
+
+
+def run_best(argv, runs):
+    """Best wall time of `runs` runs of argv, and the last run's output."""
+    best = None
+    out = ""
+    for _ in range(runs):
+        start = time.perf_counter()
+        proc = subprocess.run(argv, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, check=False)
+        took = time.perf_counter() - start
+        if proc.returncode != 0:
+            sys.exit("failed (%d): %s" % (proc.returncode, " ".join(argv)))
+        out = proc.stdout.decode("utf-8", "replace")
+        best = took if best is None else min(best, took)
+    return best, out
+
+
+def scan_fields(out):
+    return dict(kv.split("=", 1) for kv in out.split())
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--scan-bench", required=True)
+    ap.add_argument("--console", required=True)
+    ap.add_argument("--corpus", default=os.path.join(
+        tempfile.gettempdir(), "torvane-bench-corpus"))
+    ap.add_argument("--pattern")
+    ap.add_argument("--repl", default="REPLACED")
+    ap.add_argument("--runs", type=int, default=5)
+    args = ap.parse_args()
+
+    root = str(ensure_corpus(args.corpus))
+    pattern = args.pattern
+    if pattern is None:
+        counts = {}
+        for cand in CANDIDATES:
+            _, out = run_best([args.scan_bench, root, cand, args.repl, "1"], 1)
+            counts[cand] = int(scan_fields(out)["matches"])
+        pattern = min(counts, key=lambda c: abs(counts[c] - TARGET))
+
+    scan_s, out = run_best(
+        [args.scan_bench, root, pattern, args.repl, "1"], args.runs)
+    fields = scan_fields(out)
+    console_s, hits = run_best([args.console, "search", root, pattern],
+                               args.runs)
+    print("corpus: %s (%s files)" % (root, fields["files"]))
+    print("pattern: %r, %s matches in %s files (console: %d lines)"
+          % (pattern, fields["matches"], fields["groups"],
+             hits.count("\n")))
+    print("scan_groups (replace mode), process: %.4f s" % scan_s)
+    print("scan_groups (replace mode), in-process: %s s" % fields["best_s"])
+    print("torvane-console search, process:   %.4f s" % console_s)
+    print("ratio scan/console: %.2f" % (scan_s / console_s))
+
+
+if __name__ == "__main__":
+    main()
