@@ -41,10 +41,11 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
   const std::filesystem::path dir = res.backup_dir;
   const std::string manifest_path = (dir / kManifest).native();
   const int manifest_fd =
-      open(manifest_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      open(manifest_path.c_str(),
+           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (manifest_fd < 0) {
-    res.errors.push_back("cannot create " + manifest_path + ": " + std::strerror(errno) +
-                         "; nothing was changed");
+    res.errors.push_back("cannot create " + manifest_path + ": " +
+                         std::strerror(errno) + "; nothing was changed");
     return res;
   }
   // Every line goes to disk as it is added.
@@ -62,17 +63,19 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
   std::string content;
   for (const Plan& plan : plans) {
     if (!read_raw(plan.path, content, err)) {
-      res.errors.push_back(plan.path + ": cannot read it for the backup copy (" + err +
+      res.errors.push_back(plan.path +
+                           ": cannot read it for the backup copy (" + err +
                            "); not changed");
       continue;
     }
-    const std::string name = std::filesystem::path(plan.path).filename().native();
+    const std::string name =
+        std::filesystem::path(plan.path).filename().native();
     const std::string copy_name = claim_name(name, taken);
     const std::string copy = (dir / copy_name).native();
     if (!write_new_file(copy, content, err)) {
       unlink(copy.c_str());
-      res.errors.push_back(plan.path + ": cannot make the backup copy " + copy + " (" + err +
-                           "); not changed");
+      res.errors.push_back(plan.path + ": cannot make the backup copy " + copy +
+                           " (" + err + "); not changed");
       continue;
     }
     copied.push_back({&plan, copy, copy_name != name});
@@ -95,11 +98,12 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
       if (!truncated) {
         msg += "; not changed";
       } else if (read_raw(c.copy, content, restore_err) &&
-                 overwrite_file(plan.path, content, false, restore_err, &restore_truncated)) {
+                 overwrite_file(plan.path, content, false, restore_err,
+                                &restore_truncated)) {
         msg += "; restored from " + c.copy;
       } else {
-        msg += "; restoring it failed too (" + restore_err + "), its old content is in " +
-               c.copy;
+        msg += "; restoring it failed too (" + restore_err +
+               "), its old content is in " + c.copy;
         note = " (write failed, not restored: the copy holds the old content)";
       }
       res.errors.push_back(msg);
@@ -115,7 +119,8 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
     manifest.append("\n");
   }
   if (!manifest.ok()) {
-    res.errors.push_back("cannot write " + manifest_path + ": " + manifest.error());
+    res.errors.push_back("cannot write " + manifest_path + ": " +
+                         manifest.error());
   }
   const bool synced = fsync(manifest_fd) == 0;
   const int sync_errno = errno;

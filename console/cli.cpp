@@ -57,7 +57,8 @@ CommandLine parse(const std::vector<std::string>& args) {
 }
 
 void warn_limit(const std::string& path, int32_t line) {
-  std::fprintf(stderr, "warning: %s:%d: pattern too complex for this line, skipped\n",
+  std::fprintf(stderr,
+               "warning: %s:%d: pattern too complex for this line, skipped\n",
                path.c_str(), line);
 }
 
@@ -101,7 +102,8 @@ int replace(const CommandLine& cl) {
   std::vector<std::string> warnings;
   const std::vector<Plan> plans =
       plan_replace(cl.root, cl.pattern, cl.repl, cl.opts, err, &warnings);
-  for (const std::string& w : warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  for (const std::string& w : warnings)
+    std::fprintf(stderr, "warning: %s\n", w.c_str());
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
@@ -114,12 +116,14 @@ int replace(const CommandLine& cl) {
   }
   // The preview must be complete before anything is written to disk.
   if (int status = finish_stdout(out)) return status;
-  std::fprintf(stderr, "-- %lld replacement(s) [find_regex=%d replace_regex=%d]\n", total,
-               cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
+  std::fprintf(
+      stderr, "-- %lld replacement(s) [find_regex=%d replace_regex=%d]\n",
+      total, cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
   if (!cl.apply) return 0;
 
   const ApplyPlansResult res = apply_plans(plans);
-  for (const std::string& e : res.errors) std::fprintf(stderr, "error: %s\n", e.c_str());
+  for (const std::string& e : res.errors)
+    std::fprintf(stderr, "error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;
   out.append("backup: ");
   out.append(res.backup_dir);
@@ -132,7 +136,8 @@ int replace(const CommandLine& cl) {
 
 int run_cli(const std::vector<std::string>& args) {
   if (args.size() < 3) {
-    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n", stderr);
+    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n",
+               stderr);
     return 2;
   }
   const CommandLine cl = parse(args);

@@ -44,7 +44,8 @@ void Output::write_buffer() {
 
 int finish_stdout(Output& out) {
   if (out.flush()) return 0;
-  std::fprintf(stderr, "error: cannot write standard output: %s\n", out.error().c_str());
+  std::fprintf(stderr, "error: cannot write standard output: %s\n",
+               out.error().c_str());
   return 1;
 }
 

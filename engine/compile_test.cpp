@@ -9,7 +9,8 @@ TEST(RegexEscape, EscapesExactlyTheFourteenMetacharacters) {
   EXPECT_EQ(regex_escape(".^$|()[]{}*+?\\"),
             "\\.\\^\\$\\|\\(\\)\\[\\]\\{\\}\\*\\+\\?\\\\");
   EXPECT_EQ(regex_escape("a-b/c# d,e=f'\"<>!"), "a-b/c# d,e=f'\"<>!");
-  EXPECT_EQ(regex_escape(std::string("\xc3\xa9\0x", 4)), std::string("\xc3\xa9\0x", 4));
+  EXPECT_EQ(regex_escape(std::string("\xc3\xa9\0x", 4)),
+            std::string("\xc3\xa9\0x", 4));
 }
 
 bool finds(const Regex& re, std::string_view line) {

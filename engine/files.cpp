@@ -18,12 +18,14 @@ namespace {
 
 // Directory names the recursive walk never enters, compared exactly.
 bool skipped_dir(std::string_view name) {
-  static const std::string_view kSkip[] = {".git",  "__pycache__", "node_modules",
-                                           ".venv", "build",       "target"};
+  static const std::string_view kSkip[] = {
+      ".git", "__pycache__", "node_modules", ".venv", "build", "target"};
   return std::find(std::begin(kSkip), std::end(kSkip), name) != std::end(kSkip);
 }
 
-bool hidden_name(std::string_view name) { return !name.empty() && name[0] == '.'; }
+bool hidden_name(std::string_view name) {
+  return !name.empty() && name[0] == '.';
+}
 
 bool lang_ok_name(std::string_view name, const std::string& lang) {
   if (lang.empty() || lang == "(any)") return true;
@@ -48,7 +50,8 @@ bool lang_ok_name(std::string_view name, const std::string& lang) {
 
 struct Entry {
   std::string name;
-  bool dir = false;  // a real directory; otherwise a regular file or a link to one
+  bool dir =
+      false;  // a real directory; otherwise a regular file or a link to one
 };
 
 // Appends the directories and regular files of `dir` to `out`. Returns false
@@ -67,14 +70,16 @@ bool list_dir(const std::string& dir, std::vector<Entry>& out) {
       break;
     }
     const char* name = e->d_name;
-    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+      continue;
     unsigned char type = e->d_type;
     struct stat st;
     if (type == DT_UNKNOWN) {
       if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG
-             : S_ISLNK(st.st_mode)                              ? DT_LNK
-                                                                : DT_UNKNOWN;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
     }
     if (type == DT_LNK) {
       // A link counts by its target, but a linked directory is not entered.
@@ -99,7 +104,8 @@ std::string join(const std::string& dir, const std::string& name) {
 // Walks `dir`, appending results in sorted order (each level is sorted by
 // name, so the depth-first order is the element-wise path order). Returns
 // false when the walk must end.
-bool walk(const std::string& dir, const Opts& opts, std::vector<std::filesystem::path>& out) {
+bool walk(const std::string& dir, const Opts& opts,
+          std::vector<std::filesystem::path>& out) {
   std::vector<Entry> entries;
   const bool ok = list_dir(dir, entries);
   std::sort(entries.begin(), entries.end(),
@@ -118,7 +124,8 @@ bool walk(const std::string& dir, const Opts& opts, std::vector<std::filesystem:
 
 }  // namespace
 
-std::vector<std::filesystem::path> iter_files(const std::string& root, const Opts& opts) {
+std::vector<std::filesystem::path> iter_files(const std::string& root,
+                                              const Opts& opts) {
   std::vector<std::filesystem::path> out;
   struct stat st;
   if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -134,7 +141,8 @@ bool lang_ok(const std::filesystem::path& file, const std::string& lang) {
 }
 
 bool read_file(const std::filesystem::path& file, std::string& out) {
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd =
+      open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

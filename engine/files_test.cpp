@@ -34,11 +34,12 @@ class WalkTest : public ::testing::Test {
     // Created in reverse order, so that the listing order is unlikely to be
     // the sorted one.
     const char* files[] = {
-        "z.txt",           "src/.env",          "src/.cache/a.py", "src/.git/x",
-        "src/.venv/y",     "src/main.PY",       "src/setup.cfg",   "Build/x.c",
-        "build/x.c",       "target/t.rs",       "node_modules/m.js", "__pycache__/p.py",
-        "a.txt",           "a/b.txt",           "a-b/c.txt",       ".hidden.txt",
-        "deep/er/est/f.py"};
+        "z.txt",         "src/.env",          "src/.cache/a.py",
+        "src/.git/x",    "src/.venv/y",       "src/main.PY",
+        "src/setup.cfg", "Build/x.c",         "build/x.c",
+        "target/t.rs",   "node_modules/m.js", "__pycache__/p.py",
+        "a.txt",         "a/b.txt",           "a-b/c.txt",
+        ".hidden.txt",   "deep/er/est/f.py"};
     for (int i = static_cast<int>(std::size(files)) - 1; i >= 0; --i) {
       fs::path p = tmp_ / files[i];
       fs::create_directories(p.parent_path());
@@ -55,20 +56,21 @@ class WalkTest : public ::testing::Test {
 TEST_F(WalkTest, RecursiveSkipsHiddenAndSkipDirsAndSortsByElement) {
   // "a/b.txt" sorts before "a-b/..." and "a.txt": names are compared one
   // element at a time, not as flat strings.
-  EXPECT_EQ(walk(tmp_.path(), Opts{}),
-            (std::vector<std::string>{"Build/x.c", "a/b.txt", "a-b/c.txt", "a.txt",
-                                      "deep/er/est/f.py", "link-to-file", "src/main.PY",
-                                      "src/setup.cfg", "z.txt"}));
+  EXPECT_EQ(
+      walk(tmp_.path(), Opts{}),
+      (std::vector<std::string>{"Build/x.c", "a/b.txt", "a-b/c.txt", "a.txt",
+                                "deep/er/est/f.py", "link-to-file",
+                                "src/main.PY", "src/setup.cfg", "z.txt"}));
 }
 
 TEST_F(WalkTest, HiddenOnStillSkipsVersionControlAndVenv) {
   Opts opts;
   opts.hidden = true;
   EXPECT_EQ(walk(tmp_.path(), opts),
-            (std::vector<std::string>{".hidden.txt", "Build/x.c", "a/b.txt", "a-b/c.txt",
-                                      "a.txt", "deep/er/est/f.py", "link-to-file",
-                                      "src/.cache/a.py", "src/.env", "src/main.PY",
-                                      "src/setup.cfg", "z.txt"}));
+            (std::vector<std::string>{
+                ".hidden.txt", "Build/x.c", "a/b.txt", "a-b/c.txt", "a.txt",
+                "deep/er/est/f.py", "link-to-file", "src/.cache/a.py",
+                "src/.env", "src/main.PY", "src/setup.cfg", "z.txt"}));
 }
 
 TEST_F(WalkTest, NonRecursiveListsDirectFilesOnly) {
@@ -132,15 +134,22 @@ TEST(LangOk, Table) {
     const char* lang;
     bool ok;
   } cases[] = {
-      {"A.PY", "Python", true},       {"setup.cfg", "Python", false},
-      {"x.cfg", "Klingon", true},     {"x.cfg", "(any)", true},
-      {"x.cfg", "", true},            {".bashrc", "Shell", false},
-      {"run.sh", "Shell", true},      {"x.h", "C", true},
-      {"x.h", "C++", false},          {"x.svg", "XML", true},
-      {"x.py", "python", true},       // an unknown name (case matters) accepts
+      {"A.PY", "Python", true},
+      {"setup.cfg", "Python", false},
+      {"x.cfg", "Klingon", true},
+      {"x.cfg", "(any)", true},
+      {"x.cfg", "", true},
+      {".bashrc", "Shell", false},
+      {"run.sh", "Shell", true},
+      {"x.h", "C", true},
+      {"x.h", "C++", false},
+      {"x.svg", "XML", true},
+      {"x.py", "python", true},  // an unknown name (case matters) accepts
       {"dir.py/readme", "Python", false},
-      {"a.tar.Py", "Python", true},   {"noext", "Python", false},
-      {"x.", "Python", false},        {"x.r", "R", true},
+      {"a.tar.Py", "Python", true},
+      {"noext", "Python", false},
+      {"x.", "Python", false},
+      {"x.r", "R", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(lang_ok(c.file, c.lang), c.ok) << c.file << " / " << c.lang;

@@ -13,14 +13,10 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void append_group(std::string& out, std::string_view subject, const Match& m, size_t group) {
-  out += m.str(subject, group);  // empty when the group is unset or absent
-}
-
 }  // namespace
 
-std::string expand_repl(std::string_view tmpl, std::string_view subject, const Match& m,
-                        bool replace_regex) {
+std::string expand_repl(std::string_view tmpl, std::string_view subject,
+                        const Match& m, bool replace_regex) {
   if (!replace_regex) return std::string(tmpl);
   std::string out;
   out.reserve(tmpl.size());
@@ -47,7 +43,7 @@ std::string expand_repl(std::string_view tmpl, std::string_view subject, const M
         group = group * 10 + static_cast<size_t>(tmpl[i + 1] - '0');
         i += 1;
       }
-      append_group(out, subject, m, group);
+      out += m.str(subject, group);  // empty when unset or absent
     } else {
       out += '\\';  // the next character is handled on its own
     }
@@ -55,8 +51,8 @@ std::string expand_repl(std::string_view tmpl, std::string_view subject, const M
   return out;
 }
 
-Rewrite rewrite_line(std::string_view line, const Regex& re, const std::string* tmpl,
-                     bool replace_regex) {
+Rewrite rewrite_line(std::string_view line, const Regex& re,
+                     const std::string* tmpl, bool replace_regex) {
   Rewrite r;
   size_t pos = 0;
   Match m;
@@ -84,7 +80,8 @@ Rewrite rewrite_line(std::string_view line, const Regex& re, const std::string* 
 }
 
 std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
-                               const std::string& repl, const Opts& opts, std::string& err,
+                               const std::string& repl, const Opts& opts,
+                               std::string& err,
                                std::vector<std::string>* warnings) {
   err.clear();
   std::vector<Plan> plans;
@@ -113,14 +110,18 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
     size_t done = 0;
     int32_t line_no = 1;
     auto on_line = [&](int32_t n, std::string_view) {
-      if (plan.new_content.empty()) plan.new_content.reserve(content.size() + content.size() / 8 + 16);
+      if (plan.new_content.empty())
+        plan.new_content.reserve(content.size() + content.size() / 8 + 16);
       size_t start = done;
       for (; line_no < n; ++line_no) {
-        const void* lf = std::memchr(content.data() + start, '\n', content.size() - start);
+        const void* lf =
+            std::memchr(content.data() + start, '\n', content.size() - start);
         start = static_cast<const char*>(lf) - content.data() + 1;
       }
-      const void* lf = std::memchr(content.data() + start, '\n', content.size() - start);
-      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - content.data())
+      const void* lf =
+          std::memchr(content.data() + start, '\n', content.size() - start);
+      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) -
+                                                  content.data())
                             : content.size();
       plan.new_content.append(content, done, start - done);
       const std::string_view old_line(content.data() + start, end - start);

@@ -23,8 +23,8 @@ std::string expand_repl(std::string_view tmpl, std::string_view subject,
                         const Match& m, bool replace_regex);
 
 struct Rewrite {
-  std::string text;   // the rewritten line
-  int32_t count = 0;  // matches found, empty ones included
+  std::string text;    // the rewritten line
+  int32_t count = 0;   // matches found, empty ones included
   bool limit = false;  // the matcher hit a resource limit on this line
 };
 

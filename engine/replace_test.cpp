@@ -33,9 +33,10 @@ TEST(ExpandRepl, Table) {
       {"(\\w+)=(\\w+)", "key=value", "\\x\\$", true, "\\x\\$"},
       {"(\\w+)=(\\w+)", "key=value", "\\1\\2", true, "keyvalue"},
       {"(\\w+)=(\\w+)", "key=value", "\\1-\\3", true, "key-"},  // no group 3
-      {"(\\w+)=(\\w+)", "key=value", "\\10", true, ""},      // group 10, absent
+      {"(\\w+)=(\\w+)", "key=value", "\\10", true, ""},  // group 10, absent
       {"(\\w+)=(\\w+)", "key=value", "\\1x", true, "keyx"},
-      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", "\\10|\\1|\\1\\0", true, "j|a|a\\0"},
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", "\\10|\\1|\\1\\0", true,
+       "j|a|a\\0"},
       {"(a)|(b)", "b", "[\\1][\\2]", true, "[][b]"},  // group 1 took no part
       {"", "", "", true, ""},
   };
@@ -101,7 +102,8 @@ class PlanReplaceTest : public ::testing::Test {
 };
 
 TEST_F(PlanReplaceTest, PlansOnlyChangedFilesInWalkOrderWithPreview) {
-  const std::string a = put("a/one.txt", "keep\nfoo bar foo\nkeep\nkeep\nx foo\n");
+  const std::string a =
+      put("a/one.txt", "keep\nfoo bar foo\nkeep\nkeep\nx foo\n");
   put("b.txt", "nothing here\n");
   const std::string c = put("c.txt", "foo\n");
   put("bin.dat", std::string("foo\0", 4));
@@ -111,7 +113,8 @@ TEST_F(PlanReplaceTest, PlansOnlyChangedFilesInWalkOrderWithPreview) {
   EXPECT_EQ(plans[0].path, a);
   EXPECT_EQ(plans[0].count, 3);
   EXPECT_EQ(plans[0].new_content, "keep\nbaz bar baz\nkeep\nkeep\nx baz\n");
-  EXPECT_EQ(plans[0].diff, "--- " + a + ":2\n- foo bar foo\n+ baz bar baz\n--- " + a +
+  EXPECT_EQ(plans[0].diff, "--- " + a +
+                               ":2\n- foo bar foo\n+ baz bar baz\n--- " + a +
                                ":5\n- x foo\n+ x baz\n");
   EXPECT_EQ(plans[1].path, c);
   EXPECT_EQ(plans[1].new_content, "baz\n");
@@ -122,8 +125,8 @@ TEST_F(PlanReplaceTest, CarriageReturnsStayInContentAndPreview) {
   const auto plans = plan("a(\\d)", "A\\1");
   ASSERT_EQ(plans.size(), 1u);
   EXPECT_EQ(plans[0].new_content, "A1\r\nb\r\nA2\r\n");
-  EXPECT_EQ(plans[0].diff,
-            "--- " + p + ":1\n- a1\r\n+ A1\r\n--- " + p + ":3\n- a2\r\n+ A2\r\n");
+  EXPECT_EQ(plans[0].diff, "--- " + p + ":1\n- a1\r\n+ A1\r\n--- " + p +
+                               ":3\n- a2\r\n+ A2\r\n");
 }
 
 TEST_F(PlanReplaceTest, MissingFinalLineFeedIsAddedEvenWithoutTextChange) {
