@@ -154,13 +154,16 @@ class SearchTest(ConsoleCase):
         self.write("t/a.txt", b"needle\n")
         for args in [["search", self.path("t"), "needle"],
                      ["replace", self.path("t"), "needle", "pin"],
+                     ["replace", self.path("t"), "needle", "pin", "--apply"],
                      ["--version"], []]:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     r = self.run_console(*args, stdout=full)
                 self.assertNotEqual(r.returncode, 0)
                 self.assertIn(b"cannot write standard output", r.stderr)
+        # The preview could not be shown, so --apply wrote nothing.
         self.assertEqual(self.read("t/a.txt"), b"needle\n")
+        self.assertEqual(self.backup_dirs(), [])
 
 
 class MatcherLimitTest(ConsoleCase):
