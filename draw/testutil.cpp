@@ -83,14 +83,21 @@ unsigned long Surface::pixel(int x, int y) const {
 }
 
 int Surface::count(int x, int y, int w, int h, unsigned long value) const {
+  int n = 0;
+  for (unsigned long p : pixels(x, y, w, h)) n += p == value ? 1 : 0;
+  return n;
+}
+
+std::vector<unsigned long> Surface::pixels(int x, int y, int w, int h) const {
   XImage* image = XGetImage(display_, pixmap_, x, y, static_cast<unsigned>(w),
                             static_cast<unsigned>(h), AllPlanes, ZPixmap);
-  int n = 0;
+  std::vector<unsigned long> out;
+  out.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) n += XGetPixel(image, i, j) == value ? 1 : 0;
+    for (int i = 0; i < w; ++i) out.push_back(XGetPixel(image, i, j));
   }
   XDestroyImage(image);
-  return n;
+  return out;
 }
 
 }  // namespace torvane::testing

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "draw/xlib.h"
 
@@ -49,6 +50,8 @@ class Surface {
   unsigned long pixel(int x, int y) const;
   // How many pixels of the rectangle x..x+w-1, y..y+h-1 equal `value`.
   int count(int x, int y, int w, int h, unsigned long value) const;
+  // The pixels of that rectangle, row by row.
+  std::vector<unsigned long> pixels(int x, int y, int w, int h) const;
 
  private:
   Display* display_;

@@ -1,0 +1,180 @@
+#include "toolkit/combo_box_text.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "draw/shapes.h"
+#include "toolkit/paint.h"
+
+namespace torvane {
+namespace {
+
+constexpr int kRow = 20;
+
+// Return and keypad Enter differ only in bit 7.
+bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
+
+}  // namespace
+
+GtkComboBoxText::GtkComboBoxText(Display* display, int screen, Window window,
+                                 GC gc, SStyle_Manager* manager, int x, int y,
+                                 int width, int height)
+    : display(display),
+      screen(screen),
+      window(window),
+      gc(gc),
+      manager(manager),
+      x1(x),
+      y1(y),
+      x2(x + width),
+      y2(y + height) {
+  for (const char* item : {"Small", "Medium", "Large", "Extra Large"}) {
+    append_text(item);
+  }
+  active = 1;
+  text = items[1];
+}
+
+int GtkComboBoxText::popup_rows() const { return std::min(max_rows, count()); }
+
+bool GtkComboBoxText::in_popup(int x, int y) const {
+  return hit_test(x1, y2 + 2, x1 + popup_w(), y2 + 2 + popup_rows() * kRow, x,
+                  y);
+}
+
+void GtkComboBoxText::append_text(const std::string& s) {
+  items.push_back(s);
+  if (active < 0) {
+    active = 0;
+    text = items[0];
+  }
+}
+
+void GtkComboBoxText::set_active_text(const std::string& s) {
+  auto it = std::find(items.begin(), items.end(), s);
+  if (it == items.end()) return;
+  active = static_cast<int>(it - items.begin());
+  text = *it;
+}
+
+void GtkComboBoxText::choose(int i) {
+  if (i < 0 || i >= count()) return;
+  const int old = active;
+  active = i;
+  text = items[static_cast<std::size_t>(i)];
+  popup_open = false;
+  if (i != old && changed) changed();
+}
+
+bool GtkComboBoxText::on_key(KeySym k, const char* /*text*/) {
+  if (!has_focus || !sensitive) return false;
+  if (k == XK_Down || k == XK_Up) {
+    const int i = k == XK_Down ? active + 1 : active - 1;
+    if (k == XK_Up && active <= 0) return false;
+    if (i >= count()) return false;
+    active = i;
+    text = items[static_cast<std::size_t>(i)];
+    popup_open = false;
+    if (changed) changed();
+    return true;
+  }
+  if (is_return(k) || k == XK_space) {
+    popup_open = !popup_open;
+    return true;
+  }
+  if (k == XK_Escape) {
+    popup_open = false;
+    return true;
+  }
+  return false;
+}
+
+bool GtkComboBoxText::on_button_press(int x, int y, int button) {
+  if (!visible || button != 1 || !sensitive) return false;
+  if (popup_open && in_popup(x, y)) {
+    choose(row_at(y));
+    return true;
+  }
+  if (hit_test(x1, y1, x2, y2, x, y)) {
+    popup_open = !popup_open;
+    has_focus = true;
+    pressed = true;
+    return true;
+  }
+  popup_open = false;
+  return false;
+}
+
+bool GtkComboBoxText::on_button_release(int /*x*/, int /*y*/, int button) {
+  if (button != 1 || !pressed) return false;
+  pressed = false;
+  return true;
+}
+
+bool GtkComboBoxText::on_motion(int x, int y) {
+  if (!visible || !popup_open || !in_popup(x, y)) return false;
+  const int row = row_at(y);
+  if (row == hover) return false;
+  hover = row;
+  return true;
+}
+
+void GtkComboBoxText::draw() {
+  if (!visible) return;
+  SStyle style = manager->resolve(style_name);
+  if (!sensitive) style.fg = pixel_of(display, screen, insensitive_rgb);
+  if (pressed || popup_open) std::swap(style.bg, style.bg_alt);
+
+  xf::draw_polished(display, window, gc, style, x1, y1, x2, y2);
+  if (style.font != nullptr && active >= 0 && active < count()) {
+    draw_text(display, window, gc, style, style.fg, x1 + 8,
+              centred_baseline(style, y1, y2),
+              items[static_cast<std::size_t>(active)]);
+  }
+
+  XSetForeground(display, gc, style.border);
+  XDrawLine(display, window, gc, x2 - 24, y1 + 3, x2 - 24, y2 - 3);
+  XSetForeground(display, gc, style.fg);
+  const int m = (y1 + y2) / 2;
+  for (int k = 0; k <= 5; ++k) {
+    XDrawLine(display, window, gc, x2 - 18 + k, m - 3 + k, x2 - 6 - k,
+              m - 3 + k);
+  }
+  if (has_focus) {
+    XSetForeground(display, gc, style.border);
+    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xsize(x2 - x1 - 6),
+                   xsize(y2 - y1 - 6));
+  }
+
+  if (popup_open) {
+    const int pw = popup_w();
+    const int rows = popup_rows();
+    XSetForeground(display, gc, pixel_of(display, screen, popup_rgb));
+    XFillRectangle(display, window, gc, x1, y2 + 2, xsize(pw),
+                   xsize(rows * kRow));
+    XSetForeground(display, gc, style.border);
+    XDrawRectangle(display, window, gc, x1, y2 + 2, xsize(pw),
+                   xsize(rows * kRow));
+    const unsigned long highlight = pixel_of(display, screen, highlight_rgb);
+    for (int r = 0; r < rows; ++r) {
+      const int t = r + popup_scroll;
+      if (t < 0) continue;
+      if (t >= count()) break;
+      const int yr = y2 + 3 + kRow * r;
+      if (t == hover || t == active) {
+        XSetForeground(display, gc, highlight);
+        XFillRectangle(display, window, gc, x1 + 1, yr, xsize(pw - 2),
+                       kRow - 1);
+      }
+      if (style.font != nullptr) {
+        draw_text(display, window, gc, style, style.fg, x1 + 8,
+                  yr + (style.font->ascent - style.font->descent + kRow) / 2 -
+                      1,
+                  items[static_cast<std::size_t>(t)]);
+      }
+    }
+  }
+  XFlush(display);
+}
+
+}  // namespace torvane

@@ -1,0 +1,105 @@
+// GtkEntry: a single-line text field. One byte is one character; only
+// printable ASCII (32..126) can be typed. It scrolls horizontally to keep
+// the cursor in view, shows a placeholder while empty, and can mask its
+// text, take digits only, force case and limit its length.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "draw/xlib.h"
+#include "toolkit/style.h"
+#include "toolkit/style_manager.h"
+
+namespace torvane {
+
+class GtkEntry {
+ public:
+  // Fields every widget starts with, in this order (see GtkLabel).
+  Display* display = nullptr;
+  int screen = 0;
+  Window window = 0;
+  GC gc = nullptr;
+  SStyle_Manager* manager = nullptr;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string type_name = "GtkEntry";
+  std::string text = "Sample text";
+  std::string style_name;
+  bool visible = true;
+  bool sensitive = true;
+  bool has_focus = false;
+
+  std::string placeholder = "Type here...";  // shown while text is empty
+  // Byte index of the cursor and the other end of the selection; equal when
+  // nothing is selected. Both stay within 0..length.
+  int cursor = static_cast<int>(text.size());
+  int anchor = static_cast<int>(text.size());
+  int scroll_x = 0;         // horizontal scroll in pixels, never negative
+  int max_length = 0;       // in bytes; 0 or less means unlimited
+  bool editable = true;     // cursor keys work regardless
+  bool masked = false;      // draw each byte as "*"
+  bool reveal = false;      // draw the real bytes even when masked
+  int alignment = 0;        // 0 left, 1 centred, other positive: right
+  int case_mode = 0;        // 0 as typed, 1 upper case, 2 lower case
+  bool digits_only = false;
+  bool hide_selection_unfocused = false;
+  bool select_all_on_click = false;
+  bool dragging = false;    // a press started a drag selection
+  bool cursor_on = true;    // blink phase
+  Srgb base_rgb{255, 255, 255};
+  Srgb base_insensitive_rgb{235, 235, 235};
+  Srgb focus_rgb{60, 120, 200};
+  Srgb selection_rgb{180, 205, 245};
+  Srgb placeholder_rgb{150, 150, 150};
+  Srgb insensitive_rgb{140, 140, 140};
+  Srgb cursor_rgb{20, 20, 20};
+  std::function<void()> changed;   // after an edit made by a key
+  std::function<void()> activate;  // on Return or keypad Enter
+
+  GtkEntry(Display* display, int screen, Window window, GC gc,
+           SStyle_Manager* manager, int x, int y, int width, int height);
+
+  // Replaces the text, filtered by digits_only and case_mode and cut to
+  // max_length; puts the cursor at the end with nothing selected and
+  // scrolls it into view. Calls no callback.
+  void set_text(const std::string& s);
+
+  // A key for the focused, sensitive entry: `keysym` is the X keysym and
+  // `text` the bytes it produced (may be null or empty). Returns whether
+  // the key was taken. Cursor keys and Return work even when not editable;
+  // edits call `changed`, Return calls `activate`.
+  bool on_key(KeySym keysym, const char* text);
+
+  // A button-1 press on the visible, sensitive entry: takes the focus,
+  // puts the cursor at the nearest character boundary (the earlier one on
+  // a tie; everything selected with select_all_on_click) and starts a drag.
+  bool on_button_press(int x, int y, int button);
+
+  // Ends a drag selection on the release of button 1.
+  bool on_button_release(int x, int y, int button);
+
+  // While dragging, moves the cursor to the boundary nearest x, growing the
+  // selection from the anchor.
+  bool on_motion(int x, int y);
+
+  // Scrolls horizontally just enough to show the cursor.
+  void ensure_cursor_visible();
+
+  // Pixel width of the first min(i, length) bytes (0 for i <= 0).
+  int char_x(int i);
+
+  // The field, its outline (the focus colour while focused), the selection,
+  // the text or the placeholder and the cursor; then flushes the display.
+  void draw();
+
+ private:
+  int char_x(const SStyle& style, int i) const;
+  int text_origin(const SStyle& style) const;
+  int index_at(const SStyle& style, int x) const;
+  int length() const { return static_cast<int>(text.size()); }
+  bool has_selection() const { return cursor != anchor; }
+  void delete_selection();
+  void clamp_positions();
+};
+
+}  // namespace torvane

@@ -1,0 +1,68 @@
+#include "toolkit/style_manager.h"
+
+#include <cstdio>
+
+#include "draw/color_cache.h"
+#include "draw/font_cache.h"
+
+namespace torvane {
+namespace {
+
+// Up to this many styles a lookup scans the list; above it, the index.
+constexpr std::size_t kScanLimit = 16;
+
+}  // namespace
+
+void SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
+                                  Srgb c2, Srgb c3, int radius, int line_width,
+                                  const std::string& font_name) {
+  SStyle s;
+  s.bg = xf::alloc_color_cached(display, screen, c0.r, c0.g, c0.b);
+  s.bg_alt = xf::alloc_color_cached(display, screen, c1.r, c1.g, c1.b);
+  s.border = xf::alloc_color_cached(display, screen, c2.r, c2.g, c2.b);
+  s.fg = xf::alloc_color_cached(display, screen, c3.r, c3.g, c3.b);
+  s.radius = radius;
+  s.line_width = line_width;
+  s.name = name;
+
+  if (!font_name.empty()) s.font = xf::load_font_cached(display, font_name);
+  for (const char* fallback : {"fixed", "helvetica"}) {
+    if (s.font != nullptr) break;
+    s.font = xf::load_font_cached(display, fallback);
+  }
+  if (s.font == nullptr) {
+    std::string msg = "Failed to load any font (tried: ";
+    if (!font_name.empty()) msg += font_name + ", ";
+    msg += "fixed, helvetica)\n";
+    std::fputs(msg.c_str(), stdout);
+    return;
+  }
+
+  styles.push_back(std::move(s));
+  index.emplace(name, static_cast<int>(styles.size()) - 1);
+}
+
+int SStyle_Manager::find_style_index(const std::string& name) const {
+  if (styles.size() > kScanLimit) {
+    auto it = index.find(name);
+    return it == index.end() ? -1 : it->second;
+  }
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    if (styles[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+SStyle SStyle_Manager::resolve(const std::string& name) {
+  if (!name.empty()) {
+    const int i = find_style_index(name);
+    if (i >= 0) return styles[static_cast<std::size_t>(i)];
+  }
+  if (styles.empty()) return SStyle{};
+  if (current < 0 || current >= static_cast<int>(styles.size())) {
+    current = 0;
+  }
+  return styles[static_cast<std::size_t>(current)];
+}
+
+}  // namespace torvane

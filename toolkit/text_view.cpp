@@ -1,0 +1,310 @@
+#include "toolkit/text_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "draw/shapes.h"
+#include "toolkit/paint.h"
+
+namespace torvane {
+namespace {
+
+bool printable(unsigned char c) { return c >= 32 && c <= 126; }
+
+// Return and keypad Enter differ only in bit 7.
+bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
+
+}  // namespace
+
+GtkTextView::GtkTextView(Display* display, int screen, Window window, GC gc,
+                         SStyle_Manager* manager, int x, int y, int width,
+                         int height)
+    : display(display),
+      screen(screen),
+      window(window),
+      gc(gc),
+      manager(manager),
+      x1(x),
+      y1(y),
+      x2(x + width),
+      y2(y + height) {}
+
+void GtkTextView::set_text(const std::string& s) {
+  text = s;
+  if (max_length > 0 && text.size() > static_cast<std::size_t>(max_length)) {
+    text.resize(static_cast<std::size_t>(max_length));
+  }
+  cursor = 0;
+  top_line = 0;
+}
+
+GtkTextView::Metrics GtkTextView::metrics(const SStyle& style) const {
+  if (style.font == nullptr) return {16, 11};
+  return {style.font->ascent + style.font->descent + 4, style.font->ascent};
+}
+
+void GtkTextView::build_lines(std::vector<Line>& out) {
+  build_lines(manager->resolve(style_name), out);
+}
+
+void GtkTextView::build_lines(const SStyle& style,
+                              std::vector<Line>& out) const {
+  out.clear();
+  const int avail = inner_width();
+  const bool narrow = avail <= 10;
+  const std::string_view all(text);
+  const auto width = [&](int s, int n) {
+    return text_width(style, all.substr(static_cast<std::size_t>(s),
+                                        static_cast<std::size_t>(n)));
+  };
+
+  int s = 0;
+  while (true) {
+    const std::size_t nl = all.find('\n', static_cast<std::size_t>(s));
+    const int e = nl == std::string_view::npos ? length() : static_cast<int>(nl);
+    if (!wrap || narrow) {
+      out.emplace_back(s, e - s);
+    } else {
+      while (true) {
+        if (width(s, e - s) <= avail) {
+          out.emplace_back(s, e - s);
+          break;
+        }
+        int longest = 0;
+        int at_space = 0;
+        for (int n = 1; n <= e - s && width(s, n) <= avail; ++n) {
+          longest = n;
+          if (text[static_cast<std::size_t>(s + n - 1)] == ' ') at_space = n;
+        }
+        const int taken = at_space > 0 ? at_space : std::max(longest, 1);
+        out.emplace_back(s, taken);
+        s += taken;
+        if (s >= e) break;
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    s = e + 1;
+  }
+  if (out.empty()) out.emplace_back(0, 0);
+}
+
+int GtkTextView::visible_rows() {
+  return visible_rows(manager->resolve(style_name));
+}
+
+int GtkTextView::visible_rows(const SStyle& style) const {
+  return std::max(1, (y2 - y1 - 2 * margin) / metrics(style).lh);
+}
+
+int GtkTextView::line_x(const SStyle& style, const Line& line) const {
+  const int w = text_width(
+      style, std::string_view(text).substr(static_cast<std::size_t>(line.first),
+                                           static_cast<std::size_t>(line.second)));
+  int x = x1 + margin;
+  const int free = (x2 - x1) - 2 * margin - w;
+  if (alignment != 0 && free > 0) {
+    x = alignment == 1 ? x + free / 2 : x2 - w - margin;
+  }
+  return x;
+}
+
+int GtkTextView::cursor_line(const std::vector<Line>& lines, int cursor) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    if (l.first <= cursor && cursor <= l.first + l.second) {
+      return static_cast<int>(i);
+    }
+  }
+  return static_cast<int>(lines.size()) - 1;
+}
+
+void GtkTextView::ensure_cursor_visible() {
+  ensure_cursor_visible(manager->resolve(style_name));
+}
+
+void GtkTextView::ensure_cursor_visible(const SStyle& style) {
+  std::vector<Line> lines;
+  build_lines(style, lines);
+  const int l = cursor_line(lines, cursor);
+  const int rows = visible_rows(style);
+  if (l < top_line) top_line = l;
+  if (l >= top_line + rows) top_line = l - rows + 1;
+}
+
+bool GtkTextView::on_key(KeySym k, const char* t) {
+  if (!has_focus || !sensitive) return false;
+  cursor_on = true;
+  // The application may assign `text` directly; keep the cursor on it.
+  cursor = std::clamp(cursor, 0, length());
+  const SStyle style = manager->resolve(style_name);
+  const std::string_view all(text);
+  const auto line_start = [&](int at) {
+    if (at <= 0) return 0;
+    const std::size_t nl = all.rfind('\n', static_cast<std::size_t>(at - 1));
+    return nl == std::string_view::npos ? 0 : static_cast<int>(nl) + 1;
+  };
+  const auto line_end = [&](int at) {
+    const std::size_t nl = all.find('\n', static_cast<std::size_t>(at));
+    return nl == std::string_view::npos ? length() : static_cast<int>(nl);
+  };
+
+  bool edited = false;
+  switch (k) {
+    case XK_Left:
+      if (cursor > 0) --cursor;
+      break;
+    case XK_Right:
+      if (cursor < length()) ++cursor;
+      break;
+    case XK_Home:
+      cursor = line_start(cursor);
+      break;
+    case XK_End:
+      cursor = line_end(cursor);
+      break;
+    case XK_Up:
+    case XK_Down: {
+      const int start = line_start(cursor);
+      const int column = cursor - start;
+      int target;
+      if (k == XK_Up) {
+        if (start == 0) break;
+        target = line_start(start - 1);
+      } else {
+        const int end = line_end(cursor);
+        if (end == length()) break;
+        target = end + 1;
+      }
+      cursor = std::min(target + column, line_end(target));
+      break;
+    }
+    case XK_Page_Up:
+      top_line = std::max(0, top_line - visible_rows(style));
+      return true;
+    case XK_Page_Down: {
+      std::vector<Line> lines;
+      build_lines(style, lines);
+      const int rows = visible_rows(style);
+      top_line = std::min(top_line + rows,
+                          std::max(0, static_cast<int>(lines.size()) - rows));
+      return true;
+    }
+    default: {
+      if (!editable) return false;
+      const bool full = max_length > 0 && length() >= max_length;
+      if (is_return(k) || k == XK_Tab) {
+        if (!(is_return(k) ? accept_newline : accept_tab)) return false;
+        if (full) return true;
+        text.insert(static_cast<std::size_t>(cursor), 1,
+                    is_return(k) ? '\n' : '\t');
+        ++cursor;
+      } else if (k == XK_BackSpace) {
+        if (cursor == 0) return true;
+        text.erase(static_cast<std::size_t>(cursor - 1), 1);
+        --cursor;
+      } else if (k == XK_Delete) {
+        if (cursor == length()) return true;
+        text.erase(static_cast<std::size_t>(cursor), 1);
+        if (changed) changed();
+        return true;
+      } else {
+        if (t == nullptr || !printable(static_cast<unsigned char>(t[0]))) {
+          return false;
+        }
+        for (const char* p = t; *p != '\0'; ++p) {
+          if (!printable(static_cast<unsigned char>(*p))) continue;
+          if (max_length > 0 && length() >= max_length) break;
+          text.insert(static_cast<std::size_t>(cursor), 1, *p);
+          ++cursor;
+        }
+      }
+      edited = true;
+      break;
+    }
+  }
+  ensure_cursor_visible(style);
+  if (edited && changed) changed();
+  return true;
+}
+
+bool GtkTextView::on_button_press(int x, int y, int button) {
+  if (!visible || !hit_test(x1, y1, x2, y2, x, y)) return false;
+  if (!sensitive || button != 1) return false;
+  has_focus = true;
+  cursor_on = true;
+  const SStyle style = manager->resolve(style_name);
+  std::vector<Line> lines;
+  build_lines(style, lines);
+
+  const int row = std::clamp((y - y1 - margin) / metrics(style).lh + top_line,
+                             0, static_cast<int>(lines.size()) - 1);
+  const Line& line = lines[static_cast<std::size_t>(row)];
+  const int x0 = line_x(style, line);
+  const std::string_view all(text);
+  int best = 0;
+  int best_dist = std::abs(x0 - x);
+  for (int i = 1; i <= line.second; ++i) {
+    const int w = text_width(style, all.substr(static_cast<std::size_t>(line.first),
+                                               static_cast<std::size_t>(i)));
+    const int dist = std::abs(x0 + w - x);
+    if (dist < best_dist) {
+      best = i;
+      best_dist = dist;
+    }
+  }
+  cursor = line.first + best;
+  return true;
+}
+
+void GtkTextView::draw() {
+  if (!visible) return;
+  const SStyle style = manager->resolve(style_name);
+
+  SStyle base = style;
+  base.bg = pixel_of(display, screen,
+                     sensitive ? base_rgb : base_insensitive_rgb);
+  xf::fill_rounded_rect(display, window, gc, base, x1, y1, x2, y2);
+  if (has_focus) {
+    SStyle focus = style;
+    focus.border = pixel_of(display, screen, focus_rgb);
+    focus.line_width = 2;
+    xf::draw_rounded_outline(display, window, gc, focus, x1, y1, x2, y2);
+  } else {
+    xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);
+  }
+
+  std::vector<Line> lines;
+  build_lines(style, lines);
+  const Metrics m = metrics(style);
+  const int rows = visible_rows(style);
+  const int count = static_cast<int>(lines.size());
+  const unsigned long fg =
+      sensitive ? style.fg : pixel_of(display, screen, insensitive_rgb);
+  const std::string_view all(text);
+  const auto bytes = [&](const Line& l, int n) {
+    return all.substr(static_cast<std::size_t>(l.first),
+                      static_cast<std::size_t>(n));
+  };
+  for (int i = 0; i < rows && top_line + i >= 0 && top_line + i < count; ++i) {
+    const Line& l = lines[static_cast<std::size_t>(top_line + i)];
+    draw_text(display, window, gc, style, fg, line_x(style, l),
+              y1 + margin + i * m.lh + m.ascent, bytes(l, l.second));
+  }
+
+  if (show_cursor && has_focus && sensitive && cursor_on) {
+    const int c = std::clamp(cursor, 0, length());
+    const int l = cursor_line(lines, c);
+    if (0 <= l - top_line && l - top_line < rows) {
+      const Line& line = lines[static_cast<std::size_t>(l)];
+      const int x = line_x(style, line) +
+                    text_width(style, bytes(line, c - line.first));
+      const int top = y1 + margin + (l - top_line) * m.lh;
+      XSetForeground(display, gc, pixel_of(display, screen, cursor_rgb));
+      XDrawLine(display, window, gc, x, top + 1, x, top + m.lh - 3);
+    }
+  }
+  XFlush(display);
+}
+
+}  // namespace torvane

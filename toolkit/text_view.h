@@ -1,0 +1,108 @@
+// GtkTextView: a multi-line text area. Lines wrap to the width, the view
+// shows as many rows as fit from a top line, and a byte cursor moves with
+// the arrow keys; when editable it takes typing, Tab, Return, BackSpace and
+// Delete. There is no selection.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/xlib.h"
+#include "toolkit/style.h"
+#include "toolkit/style_manager.h"
+
+namespace torvane {
+
+class GtkTextView {
+ public:
+  // A visual line: (start byte, length) into `text`.
+  using Line = std::pair<int, int>;
+
+  // Fields every widget starts with, in this order (see GtkLabel).
+  Display* display = nullptr;
+  int screen = 0;
+  Window window = 0;
+  GC gc = nullptr;
+  SStyle_Manager* manager = nullptr;
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::string type_name = "GtkTextView";
+  std::string text =
+      "The quick brown fox jumps over the lazy dog.\n"
+      "Pack my box with five dozen liquor jugs.\n\n"
+      "Type here: lines wrap at the window edge,\n"
+      "the arrow keys walk the cursor, and the\n"
+      "view scrolls to keep the cursor in sight.";
+  std::string style_name;
+  bool visible = true;
+  bool sensitive = true;
+  bool has_focus = false;
+
+  int cursor = 0;             // byte index, 0..length
+  bool show_cursor = true;
+  int top_line = 0;           // first visual line shown
+  bool editable = true;       // movement and paging work regardless
+  bool wrap = true;
+  int max_length = 0;         // in bytes; 0 or less means unlimited
+  int alignment = 0;          // per visual line: 0 left, 1 centred, else right
+  bool accept_tab = true;
+  bool accept_newline = true;
+  bool cursor_on = true;      // blink phase
+  int margin = 6;             // inner margin on every side
+  Srgb base_rgb{255, 255, 255};
+  Srgb base_insensitive_rgb{235, 235, 235};
+  Srgb focus_rgb{60, 120, 200};
+  Srgb insensitive_rgb{140, 140, 140};
+  Srgb cursor_rgb{20, 20, 20};
+  std::function<void()> changed;  // after an edit made by a key
+
+  GtkTextView(Display* display, int screen, Window window, GC gc,
+              SStyle_Manager* manager, int x, int y, int width, int height);
+
+  // Stores the text, cut to max_length; cursor and top_line go to 0. Calls
+  // no callback and leaves the focus alone.
+  void set_text(const std::string& s);
+
+  // The visual lines in text order: each logical line (a text ending in
+  // "\n" has a last, empty one) whole, or with `wrap` broken to the inner
+  // width after the last fitting space, else after the last fitting byte
+  // (at least one). Nothing wraps when the inner width is 10 pixels or
+  // less. Never empty: an empty text gives (0, 0).
+  void build_lines(std::vector<Line>& out);
+
+  // Rows that fit inside the margins, at least 1.
+  int visible_rows();
+
+  // Scrolls by whole lines so that the cursor's line is shown.
+  void ensure_cursor_visible();
+
+  // A key for the focused, sensitive view; returns whether it was taken.
+  // Up and Down move by logical lines keeping the column; Page_Up and
+  // Page_Down move the view only. Edits call `changed`.
+  bool on_key(KeySym keysym, const char* text);
+
+  // A button-1 press on the visible, sensitive view: takes the focus and
+  // puts the cursor at the boundary nearest the point on the row under it
+  // (a press in a margin picks the nearest row shown). Does not scroll.
+  bool on_button_press(int x, int y, int button);
+
+  // The field, its outline, the rows shown and the cursor; then flushes.
+  void draw();
+
+ private:
+  struct Metrics {
+    int lh;      // line height
+    int ascent;
+  };
+  Metrics metrics(const SStyle& style) const;
+  int inner_width() const { return x2 - x1 - 2 * margin - 4; }
+  void build_lines(const SStyle& style, std::vector<Line>& out) const;
+  int visible_rows(const SStyle& style) const;
+  int line_x(const SStyle& style, const Line& line) const;
+  static int cursor_line(const std::vector<Line>& lines, int cursor);
+  void ensure_cursor_visible(const SStyle& style);
+  int length() const { return static_cast<int>(text.size()); }
+};
+
+}  // namespace torvane
