@@ -142,11 +142,11 @@ class ApplyTest(ConsoleCase):
         })
 
     def test_runs_in_the_same_second_never_share_a_backup_directory(self):
-        # Claim the names of the next few seconds, as an earlier run in the
-        # same second would have, with a copy that must survive.
+        # Claim the names of the next minute, as an earlier run in the same
+        # second would have, each with a copy that must survive.
         now = time.time()
         taken = set()
-        for s in range(4):
+        for s in range(60):
             name = ".torvane-backup-" + time.strftime("%Y%m%d-%H%M%S",
                                                       time.localtime(now + s))
             taken.add(name)
