@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/archive_commands.h"
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
@@ -48,6 +49,8 @@ const Command kCommands[] = {
     {"-h", usage},
     {"search", torvane::run_cli},
     {"replace", torvane::run_cli},
+    {"archive-search", torvane::run_archive_command},
+    {"archive-replace", torvane::run_archive_command},
     {"--selftest", [](const Args&) { return torvane::selftest(); }},
 };
 

@@ -1,0 +1,278 @@
+#include "archive/runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <map>
+
+#include "archive/protocol.h"
+#include "engine/private_dir.h"
+#include "engine/spawn.h"
+
+extern const char archive_helper_py[];
+extern const std::size_t archive_helper_py_size;
+
+namespace torvane {
+
+namespace {
+
+const char kHelperFailed[] = "ERR\tarchive helper failed (Python 3 required)";
+
+std::string pid_text() { return std::to_string(static_cast<long>(getpid())); }
+
+// Reads a whole field as a decimal integer; false for anything else.
+template <typename T>
+bool parse_number(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+int32_t atoi_like(const std::string& text) {
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// What one run of the helper gave: whether the interpreter started, its
+// exit status, and the lines to answer.
+struct RunOutcome {
+  bool started = false;
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+// Writes the script and runs it. With `done` (and `total`), PROGRESS lines
+// go into the counters instead of the answer.
+RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
+                      std::atomic<int32_t>* done,
+                      std::atomic<int32_t>* total) {
+  RunOutcome outcome;
+  PrivateDir dir("torvane-");
+  std::string err;
+  std::string script =
+      dir.write_file("torvane-archive-" + pid_text() + ".py",
+                     archive_helper_script(), err);
+  if (script.empty()) {
+    outcome.lines.push_back(
+        "ERR\t" + escape_field("cannot write the archive helper: " + err));
+    return outcome;
+  }
+  std::vector<std::string> argv = helper_interpreter();
+  argv[0] = find_program(argv[0]);
+  if (argv[0].empty()) return outcome;
+  argv.push_back(script);
+  argv.insert(argv.end(), args.begin(), args.end());
+
+  Child child;
+  if (!child.start(argv,
+                   window_form ? ChildOutput::kPipeWithStderr
+                               : ChildOutput::kPipe,
+                   err))
+    return outcome;
+  outcome.started = true;
+  std::string line;
+  while (child.read_line(line)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+      line.pop_back();
+    if (done != nullptr && line.rfind("PROGRESS\t", 0) == 0) {
+      std::vector<std::string> f = split_fields(line);
+      if (f.size() == 3) {
+        done->store(atoi_like(f[1]));
+        total->store(atoi_like(f[2]));
+        continue;
+      }
+    }
+    outcome.lines.push_back(line);
+  }
+  outcome.status = child.wait();
+  return outcome;
+}
+
+}  // namespace
+
+std::string_view archive_helper_script() {
+  return std::string_view(archive_helper_py, archive_helper_py_size);
+}
+
+std::vector<std::string> helper_interpreter() {
+  return {"python3", "-I", "-u"};
+}
+
+std::vector<std::string> run_archive_helper(
+    const std::vector<std::string>& args) {
+  return run_helper(args, false, nullptr, nullptr).lines;
+}
+
+std::vector<std::string> run_archive_helper(
+    const std::vector<std::string>& args, std::atomic<int32_t>& done,
+    std::atomic<int32_t>& total) {
+  RunOutcome outcome = run_helper(args, true, &done, &total);
+  if (!outcome.started) {
+    // A script that could not be written says so; a missing interpreter
+    // gets the usual message.
+    if (outcome.lines.empty()) outcome.lines.push_back(kHelperFailed);
+    return outcome.lines;
+  }
+  if (outcome.lines.empty() && outcome.status != 0)
+    outcome.lines.push_back(kHelperFailed);
+  return outcome.lines;
+}
+
+std::vector<std::string> scan_args(const std::string& root,
+                                   const std::string& find,
+                                   const std::string& repl, const Opts& opts,
+                                   bool replace_mode, bool dravex) {
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  return {"gui-scan",
+          root,
+          find,
+          repl,
+          flag(replace_mode),
+          flag(opts.find_regex),
+          flag(opts.replace_regex),
+          flag(opts.case_sensitive),
+          flag(opts.whole_word),
+          flag(opts.recursive),
+          flag(opts.hidden),
+          flag(dravex)};
+}
+
+ScanResult read_scan_answer(const std::vector<std::string>& lines) {
+  ScanResult result;
+  bool have_archive = false;
+  FileGroup archive;  // fingerprint and format of the current archive
+  FileGroup* group = nullptr;
+  for (const std::string& line : lines) {
+    std::vector<std::string> f = split_fields(line);
+    const std::string& tag = f[0];
+    if (tag == "ERR" && f.size() >= 2) {
+      if (!result.error.empty()) result.error += " | ";
+      result.error += unescape_field(f[1]);
+    } else if (tag == "ARCHIVE" && f.size() >= 6) {
+      group = nullptr;
+      have_archive = parse_number(f[3], archive.mtime) &&
+                     parse_number(f[4], archive.size);
+      archive.archive = unescape_field(f[1]);
+      archive.hash = f[2];
+      archive.fmt = f[5];
+    } else if (tag == "MEMBER" && f.size() >= 2) {
+      group = nullptr;
+      if (!have_archive) continue;
+      FileGroup g = archive;
+      g.member = unescape_field(f[1]);
+      g.path = g.archive + "!" + g.member;
+      result.groups.push_back(std::move(g));
+      group = &result.groups.back();
+    } else if (tag == "MATCH" && f.size() >= 5 && group != nullptr) {
+      MatchItem item;
+      item.line = atoi_like(f[1]);
+      item.count = atoi_like(f[2]);
+      item.text = unescape_field(f[3]);
+      item.new_text = unescape_field(f[4]);
+      result.total += item.count;
+      group->items.push_back(std::move(item));
+    } else if (tag == "END" && f.size() >= 2) {
+      result.files_done = result.files_total = atoi_like(f[1]);
+    }
+  }
+  // A member line without any match line leaves no group.
+  std::erase_if(result.groups,
+                [](const FileGroup& g) { return g.items.empty(); });
+  return result;
+}
+
+ScanResult scan_archives(const std::string& root, const std::string& find,
+                         const std::string& repl, const Opts& opts,
+                         bool replace_mode, bool dravex,
+                         const std::atomic<bool>* cancel,
+                         std::atomic<int32_t>* done,
+                         std::atomic<int32_t>* total) {
+  std::atomic<int32_t> own_done{0}, own_total{0};
+  std::vector<std::string> lines = run_archive_helper(
+      scan_args(root, find, repl, opts, replace_mode, dravex),
+      done != nullptr ? *done : own_done,
+      total != nullptr ? *total : own_total);
+  ScanResult result = read_scan_answer(lines);
+  result.cancelled = cancel != nullptr && cancel->load();
+  return result;
+}
+
+std::string accept_spec(const std::vector<FileGroup>& groups,
+                        bool selected_only) {
+  std::map<std::string, std::vector<const FileGroup*>> by_archive;
+  for (const FileGroup& g : groups)
+    if (!g.archive.empty()) by_archive[g.archive].push_back(&g);
+  std::string spec = std::string("SELECTED_ONLY\t") +
+                     (selected_only ? "1" : "0") + "\n";
+  for (const auto& [path, members] : by_archive) {
+    const FileGroup& first = *members.front();
+    spec += "ARCHIVE\t" + escape_field(path) + "\t" + first.hash + "\t" +
+            std::to_string(first.mtime) + "\n";
+    for (const FileGroup* g : members) {
+      spec += "MEMBER\t" + escape_field(g->member) + "\t" +
+              (g->selected ? "1" : "0") + "\n";
+      for (const MatchItem& item : g->items) {
+        if (selected_only && !item.selected) continue;
+        spec += "LINE\t" + std::to_string(item.line) + "\t" +
+                std::to_string(item.count) + "\t" +
+                escape_field(item.new_text) + "\n";
+      }
+    }
+  }
+  return spec;
+}
+
+std::vector<std::string> run_archive_apply(const std::string& spec,
+                                           bool window_form) {
+  PrivateDir dir("torvane-");
+  std::string err;
+  std::string path =
+      dir.write_file("torvane-spec-" + pid_text() + ".tsv", spec, err);
+  if (path.empty())
+    return {"ERR\t" +
+            escape_field("cannot write the accept specification: " + err)};
+  std::vector<std::string> args = {"gui-apply", path};
+  if (!window_form) return run_archive_helper(args);
+  std::atomic<int32_t> done{0}, total{0};
+  return run_archive_helper(args, done, total);
+}
+
+ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
+  ArchiveApplyAnswer answer;
+  for (const std::string& line : lines) {
+    std::vector<std::string> f = split_fields(line);
+    const std::string& tag = f[0];
+    if (tag == "REPORT" && f.size() >= 4) {
+      answer.archives = atoi_like(f[1]);
+      answer.replacements = atoi_like(f[2]);
+      answer.backup_dir = unescape_field(f[3]);
+    } else if (tag == "CONFLICT" && f.size() >= 2) {
+      answer.conflicts.push_back(unescape_field(f[1]));
+    } else if (tag == "VERIFIED" && f.size() >= 2) {
+      answer.verified.push_back(unescape_field(f[1]));
+    } else if (tag == "ERR" && f.size() >= 2) {
+      answer.errors.push_back(unescape_field(f[1]));
+    }
+  }
+  return answer;
+}
+
+ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
+                                 bool selected_only) {
+  ArchiveApplyAnswer answer =
+      read_apply_answer(run_archive_apply(accept_spec(groups, selected_only),
+                                          true));
+  ApplyReport report;
+  report.files = answer.archives;
+  report.replacements = answer.replacements;
+  report.backup_dir = answer.backup_dir;
+  report.conflicts = answer.conflicts;
+  for (const std::string& e : answer.errors) {
+    if (!report.error.empty()) report.error += " | ";
+    report.error += e;
+  }
+  return report;
+}
+
+}  // namespace torvane

@@ -1,0 +1,107 @@
+// Running the archive helper script: the script is written to a private
+// temporary directory, started with a Python 3 interpreter directly (never
+// through a shell), and its standard output read as tab-separated record
+// lines. Also the readings of its answers into the engine's records and
+// the accept specification handed to "gui-apply".
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/opts.h"
+#include "engine/records.h"
+
+namespace torvane {
+
+// The exact text of the helper script.
+std::string_view archive_helper_script();
+
+// The interpreter command placed before the script path: "python3" (looked
+// up on PATH) with -I, so that nothing next to the script or in PYTHON*
+// variables is imported, and -u for unbuffered output.
+std::vector<std::string> helper_interpreter();
+
+// Console form: writes the script as "torvane-archive-" + pid + ".py" in a
+// fresh 0700 directory under the temporary directory, runs it with `args`
+// (each passed as one argument, unchanged), and returns every output line
+// in order, each piece of at most 65,536 bytes of a longer line as a line
+// of its own, trailing CRs and LFs removed. The helper's standard error
+// stays this process's. No lines when the interpreter cannot be started;
+// one ERR line when the script cannot be written. The exit status is not
+// looked at. The directory and the script are removed afterwards.
+std::vector<std::string> run_archive_helper(
+    const std::vector<std::string>& args);
+
+// Window form: as above with the helper's standard error on the same pipe;
+// each line of exactly three fields "PROGRESS", done, total is stored into
+// `done` and `total` and not returned. When the interpreter cannot be
+// started, or no line is returned and the exit status is not 0, the answer
+// is the single line "ERR\tarchive helper failed (Python 3 required)".
+std::vector<std::string> run_archive_helper(
+    const std::vector<std::string>& args, std::atomic<int32_t>& done,
+    std::atomic<int32_t>& total);
+
+// The twelve arguments of a scan: "gui-scan", root, Find, template, then
+// "1"/"0" for replace mode, the six flags of `opts` (find_regex,
+// replace_regex, case_sensitive, whole_word, recursive, hidden) and dravex.
+std::vector<std::string> scan_args(const std::string& root,
+                                   const std::string& find,
+                                   const std::string& repl, const Opts& opts,
+                                   bool replace_mode, bool dravex);
+
+// The window's reading of a gui-scan answer: ERR messages joined by " | "
+// into `error`; one FileGroup per MEMBER (path "archive!member", the
+// fingerprint and format of its ARCHIVE); one MatchItem per MATCH of the
+// current group, its count added to `total`; END sets files_done and
+// files_total. A MEMBER without MATCH lines leaves no group. Short lines,
+// unknown tags and ARCHIVE lines whose time or
+// size is no number are ignored (with such an ARCHIVE its members too).
+ScanResult read_scan_answer(const std::vector<std::string>& lines);
+
+// A whole archive scan for the window: runs gui-scan (window form) and
+// reads its answer; `cancelled` is set when `cancel` is set by the time the
+// helper has finished. Any of the three pointers may be null.
+ScanResult scan_archives(const std::string& root, const std::string& find,
+                         const std::string& repl, const Opts& opts,
+                         bool replace_mode, bool dravex,
+                         const std::atomic<bool>* cancel,
+                         std::atomic<int32_t>* done,
+                         std::atomic<int32_t>* total);
+
+// The accept specification for archive groups: "SELECTED_ONLY", then per
+// distinct archive in ascending byte order its ARCHIVE line (hash and time
+// of its first group), the MEMBER line of each of its groups in list order
+// with the group's selected flag, and under each the LINE of every item
+// (with `selected_only`, only the selected items). Groups of plain files
+// (empty `archive`) are left out.
+std::string accept_spec(const std::vector<FileGroup>& groups,
+                        bool selected_only);
+
+// Runs "gui-apply" on `spec`, written as "torvane-spec-" + pid + ".tsv" in a
+// fresh 0700 directory under the temporary directory and removed after the
+// helper ends; the console or window form as `window_form` says.
+std::vector<std::string> run_archive_apply(const std::string& spec,
+                                           bool window_form);
+
+// The reading of a gui-apply answer, every text decoded.
+struct ArchiveApplyAnswer {
+  int32_t archives = 0;      // archives rewritten
+  int32_t replacements = 0;  // replacements made in them
+  std::string backup_dir;    // empty when none was made
+  std::vector<std::string> conflicts;  // changed since the scan, skipped
+  std::vector<std::string> verified;   // rebuilt, verified and in place
+  std::vector<std::string> errors;
+};
+ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
+
+// The window's accept of archive groups: the specification, gui-apply
+// (window form) and its answer as an ApplyReport: files = archives
+// rewritten, the backup directory, the conflicts, and every error message
+// joined by " | " in `error`.
+ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
+                                 bool selected_only);
+
+}  // namespace torvane
