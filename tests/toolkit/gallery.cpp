@@ -1,0 +1,325 @@
+// The gallery: every widget in its main states on one window, written out
+// as a PNG screenshot for a person to look at.
+//
+//     gallery OUTPUT.png
+//
+// Needs an X server ($DISPLAY). Draws into a back buffer, copies it to the
+// mapped window in one request, reads the window back and writes the PNG.
+// Prints one line per widget, "TYPE X1 Y1 X2 Y2 STATE", so that a test can
+// find each one in the picture.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "draw/xlib.h"
+#include "tests/toolkit/png_writer.h"
+#include "toolkit/button.h"
+#include "toolkit/check_button.h"
+#include "toolkit/combo_box_text.h"
+#include "toolkit/entry.h"
+#include "toolkit/label.h"
+#include "toolkit/progress_bar.h"
+#include "toolkit/style_manager.h"
+#include "toolkit/text_view.h"
+
+namespace torvane {
+namespace {
+
+constexpr int kWidth = 980;
+constexpr int kHeight = 520;
+
+struct Gallery {
+  Display* display;
+  int screen;
+  Pixmap buffer;
+  GC gc;
+  SStyle_Manager* manager;
+
+  template <typename Widget>
+  Widget make(int x, int y, int w, int h) {
+    return Widget(display, screen, buffer, gc, manager, x, y, w, h);
+  }
+
+  template <typename Widget>
+  void show(Widget& w, const char* state) {
+    w.draw();
+    std::printf("%s %d %d %d %d %s\n", w.type_name.c_str(), w.x1, w.y1, w.x2,
+                w.y2, state);
+  }
+
+  void heading(int y, const char* text) {
+    auto label = make<GtkLabel>(10, y, 120, 24);
+    label.text = text;
+    show(label, "heading");
+  }
+};
+
+void draw_labels(Gallery& g, int y) {
+  g.heading(y, "Labels");
+  auto plain = g.make<GtkLabel>(140, y, 150, 24);
+  plain.text = "Plain label";
+  g.show(plain, "plain");
+  auto underline = g.make<GtkLabel>(300, y, 150, 24);
+  underline.text = "&Find && replace";
+  g.show(underline, "use_underline");
+  auto wrapped = g.make<GtkLabel>(460, y - 8, 150, 44);
+  wrapped.text = "A wrapped label keeps whole words together";
+  wrapped.wrap = true;
+  g.show(wrapped, "wrapped");
+  auto selected = g.make<GtkLabel>(620, y, 150, 24);
+  selected.text = "Selectable text";
+  selected.selectable = true;
+  selected.sel_start = 0;
+  selected.sel_end = 10;
+  g.show(selected, "selection");
+  auto off = g.make<GtkLabel>(780, y, 150, 24);
+  off.text = "Insensitive";
+  off.sensitive = false;
+  g.show(off, "insensitive");
+}
+
+void draw_buttons(Gallery& g, int y) {
+  g.heading(y, "Buttons");
+  auto normal = g.make<GtkButton>(140, y, 110, 28);
+  normal.text = "Find";
+  g.show(normal, "normal");
+  auto pressed = g.make<GtkButton>(265, y, 110, 28);
+  pressed.text = "Replace";
+  pressed.pressed = true;
+  g.show(pressed, "pressed");
+  auto def = g.make<GtkButton>(390, y, 110, 28);
+  def.text = "Accept";
+  def.is_default = true;
+  g.show(def, "default");
+  auto focused = g.make<GtkButton>(515, y, 110, 28);
+  focused.text = "Undo";
+  focused.has_focus = true;
+  g.show(focused, "focused");
+  auto off = g.make<GtkButton>(640, y, 110, 28);
+  off.text = "Disabled";
+  off.sensitive = false;
+  g.show(off, "insensitive");
+}
+
+void draw_check_buttons(Gallery& g, int y) {
+  g.heading(y, "Check buttons");
+  struct Check {
+    const char* text;
+    bool active, inconsistent, focus, sensitive;
+    int box_position;
+    const char* state;
+  };
+  const Check checks[] = {
+      {"Match case", false, false, false, true, 0, "off"},
+      {"Whole word", true, false, false, true, 0, "on"},
+      {"Some files", true, true, false, true, 0, "inconsistent"},
+      {"Box right", true, false, false, true, 1, "box_right"},
+      {"Focused", false, false, true, true, 0, "focused"},
+      {"Disabled", true, false, false, false, 0, "insensitive"},
+  };
+  int x = 140;
+  for (const Check& c : checks) {
+    // The box-right one is narrower, so that its box stays by its label.
+    auto box = g.make<GtkCheckButton>(x, y, c.box_position == 1 ? 100 : 130, 26);
+    box.text = c.text;
+    box.active = c.active;
+    box.inconsistent = c.inconsistent;
+    box.has_focus = c.focus;
+    box.sensitive = c.sensitive;
+    box.box_position = c.box_position;
+    g.show(box, c.state);
+    x += 138;
+  }
+}
+
+void draw_progress_bars(Gallery& g, int y) {
+  g.heading(y, "Progress bars");
+  struct Bar {
+    double fraction;
+    bool use_text, pulse, inverted, sensitive;
+    const char* text;
+    const char* state;
+  };
+  const Bar bars[] = {
+      {0.45, false, false, false, true, "", "percentage"},
+      {0.0, true, false, false, true, "ready", "text"},
+      {0.7, false, false, true, true, "", "inverted"},
+      {0.0, false, true, false, true, "", "pulse"},
+      {0.3, false, false, false, false, "", "insensitive"},
+  };
+  int x = 140;
+  for (const Bar& b : bars) {
+    GtkProgressBar bar;
+    bar.display = g.display;
+    bar.screen = g.screen;
+    bar.window = g.buffer;
+    bar.gc = g.gc;
+    bar.manager = g.manager;
+    bar.x1 = x;
+    bar.y1 = y;
+    bar.x2 = x + 150;
+    bar.y2 = y + 24;
+    bar.trough_rgb = {225, 225, 225};
+    bar.bar_rgb = {52, 101, 164};
+    bar.bar_insensitive_rgb = {150, 150, 150};
+    bar.fraction = b.fraction;
+    bar.show_text = true;
+    bar.use_text = b.use_text;
+    bar.text = b.text;
+    bar.pulse_mode = b.pulse;
+    bar.pulse_pos = 0.3;
+    bar.inverted = b.inverted;
+    bar.sensitive = b.sensitive;
+    g.show(bar, b.state);
+    x += 165;
+  }
+}
+
+void draw_entries(Gallery& g, int y) {
+  g.heading(y, "Entries");
+  auto text = g.make<GtkEntry>(140, y, 130, 28);
+  text.set_text("TODO|FIXME");
+  g.show(text, "text");
+  auto empty = g.make<GtkEntry>(280, y, 130, 28);
+  empty.set_text("");
+  g.show(empty, "placeholder");
+  auto selected = g.make<GtkEntry>(420, y, 130, 28);
+  selected.set_text("find this");
+  selected.has_focus = true;
+  selected.anchor = 5;
+  selected.cursor = 9;
+  g.show(selected, "focused_selection");
+  auto masked = g.make<GtkEntry>(560, y, 130, 28);
+  masked.set_text("secret");
+  masked.masked = true;
+  g.show(masked, "masked");
+  auto off = g.make<GtkEntry>(700, y, 130, 28);
+  off.set_text("read only");
+  off.sensitive = false;
+  g.show(off, "insensitive");
+  auto digits = g.make<GtkEntry>(840, y, 120, 28);
+  digits.digits_only = true;
+  digits.alignment = 2;
+  digits.set_text("size: 8192");
+  g.show(digits, "digits_right");
+}
+
+void draw_text_views_and_combos(Gallery& g, int y) {
+  g.heading(y, "Text views");
+  auto view = g.make<GtkTextView>(140, y, 260, 120);
+  view.has_focus = true;
+  view.cursor = 20;
+  g.show(view, "focused_wrapped");
+  auto off = g.make<GtkTextView>(410, y, 200, 120);
+  off.set_text("An insensitive view\nwith centred lines");
+  off.alignment = 1;
+  off.sensitive = false;
+  g.show(off, "insensitive_centred");
+
+  g.heading(y + 140, "Combo boxes");
+  auto closed = g.make<GtkComboBoxText>(140, y + 140, 150, 28);
+  g.show(closed, "closed");
+  auto focused = g.make<GtkComboBoxText>(300, y + 140, 150, 28);
+  focused.has_focus = true;
+  focused.set_active_text("Large");
+  g.show(focused, "focused");
+  auto off_combo = g.make<GtkComboBoxText>(460, y + 140, 150, 28);
+  off_combo.sensitive = false;
+  g.show(off_combo, "insensitive");
+  // Drawn last: its list lies over whatever is below it.
+  auto open = g.make<GtkComboBoxText>(640, y, 150, 28);
+  open.popup_open = true;
+  open.hover = 2;
+  g.show(open, "open");
+}
+
+// One 8-bit channel of a TrueColor pixel, given the channel's mask.
+std::uint8_t channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
+}
+
+int run(const char* out) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "gallery: cannot open the display\n");
+    return 1;
+  }
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(
+      display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0,
+      BlackPixel(display, screen), WhitePixel(display, screen));
+  XSelectInput(display, window, ExposureMask);
+  XMapWindow(display, window);
+  XEvent ev;
+  do {
+    XNextEvent(display, &ev);
+  } while (ev.type != Expose);
+
+  const Pixmap buffer =
+      XCreatePixmap(display, window, kWidth, kHeight,
+                    static_cast<unsigned>(DefaultDepth(display, screen)));
+  const GC gc = XCreateGC(display, window, 0, nullptr);
+
+  SStyle_Manager manager;
+  manager.display = display;
+  manager.window = window;
+  manager.screen = screen;
+  manager.gc = gc;
+  manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                       {60, 60, 60}, {20, 20, 20}, 6, 1,
+                       "-misc-fixed-medium-r-normal--13-*");
+  const int index = manager.find_style_index("default");
+  if (index >= 0) manager.current = index;
+
+  XSetForeground(display, gc, WhitePixel(display, screen));
+  XFillRectangle(display, buffer, gc, 0, 0, kWidth, kHeight);
+  Gallery g{display, screen, buffer, gc, &manager};
+  draw_labels(g, 20);
+  draw_buttons(g, 80);
+  draw_check_buttons(g, 140);
+  draw_progress_bars(g, 200);
+  draw_entries(g, 260);
+  draw_text_views_and_combos(g, 320);
+  XCopyArea(display, buffer, window, gc, 0, 0, kWidth, kHeight, 0, 0);
+  XSync(display, False);
+
+  XImage* image =
+      XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      for (unsigned long mask :
+           {image->red_mask, image->green_mask, image->blue_mask}) {
+        rgb.push_back(channel(p, mask));
+      }
+    }
+  }
+  XDestroyImage(image);
+  XFreePixmap(display, buffer);
+  XFreeGC(display, gc);
+  XCloseDisplay(display);
+
+  if (!testing::write_png(out, kWidth, kHeight, rgb)) {
+    std::fprintf(stderr, "gallery: cannot write %s\n", out);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace torvane
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: gallery OUTPUT.png\n");
+    return 2;
+  }
+  return torvane::run(argv[1]);
+}
