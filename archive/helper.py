@@ -222,12 +222,15 @@ def check_zip(zf, path):
 
 class Source:
     """The members of one archive, read natively or unpacked by morvy or
-    dravex into a private temporary directory; close() releases both."""
+    dravex into a private temporary directory; close() releases both.
+    members() yields them in archive order, once; a member can be opened
+    only while it is the current one (tar archives are read as a stream)."""
 
     def __init__(self, path, fmt, single_name=None):
         self.path = path
         self.fmt = fmt
-        self.members = []
+        self._members = []
+        self._tar = None
         self._closers = []
         try:
             if os.environ.get("TORVANE_DRAVEX") == "1" and fmt != "morvy":
@@ -256,6 +259,19 @@ class Source:
         while self._closers:
             self._closers.pop()()
 
+    def members(self):
+        if self._tar is None:
+            yield from self._members
+            return
+        tf = self._tar
+        try:
+            for info in tf:
+                has = info.isreg()
+                yield Member(info.name, has, info.size if has else 0, info,
+                             lambda info=info: tf.extractfile(info))
+        except (tarfile.TarError, EOFError, zlib.error, lzma.LZMAError) as e:
+            raise Failure("not a valid tar: %s" % e)
+
     def _read_zip(self):
         try:
             zf = zipfile.ZipFile(self.path)
@@ -265,35 +281,28 @@ class Source:
         check_zip(zf, self.path)
         for info in zf.infolist():
             has = not info.is_dir()
-            self.members.append(Member(
+            self._members.append(Member(
                 info.filename, has, info.file_size if has else 0, info,
                 lambda info=info: zf.open(info)))
 
     def _read_tar(self):
+        # Stream mode: one pass over the (decompressed) data, members read
+        # in order, never a seek back through a compressed stream.
         try:
-            tf = tarfile.open(self.path, "r:*")
+            self._tar = tarfile.open(self.path, "r|*")
         except (tarfile.TarError, OSError, EOFError, lzma.LZMAError) as e:
             raise Failure("not a valid tar: %s" % e)
-        self._closers.append(tf.close)
-        try:
-            infos = tf.getmembers()
-        except (tarfile.TarError, OSError, EOFError, lzma.LZMAError) as e:
-            raise Failure("not a valid tar: %s" % e)
-        for info in infos:
-            has = info.isreg()
-            self.members.append(Member(
-                info.name, has, info.size if has else 0, info,
-                lambda info=info: tf.extractfile(info)))
+        self._closers.append(self._tar.close)
 
     def _read_single(self, name):
         module, path = SINGLE[self.fmt], self.path
-        self.members.append(Member(name, True, None, None,
+        self._members.append(Member(name, True, None, None,
                                    lambda: module.open(path, "rb")))
 
     def _unpacked(self, top):
         for rel in regular_files(top):
             full = os.path.join(top, rel)
-            self.members.append(Member(
+            self._members.append(Member(
                 rel, True, os.lstat(full).st_size, None,
                 lambda full=full: open(full, "rb")))
 
@@ -408,13 +417,13 @@ def scan_text(rx, text, parts):
     return hits
 
 
-def scan_archive(path, rx, parts):
+def scan_archive(path, rx, parts, needle):
     st = os.stat(path)
     digest, size = file_digest(path)
     fmt = format_of(path)
     members = []
     with Source(path, fmt) as src:
-        for member in src.members:
+        for member in src.members():
             data = member.read_small()
             if data is None:
                 continue
@@ -422,7 +431,7 @@ def scan_archive(path, rx, parts):
                 text = data.decode("utf-8")
             except UnicodeDecodeError:
                 continue
-            if "\0" in text:
+            if "\0" in text or (needle is not None and needle not in text):
                 continue
             hits = scan_text(rx, text, parts)
             if hits:
@@ -461,12 +470,15 @@ def gui_scan(args):
         emit("ERR", esc("bad regex: %s" % e))
         return 0
     parts = parse_template(template, replace_regex) if replace else None
+    # A literal, case-sensitive Find text must occur in a member for any of
+    # its lines to match; members without it are passed over quickly.
+    needle = find if not find_regex and case_sensitive else None
     archives = find_archives(root, recursive, hidden)
     errors, results = [], []
     for i, path in enumerate(archives, 1):
         emit("PROGRESS", i, len(archives), flush=True)
         try:
-            digest, mtime, size, fmt, members = scan_archive(path, rx, parts)
+            digest, mtime, size, fmt, members = scan_archive(path, rx, parts, needle)
         except Exception as e:  # one archive's failure never stops the scan
             errors.append(path + ": " + message_of(e))
             continue
@@ -604,7 +616,7 @@ def write_archive(fmt, src, listed, selected_only, out_path):
 
 def write_zip(src, listed, selected_only, out, expected):
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as zf:
-        for m in src.members:
+        for m in src.members():
             if m.info is not None:
                 zi = zipfile.ZipInfo(m.name, m.info.date_time)
                 zi.external_attr = m.info.external_attr
@@ -632,7 +644,7 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
     mode = "w:" + TAR_MODES[fmt] if TAR_MODES[fmt] else "w"
     with tarfile.open(fileobj=out, mode=mode,
                       format=tarfile.PAX_FORMAT) as tf:
-        for m in src.members:
+        for m in src.members():
             info = m.info
             if info is None:
                 info = tarfile.TarInfo(m.name)
@@ -656,7 +668,7 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
 
 
 def write_single(fmt, src, listed, selected_only, out, expected):
-    m = src.members[0]
+    m = next(src.members())
     new, _ = member_edit(m, listed, selected_only)
     if fmt == "gz":
         # The name in the gzip header is the archive's own, without ".gz".
@@ -690,7 +702,7 @@ def write_morvy(src, listed, selected_only, out_path):
     built = os.path.join(work, "built.morvy")
     os.mkdir(stage, 0o700)
     try:
-        for m in src.members:
+        for m in src.members():
             if not safe_member_name(m.name):
                 raise Failure("unsafe member name: " + m.name)
             target = os.path.join(stage, m.name)
@@ -733,7 +745,7 @@ def member_digests(path, fmt, single_name):
     try:
         got = {}
         with Source(path, fmt, single_name) as src:
-            for m in src.members:
+            for m in src.members():
                 if not m.has_data:
                     continue
                 h = hashlib.sha256()
@@ -781,7 +793,7 @@ def plan_job(path, members, selected_only):
     fmt = format_of(path)
     count = 0
     with Source(path, fmt) as src:
-        for m in src.members:
+        for m in src.members():
             _, n = member_edit(m, members, selected_only)
             count += n
     return fmt, count
