@@ -13,8 +13,10 @@ tar.zst, tar.lz4, gz, bz2, xz, zst, lz4, 7z/rar/cab/iso/... (via 7z), morvy
 import argparse
 import bz2
 import codecs
+import contextlib
 import csv
 import fnmatch
+import gzip
 import io
 import json
 import lzma
@@ -42,6 +44,7 @@ PROG = "crateseek"
 # Decoders and external programs hand back output in pieces of this size, so
 # that a cap is noticed while the data is produced rather than after it.
 CHUNK = 1 << 20
+IN_CHUNK = 1 << 16
 
 ZIP_EXTS = (".zip", ".jar", ".war", ".ear", ".epub", ".docx", ".xlsx",
             ".pptx", ".odt", ".apk", ".whl", ".nupkg")
@@ -241,9 +244,13 @@ class Sink:
         self.size = 0
 
     def add(self, chunk):
-        if not chunk:
-            return
-        self.run.spend(len(chunk))
+        """Keeps a freshly decoded piece and charges the run for it."""
+        if chunk:
+            self.run.spend(len(chunk))
+            self.keep(chunk)
+
+    def keep(self, chunk):
+        """Keeps a piece that has been charged already."""
         self.size += len(chunk)
         if self.size > self.limit:
             self.parts = []
@@ -257,117 +264,7 @@ class Sink:
 
 
 # ---------------------------------------------------------------------------
-# Stream decompression, bounded while it happens
-
-def _feed_stdlib(dec, data, sink):
-    """Runs a bz2/lzma decompressor over data; returns the unused tail."""
-    out = dec.decompress(data, CHUNK)
-    sink.add(out)
-    while not dec.eof and not dec.needs_input:
-        sink.add(dec.decompress(b"", CHUNK))
-    if not dec.eof:
-        raise EOFError("Compressed data ended before the end-of-stream "
-                       "marker was reached")
-    return dec.unused_data
-
-
-def _gunzip(data, sink):
-    rest = data
-    first = True
-    while first or rest:
-        if not first and rest[:2] != b"\x1f\x8b":
-            import gzip
-            raise gzip.BadGzipFile("Not a gzipped file (%r)" % rest[:2])
-        first = False
-        dec = zlib.decompressobj(16 + zlib.MAX_WBITS)
-        buf = rest
-        while True:
-            sink.add(dec.decompress(buf, CHUNK))
-            buf = dec.unconsumed_tail
-            if dec.eof or not buf:
-                break
-        if not dec.eof:
-            raise EOFError("Compressed file ended before the end-of-stream "
-                           "marker was reached")
-        rest = dec.unused_data.lstrip(b"\x00")
-
-
-def _bunzip(data, sink):
-    rest = data
-    first = True
-    while first or rest:
-        try:
-            rest = _feed_stdlib(bz2.BZ2Decompressor(), rest, sink)
-        except OSError:
-            if first:
-                raise
-            return  # trailing bytes that are no bzip2 stream are ignored
-        first = False
-
-
-def _unxz(data, sink):
-    rest = data
-    first = True
-    while first or rest:
-        try:
-            rest = _feed_stdlib(lzma.LZMADecompressor(), rest, sink)
-        except lzma.LZMAError:
-            if first:
-                raise
-            return
-        first = False
-
-
-def _unlz4(run, data, sink):
-    if lz4frame is not None:
-        rest = data
-        first = True
-        while first or rest:
-            first = False
-            dec = lz4frame.LZ4FrameDecompressor()
-            out = dec.decompress(rest, CHUNK)
-            sink.add(out)
-            while not dec.eof and not dec.needs_input:
-                sink.add(dec.decompress(b"", CHUNK))
-            if not dec.eof:
-                raise EOFError("lz4 frame ended early")
-            rest = dec.unused_data
-        return
-    tool = shutil.which("lz4")
-    if tool is None:
-        raise RuntimeError("lz4 tool/module unavailable")
-    rc, _, _ = run_tool(run, [tool, "-dc"], data, sink)
-    if rc != 0:
-        raise RuntimeError("lz4 tool/module unavailable")
-
-
-def _unzstd(run, data, sink):
-    tool = shutil.which("zstd")
-    if tool is None:
-        raise FileNotFoundError(2, "No such file or directory", "zstd")
-    rc, _, err = run_tool(run, [tool, "-dc"], data, sink)
-    if rc != 0:
-        raise RuntimeError("zstd: " + err.decode(errors="replace")[:200])
-
-
-def decompress(run, kind, data):
-    """Decodes a whole stream; raises Oversize past --max-member."""
-    sink = Sink(run, run.args.max_member)
-    if kind == "gzip":
-        _gunzip(data, sink)
-    elif kind == "bzip2":
-        _bunzip(data, sink)
-    elif kind == "xz":
-        _unxz(data, sink)
-    elif kind == "zstd":
-        _unzstd(run, data, sink)
-    else:
-        _unlz4(run, data, sink)
-    return sink.value()
-
-
-# ---------------------------------------------------------------------------
-# External programs: no shell, output read in pieces, killed past the cap
+# External programs: no shell, output read in pieces, killed when unwanted
 
 def tool_env(extra_lib_dir=None):
     env = dict(os.environ)
@@ -378,74 +275,246 @@ def tool_env(extra_lib_dir=None):
     return env
 
 
-def run_tool(run, argv, stdin_data=None, sink=None, env=None):
-    """Runs argv; stdout goes to sink (bounded), or is collected up to 16 MiB
-    when sink is None. Returns (exit status, stdout, first 64 KiB of stderr).
-    The program is killed as soon as the sink refuses more output."""
-    proc = subprocess.Popen(
-        argv, stdin=subprocess.PIPE if stdin_data is not None
-        else subprocess.DEVNULL,
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-        env=env if env is not None else tool_env())
-    err_parts = []
+class Tool:
+    """One external program, started directly from an argument list, with
+    stdin_data (if any) written to it by a helper thread and the first
+    64 KiB of its error output kept. Leaving the `with` block before
+    finish() kills the program."""
 
-    def drain_stderr():
+    def __init__(self, argv, stdin_data=None, env=None):
+        self.proc = subprocess.Popen(
+            argv, stdin=subprocess.PIPE if stdin_data is not None
+            else subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=env if env is not None else tool_env())
+        self.err_parts = []
+        self.threads = [threading.Thread(target=self._drain_stderr,
+                                         daemon=True)]
+        if stdin_data is not None:
+            self.threads.append(threading.Thread(
+                target=self._feed, args=(stdin_data,), daemon=True))
+        for t in self.threads:
+            t.start()
+        self.status = None
+
+    def _drain_stderr(self):
         kept = 0
         while True:
-            piece = proc.stderr.read(65536)
+            piece = self.proc.stderr.read(65536)
             if not piece:
                 return
             if kept < 65536:
-                err_parts.append(piece)
+                self.err_parts.append(piece)
                 kept += len(piece)
 
-    def feed_stdin():
+    def _feed(self, data):
         try:
-            view = memoryview(stdin_data)
+            view = memoryview(data)
             for off in range(0, len(view), CHUNK):
-                proc.stdin.write(view[off:off + CHUNK])
-        except (BrokenPipeError, OSError, ValueError):
-            pass
+                self.proc.stdin.write(view[off:off + CHUNK])
+        except (OSError, ValueError):
+            pass  # the program stopped reading
         finally:
             try:
-                proc.stdin.close()
+                self.proc.stdin.close()
             except OSError:
                 pass
 
-    threads = [threading.Thread(target=drain_stderr, daemon=True)]
-    if stdin_data is not None:
-        threads.append(threading.Thread(target=feed_stdin, daemon=True))
-    for t in threads:
-        t.start()
-    own = sink is None
-    if own:
-        sink = Sink(run, 16 << 20)
-    try:
+    def chunks(self):
         while True:
-            piece = proc.stdout.read(CHUNK)
+            piece = self.proc.stdout.read(CHUNK)
             if not piece:
-                break
-            if own:
-                # Listings are no decoded content and cost no budget.
-                sink.size += len(piece)
-                if sink.size > sink.limit:
-                    raise Oversize()
-                sink.parts.append(piece)
-            else:
-                sink.add(piece)
-    except BaseException:
-        proc.kill()
-        proc.wait()
-        for t in threads:
+                return
+            yield piece
+
+    def read_all(self, limit):
+        """The whole output, which must stay within limit bytes."""
+        parts, size = [], 0
+        for piece in self.chunks():
+            size += len(piece)
+            if size > limit:
+                raise Oversize()
+            parts.append(piece)
+        return b"".join(parts)
+
+    def finish(self):
+        self.status = self.proc.wait()
+        self._close()
+        return self.status, b"".join(self.err_parts)
+
+    def _close(self):
+        for t in self.threads:
             t.join()
-        raise
-    rc = proc.wait()
-    for t in threads:
-        t.join()
-    proc.stdout.close()
-    proc.stderr.close()
-    out = sink.value() if own else b""
-    return rc, out, b"".join(err_parts)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.status is None:
+            self.proc.kill()
+            self.proc.wait()
+            self.status = -1
+            self._close()
+        return False
+
+
+def _run_listing(argv, env=None):
+    """Runs a listing program; returns (status, stdout, stderr)."""
+    with Tool(argv, env=env) as tool:
+        out = tool.read_all(64 << 20)
+        rc, err = tool.finish()
+    return rc, out, err
+
+
+# ---------------------------------------------------------------------------
+# Stream decompression, in pieces, so that every cap applies while it runs
+
+def _stdlib_chunks(dec, data):
+    """Runs a bz2/lzma/lz4 decompressor over one stream at the start of
+    data, yielding its output; returns the bytes after the stream. Input
+    goes in in small slices so that no call copies the whole remainder."""
+    view = memoryview(data)
+    pos = 0
+    while not dec.eof:
+        if dec.needs_input:
+            if pos >= len(view):
+                raise EOFError("Compressed data ended before the "
+                               "end-of-stream marker was reached")
+            piece = view[pos:pos + IN_CHUNK]
+            pos += len(piece)
+        else:
+            piece = b""
+        yield dec.decompress(piece, CHUNK)
+    return dec.unused_data + data[pos:]
+
+
+def _inflate_chunks(data):
+    """One gzip member at the start of data, like _stdlib_chunks."""
+    dec = zlib.decompressobj(16 + zlib.MAX_WBITS)
+    view = memoryview(data)
+    pos = 0
+    while not dec.eof:
+        buf = dec.unconsumed_tail
+        if not buf:
+            if pos >= len(view):
+                raise EOFError("Compressed file ended before the "
+                               "end-of-stream marker was reached")
+            buf = view[pos:pos + IN_CHUNK]
+            pos += len(buf)
+        yield dec.decompress(buf, CHUNK)
+    return dec.unused_data + data[pos:]
+
+
+def _gunzip_chunks(data):
+    """Concatenated gzip members; zero bytes between and after them are
+    padding."""
+    rest = yield from _inflate_chunks(data)
+    while True:
+        rest = rest.lstrip(b"\x00")
+        if not rest:
+            return
+        if rest[:2] != b"\x1f\x8b":
+            raise gzip.BadGzipFile("Not a gzipped file (%r)" % rest[:2])
+        rest = yield from _inflate_chunks(rest)
+
+
+def _multi_chunks(new_decoder, error, data):
+    """Concatenated bzip2, xz or lz4 streams; bytes after the first stream
+    that are no stream are ignored, as the standard library does."""
+    rest = yield from _stdlib_chunks(new_decoder(), data)
+    while rest:
+        try:
+            rest = yield from _stdlib_chunks(new_decoder(), rest)
+        except error:
+            return
+
+
+def _tool_chunks(argv, data, failure):
+    with Tool(argv, data) as tool:
+        yield from tool.chunks()
+        rc, err = tool.finish()
+    if rc != 0:
+        raise RuntimeError(failure(err))
+
+
+def _zstd_chunks(data):
+    tool = shutil.which("zstd")
+    if tool is None:
+        raise FileNotFoundError(2, "No such file or directory", "zstd")
+    yield from _tool_chunks(
+        [tool, "-dc"], data,
+        lambda err: "zstd: " + err.decode(errors="replace")[:200])
+
+
+def _lz4_chunks(data):
+    if lz4frame is not None:
+        yield from _multi_chunks(lz4frame.LZ4FrameDecompressor, RuntimeError,
+                                 data)
+        return
+    tool = shutil.which("lz4")
+    if tool is None:
+        raise RuntimeError("lz4 tool/module unavailable")
+    yield from _tool_chunks([tool, "-dc"], data,
+                            lambda err: "lz4 tool/module unavailable")
+
+
+def decoded_chunks(run, kind, data):
+    """The decoded bytes of a gzip/bzip2/xz/zstd/lz4 stream, in pieces, each
+    charged against --max-total as it is produced."""
+    if kind == "gzip":
+        gen = _gunzip_chunks(data)
+    elif kind == "bzip2":
+        gen = _multi_chunks(bz2.BZ2Decompressor, OSError, data)
+    elif kind == "xz":
+        gen = _multi_chunks(lzma.LZMADecompressor, lzma.LZMAError, data)
+    elif kind == "zstd":
+        gen = _zstd_chunks(data)
+    else:
+        gen = _lz4_chunks(data)
+    with contextlib.closing(gen):
+        for piece in gen:
+            if piece:
+                run.spend(len(piece))
+                yield piece
+
+
+def decompress(run, kind, data):
+    """A whole decoded stream; raises Oversize past --max-member."""
+    sink = Sink(run, run.args.max_member)
+    with contextlib.closing(decoded_chunks(run, kind, data)) as gen:
+        for piece in gen:
+            sink.keep(piece)
+    return sink.value()
+
+
+class ChunkReader(io.RawIOBase):
+    """A read-only file over a generator of byte pieces."""
+
+    def __init__(self, chunks):
+        self.chunks = chunks
+        self.buf = b""
+        self.pos = 0
+
+    def readable(self):
+        return True
+
+    def readinto(self, target):
+        while self.pos >= len(self.buf):
+            try:
+                self.buf = next(self.chunks)
+            except StopIteration:
+                return 0
+            self.pos = 0
+        n = min(len(target), len(self.buf) - self.pos)
+        target[:n] = self.buf[self.pos:self.pos + n]
+        self.pos += n
+        return n
+
+    def close(self):
+        self.chunks.close()
+        super().close()
 
 
 # ---------------------------------------------------------------------------
@@ -476,15 +545,14 @@ def _zip_entry(run, zf, info, blob):
                                                raw[4:4 + psize])
         dec = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[props])
         raw = raw[4 + psize:]
-    out = dec.decompress(raw, CHUNK)
     crc = 0
-    while True:
-        out = out[:info.file_size - sink.size]
-        crc = zlib.crc32(out, crc)
-        sink.add(out)
-        if dec.eof or dec.needs_input or sink.size >= info.file_size:
-            break
-        out = dec.decompress(b"", CHUNK)
+    with contextlib.closing(_stdlib_chunks(dec, raw)) as gen:
+        for out in gen:
+            out = out[:info.file_size - sink.size]
+            crc = zlib.crc32(out, crc)
+            sink.add(out)
+            if sink.size >= info.file_size:
+                break
     if crc != info.CRC:
         raise zipfile.BadZipFile("Bad CRC-32 for file %r" % info.filename)
     return sink.value()
@@ -511,13 +579,13 @@ def _zip_members(run, blob, label, depth):
 
 
 def _tar_members(run, blob, kind, name, label, depth):
-    if kind != "tar":
-        try:
-            blob = decompress(run, kind, blob)
-        except Oversize:
-            run.warn(f"skip oversize {name}")
-            return
-    with tarfile.open(fileobj=io.BytesIO(blob), mode="r:") as tf:
+    if kind == "tar":
+        source, mode = io.BytesIO(blob), "r:"
+    else:
+        # A compressed tar is read as a stream: only the current entry is
+        # ever held, and skipping an entry still charges its decoded bytes.
+        source, mode = ChunkReader(decoded_chunks(run, kind, blob)), "r|"
+    with source, tarfile.open(fileobj=source, mode=mode) as tf:
         for m in tf:
             if not m.isfile():
                 continue
@@ -583,8 +651,8 @@ def _sevenz_members(run, blob, name, label, depth):
         archive = os.path.join(tmp, "a" + (ext_of(name) or ".7z"))
         with open(archive, "xb") as fh:
             fh.write(blob)
-        rc, out, err = run_tool(run, [tool, "l", "-slt", "-ba", "--",
-                                      archive])
+        rc, out, err = _run_listing([tool, "l", "-slt", "-ba", "--",
+                                     archive])
         if rc != 0:
             raise RuntimeError("7z list failed: " +
                                err.decode(errors="replace")[:160])
@@ -592,13 +660,14 @@ def _sevenz_members(run, blob, name, label, depth):
             if run.tripped:
                 raise GuardTripped()
             sink = Sink(run, run.args.max_member)
-            try:
-                rc, _, err = run_tool(
-                    run, [tool, "e", "-so", "-spd", "--", archive, n],
-                    sink=sink)
-            except Oversize:
-                run.warn(f"skip oversize {n}")
-                continue
+            with Tool([tool, "e", "-so", "-spd", "--", archive, n]) as t:
+                try:
+                    for piece in t.chunks():
+                        sink.add(piece)
+                except Oversize:
+                    run.warn(f"skip oversize {n}")
+                    continue
+                rc, err = t.finish()
             if rc != 0:
                 run.warn(f"7z extract failed {n}: "
                          f"{err.decode(errors='replace')[:160]}")
@@ -620,14 +689,14 @@ def _morvy_members(run, blob, label, depth):
         archive = os.path.join(tmp, "a.morvy")
         with open(archive, "xb") as fh:
             fh.write(blob)
-        rc, out, err = run_tool(run, [tool, "-l", "--", archive], env=env)
+        rc, out, err = _run_listing([tool, "-l", "--", archive], env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
             run.warn("morvy list failed: " + excerpt)
             return
         outdir = os.path.join(tmp, "out")
-        rc, out, err = run_tool(run, [tool, "-d", "-y", "--", archive, outdir],
-                                env=env)
+        rc, out, err = _run_listing([tool, "-d", "-y", "--", archive, outdir],
+                                    env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
             run.warn("morvy extract failed: " + excerpt)
