@@ -2,6 +2,7 @@
 //   scan_bench ROOT FIND REPL [RUNS]
 // Prints the files, groups, matches and the best wall time of RUNS runs
 // (default 5) as one line: "files=N groups=G matches=M best_s=T".
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
