@@ -1,6 +1,6 @@
 #include "draw/font_cache.h"
 
-#include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -9,12 +9,18 @@
 namespace xf {
 namespace {
 
-// Ordered by display and then by name. Never evicted: the fonts it holds
-// stay loaded until the process ends.
-using FontKey = std::pair<std::uintptr_t, std::string>;
-std::map<FontKey, XFontStruct*>& font_cache() {
-  static std::map<FontKey, XFontStruct*> cache;
-  return cache;
+// Ordered by display and then by name. Never evicted, and never destroyed:
+// the fonts it holds stay loaded, and reachable, until the process ends.
+using FontKey = std::pair<Display*, std::string>;
+struct FontKeyLess {
+  bool operator()(const FontKey& a, const FontKey& b) const {
+    if (a.first != b.first) return std::less<Display*>()(a.first, b.first);
+    return a.second < b.second;
+  }
+};
+std::map<FontKey, XFontStruct*, FontKeyLess>& font_cache() {
+  static auto* cache = new std::map<FontKey, XFontStruct*, FontKeyLess>();
+  return *cache;
 }
 
 }  // namespace
@@ -22,7 +28,7 @@ std::map<FontKey, XFontStruct*>& font_cache() {
 XFontStruct* load_font_cached(Display* display, const std::string& name) {
   if (name.empty()) return nullptr;
   const bool caching = caching_enabled();
-  FontKey key{reinterpret_cast<std::uintptr_t>(display), name};
+  FontKey key{display, name};
   if (caching) {
     auto it = font_cache().find(key);
     if (it != font_cache().end()) return it->second;
