@@ -249,6 +249,26 @@ TEST_F(HelperRun, EmptyRootAndFailures) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 }
 
+TEST_F(HelperRun, UnusableTemporaryDirectory) {
+  ScopedEnv tmpdir("TMPDIR", (tmp_ / "missing").string());
+  for (bool window : {false, true}) {
+    std::atomic<int32_t> done{0}, total{0};
+    const Lines args = scan_args("root", "x", "", Opts{}, false, false);
+    Lines lines = window ? run_archive_helper(args, done, total)
+                         : run_archive_helper(args);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("ERR\tcannot write the archive helper: ", 0),
+              0u)
+        << lines[0];
+    lines = run_archive_apply("SELECTED_ONLY\t0\n", window);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].rfind("ERR\tcannot write the accept specification: ", 0),
+        0u)
+        << lines[0];
+  }
+}
+
 TEST_F(HelperRun, WithoutAnInterpreter) {
   fs::create_directory(tmp_ / "empty-path");
   ScopedEnv path("PATH", (tmp_ / "empty-path").string());
