@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define TORVANE_SHA_NI 1
+#endif
+
 namespace torvane {
 
 namespace {
@@ -23,7 +29,7 @@ constexpr uint32_t kRound[64] = {
 inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 // Processes one 64-byte block into the running state `h`.
-void compress(uint32_t h[8], const unsigned char* block) {
+void compress_block(uint32_t h[8], const unsigned char* block) {
   uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = (uint32_t{block[4 * i]} << 24) | (uint32_t{block[4 * i + 1]} << 16) |
@@ -62,15 +68,88 @@ void compress(uint32_t h[8], const unsigned char* block) {
   h[7] += k;
 }
 
-}  // namespace
+void compress_generic(uint32_t h[8], const unsigned char* p, size_t blocks) {
+  for (size_t i = 0; i < blocks; ++i) compress_block(h, p + 64 * i);
+}
 
-std::string sha256_hex(std::string_view data) {
+#ifdef TORVANE_SHA_NI
+// The same rounds on the x86 SHA extensions. The state is kept as the
+// register pairs ABEF and CDGH that the round instructions work on; each
+// step of the loop does four rounds and extends the message schedule.
+__attribute__((target("sha,sse4.1,ssse3"))) void compress_sha_ni(
+    uint32_t h[8], const unsigned char* p, size_t blocks) {
+  const __m128i kByteSwap =
+      _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[0]));
+  __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&h[4]));
+  tmp = _mm_shuffle_epi32(tmp, 0xB1);          // CDAB
+  state1 = _mm_shuffle_epi32(state1, 0x1B);    // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);  // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);       // CDGH
+
+  for (size_t b = 0; b < blocks; ++b, p += 64) {
+    const __m128i abef = state0, cdgh = state1;
+    __m128i w[4];
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) {
+      if (i < 4) {
+        w[i] = _mm_shuffle_epi8(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)),
+            kByteSwap);
+      }
+      __m128i msg = _mm_add_epi32(
+          w[i % 4],
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * i])));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      if (i >= 3 && i <= 14) {
+        __m128i& next = w[(i + 1) % 4];
+        next = _mm_add_epi32(next, _mm_alignr_epi8(w[i % 4], w[(i + 3) % 4], 4));
+        next = _mm_sha256msg2_epu32(next, w[i % 4]);
+      }
+      msg = _mm_shuffle_epi32(msg, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+      if (i >= 1 && i <= 12) {
+        w[(i + 3) % 4] = _mm_sha256msg1_epu32(w[(i + 3) % 4], w[i % 4]);
+      }
+    }
+    state0 = _mm_add_epi32(state0, abef);
+    state1 = _mm_add_epi32(state1, cdgh);
+  }
+
+  tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[0]), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&h[4]), state1);
+}
+
+bool cpu_has_sha_ni() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool ssse3 = c & (1u << 9), sse41 = c & (1u << 19);
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return ssse3 && sse41 && (b & (1u << 29));
+}
+#endif
+
+using CompressFn = void (*)(uint32_t h[8], const unsigned char* p,
+                            size_t blocks);
+
+CompressFn best_compress() {
+#ifdef TORVANE_SHA_NI
+  if (cpu_has_sha_ni()) return compress_sha_ni;
+#endif
+  return compress_generic;
+}
+
+std::string digest_hex(std::string_view data, CompressFn compress) {
   uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   size_t n = data.size();
   size_t full = n - n % 64;
-  for (size_t off = 0; off < full; off += 64) compress(h, p + off);
+  if (full) compress(h, p, full / 64);
 
   // Padding: a 1 bit, zeros, then the message length in bits as a 64-bit
   // big-endian number, filling one or two final blocks.
@@ -83,8 +162,7 @@ std::string sha256_hex(std::string_view data) {
   for (int i = 0; i < 8; ++i) {
     tail[tail_len - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
   }
-  compress(h, tail);
-  if (tail_len == 128) compress(h, tail + 64);
+  compress(h, tail, tail_len / 64);
 
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out(64, '0');
@@ -94,6 +172,17 @@ std::string sha256_hex(std::string_view data) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view data) {
+  static const CompressFn compress = best_compress();
+  return digest_hex(data, compress);
+}
+
+std::string sha256_hex_generic(std::string_view data) {
+  return digest_hex(data, compress_generic);
 }
 
 }  // namespace torvane

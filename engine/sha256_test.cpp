@@ -30,6 +30,8 @@ TEST(Sha256, StandardVectors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sha256_hex(c.input), c.digest) << "input length " << c.input.size();
+    EXPECT_EQ(sha256_hex_generic(c.input), c.digest)
+        << "input length " << c.input.size();
   }
 }
 
@@ -83,9 +85,10 @@ TEST(Sha256, MatchesHashlibOnRandomData) {
   for (size_t n : lengths) {
     size_t eol = out.find('\n', pos);
     ASSERT_NE(eol, std::string::npos) << "python printed too few digests";
-    EXPECT_EQ(sha256_hex(std::string_view(data).substr(0, n)),
-              out.substr(pos, eol - pos))
-        << "length " << n;
+    const std::string want = out.substr(pos, eol - pos);
+    const std::string_view input = std::string_view(data).substr(0, n);
+    EXPECT_EQ(sha256_hex(input), want) << "length " << n;
+    EXPECT_EQ(sha256_hex_generic(input), want) << "length " << n;
     pos = eol + 1;
   }
   EXPECT_EQ(pos, out.size());
