@@ -452,8 +452,12 @@ def find_archives(root, recursive, hidden):
                 keep.append(d)
         dirnames[:] = keep
         for name in sorted(filenames):
-            if format_of(name) and (hidden or not name.startswith(".")):
-                found.append(os.path.join(dirpath, name))
+            full = os.path.join(dirpath, name)
+            # Regular files only (links followed): a pipe or device with an
+            # archive's name would block or never end.
+            if format_of(name) and (hidden or not name.startswith(".")) \
+                    and os.path.isfile(full):
+                found.append(full)
     return sorted(found)
 
 

@@ -342,6 +342,7 @@ class ConsoleCommands(ArchiveTest):
         self.put("sub/b.tar.gz", gzip_tar({"m.txt": b"Foo word\n"}))
         self.put(".hidden.zip", zip_of({"h.txt": b"foo\n"}))
         self.put(".git/c.zip", zip_of({"h.txt": b"foo\n"}))
+        os.mkfifo(os.path.join(self.root, "pipe.zip"))  # never opened
         cases = [
             ([], ["root/a.zip!src/a.txt:1: foo bar"]),
             (["-i"], ["root/a.zip!src/a.txt:1: foo bar",
