@@ -30,6 +30,7 @@ import sys
 import tarfile
 import tempfile
 import threading
+import traceback
 import zipfile
 import zlib
 
@@ -689,13 +690,13 @@ def _morvy_members(run, blob, label, depth):
         archive = os.path.join(tmp, "a.morvy")
         with open(archive, "xb") as fh:
             fh.write(blob)
-        rc, out, err = _run_listing([tool, "-l", "--", archive], env=env)
+        rc, out, err = _run_listing([tool, "-l", archive], env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
             run.warn("morvy list failed: " + excerpt)
             return
         outdir = os.path.join(tmp, "out")
-        rc, out, err = _run_listing([tool, "-d", "-y", "--", archive, outdir],
+        rc, out, err = _run_listing([tool, "-d", "-y", archive, outdir],
                                     env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
@@ -1213,5 +1214,21 @@ def main(argv):
     return 0 if hits else 1
 
 
+def entry():
+    try:
+        return main(sys.argv[1:])
+    except KeyboardInterrupt:
+        return 130
+    except BrokenPipeError:
+        # The reader of the output went away; nothing more can be said.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        return 2
+    except Exception:
+        # An unforeseen failure must not look like "nothing found".
+        traceback.print_exc()
+        return 2
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    sys.exit(entry())

@@ -272,6 +272,20 @@ class FormatsTest(CrateseekTest):
         self.assertEqual(self.warnings(proc),
                          ["morvy-bin not found (set MORVY_BIN)"])
 
+    def test_morvy_program_gets_its_directory_as_library_path(self):
+        fake = self.put("tools/morvy-fake", (
+            "#!%s\nimport os, sys\nsys.stderr.write(os.environ"
+            "['LD_LIBRARY_PATH'] + ' ' + ' '.join(sys.argv[1:]))\n"
+            "sys.exit(3)\n" % sys.executable).encode())
+        os.chmod(fake, 0o755)
+        env = dict(self.env, MORVY_BIN=fake, LD_LIBRARY_PATH="/old/lib")
+        proc = self.run_cs("list", self.put("x.morvy", b"x"), env=env)
+        self.assertEqual(proc.returncode, 1)
+        warns = self.warnings(proc)
+        self.assertEqual(len(warns), 1, warns)
+        self.assertRegex(warns[0], "^morvy list failed: %s:/old/lib -l /.*"
+                                   "/a\\.morvy$" % os.path.dirname(fake))
+
     def test_formats_command(self):
         proc = self.run_cs("formats")
         self.assertEqual(proc.returncode, 0)
@@ -303,12 +317,23 @@ class MorvyTest(CrateseekTest):
         rc, doc = self.json_run("list", archive, env=env)
         self.assertEqual(rc, 0)
         self.assertEqual([(m["path"], m["kind"]) for m in doc["members"]],
-                         [("b/two.txt", "morvy"), ("one.txt", "morvy")])
+                         [("one.txt", "morvy"), ("b/two.txt", "morvy")])
         proc = self.run_cs("search", "Needle", archive, env=env)
         self.assertEqual(proc.out, archive + "!b/two.txt:1:3: "
                                              "a Needle in morvy\n")
         proc = self.run_cs("formats", env=env)
         self.assertIn("morvy-bin: " + os.path.abspath(MORVY), proc.out)
+
+    def test_a_failing_morvy_program_is_reported(self):
+        env = dict(self.env, MORVY_BIN=MORVY)
+        proc = self.run_cs("list", self.put("bad.morvy", b"not morvy"),
+                           env=env)
+        self.assertEqual(proc.returncode, 1)
+        warns = self.warnings(proc)
+        self.assertEqual(len(warns), 1)
+        self.assertTrue(warns[0].startswith("morvy list failed: morvy: "),
+                        warns[0])
+        self.assertEqual(os.listdir(self.tmp), [])
 
 
 class NestingTest(CrateseekTest):
