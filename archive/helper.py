@@ -169,19 +169,29 @@ class Member:
         self.size = size
         self.info = info
         self._opener = opener
+        self._data = None
 
     def open(self):
+        """A stream of the data; after read_small() gave the data, a copy of
+        it (a tar member read as a stream cannot be read twice)."""
+        if self._data is not None:
+            return io.BytesIO(self._data)
         return self._opener()
 
     def read_small(self):
         """The data when it is at most MAX_MEMBER bytes, else None."""
         if not self.has_data:
             return None
+        if self._data is not None:
+            return self._data
         if self.size is not None and self.size > MAX_MEMBER:
             return None
         with self.open() as f:
             data = read_limited(f, MAX_MEMBER + 1)
-        return data if len(data) <= MAX_MEMBER else None
+        if len(data) > MAX_MEMBER:
+            return None
+        self._data = data
+        return data
 
 
 def check_zip(zf, path):
@@ -815,7 +825,9 @@ def rebuild(path, fmt, members, selected_only):
         fd = -1
         with Source(path, fmt) as src:
             expected = write_archive(fmt, src, members, selected_only, tmp)
-        single = single_member_name(path, fmt) if fmt in SINGLE else None
+        # The single member of a gz, bz2 or xz file keeps the name it has in
+        # the archive being replaced (not the temporary file's name).
+        single = next(iter(expected), None) if fmt in SINGLE else None
         try:
             got = member_digests(tmp, fmt, single)
         except Failure as e:

@@ -512,6 +512,28 @@ class Accept(ArchiveTest):
         self.assertEqual(out, "REPORT\t0\t0\t\n"
                          "ERR\tnothing selected to accept\n")
 
+    def test_listed_member_left_unchanged(self):
+        # One member's listed line already has its new text; the member is
+        # carried over as it is while the other one changes.
+        for name, make in (("a.tar.gz", gzip_tar), ("a.zip", zip_of)):
+            with self.subTest(fmt=name):
+                path = self.put(name, make({"m1.txt": b"foo\n",
+                                            "m2.txt": b"keep\n"}))
+                st = os.stat(path)
+                spec = os.path.join(self.dir, "spec.tsv")
+                with open(spec, "w") as f:
+                    f.write("SELECTED_ONLY\t0\n"
+                            "ARCHIVE\troot/%s\t%s\t%d\n"
+                            "MEMBER\tm1.txt\t1\nLINE\t1\t1\tbar\n"
+                            "MEMBER\tm2.txt\t1\nLINE\t1\t1\tkeep\n"
+                            % (name, hashlib.sha256(read_bytes(path))
+                               .hexdigest(), st.st_mtime_ns))
+                rc, out, err = self.helper("gui-apply", spec)
+                self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
+                fmt = "zip" if name.endswith("zip") else "tar.gz"
+                self.assertEqual(read_members(path, fmt)[0],
+                                 {"m1.txt": b"bar\n", "m2.txt": b"keep\n"})
+
     def test_backup_names_in_the_same_second(self):
         self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         # Whatever second the accept falls in, its name is taken.
