@@ -8,6 +8,7 @@ stops the server and exits with COMMAND's status.
 """
 
 import os
+import signal
 import subprocess
 import sys
 
@@ -32,6 +33,8 @@ def main(argv):
     if len(argv) < 2:
         sys.stderr.write("usage: with_xvfb.py COMMAND [ARG...]\n")
         return 2
+    # Stopped from outside (a test timeout): still stop the server.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     r, w = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten",
