@@ -793,12 +793,15 @@ def make_backup_dir():
 
 
 def backup_copy(path, dest):
-    """Copies `path` to the new file `dest` with its timestamps."""
+    """Copies `path` to the new file `dest` with its timestamps; returns
+    the SHA-256 hex of the bytes copied."""
     with open(path, "rb") as f, open(dest, "xb") as w:
-        copy_stream(f, w)
+        h = Hashing(f)
+        copy_stream(h, w)
         w.flush()
         os.fsync(w.fileno())
     shutil.copystat(path, dest)
+    return h.sha.hexdigest()
 
 
 def plan_job(path, members, selected_only):
@@ -895,11 +898,17 @@ def gui_apply(spec_path):
         for k, job in enumerate(jobs):
             path, digest, mtime = job[0], job[1], job[2]
             name = "%d-%s" % (k, os.path.basename(path))
+            copy_path = os.path.join(backup, name)
             try:
-                backup_copy(path, os.path.join(backup, name))
+                copied = backup_copy(path, copy_path)
             except OSError as e:
                 errors.append(path + ": backup copy failed: " +
                               message_of(e))
+                continue
+            if copied != digest:
+                # Changed after it was checked: a conflict after all.
+                os.unlink(copy_path)
+                conflicts.append(path)
                 continue
             lines.append("%s\t%s\t%s\t%s\n" % (name, path, digest, mtime))
             ready.append(job)
