@@ -60,6 +60,28 @@ int hex_value(char c) {
   return -1;
 }
 
+}  // namespace
+
+std::string control_escapes_as_hex(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'c' &&
+        std::isalpha(static_cast<unsigned char>(text[i + 2]))) {
+      out += "\\x";
+      const unsigned v = static_cast<unsigned char>(text[i + 2]) % 32;
+      out += "0123456789abcdef"[v / 16];
+      out += "0123456789abcdef"[v % 16];
+      i += 2;
+      continue;
+    }
+    out += text[i];
+    if (text[i] == '\\' && i + 1 < text.size()) out += text[++i];
+  }
+  return out;
+}
+
+namespace {
+
 class Translator {
  public:
   Translator(std::string_view p, bool icase) : p_(p), icase_(icase) {}
@@ -299,7 +321,8 @@ class Translator {
       }
     }
     i_ = j + 1;
-    emit_set(bytes_matched_by(p_.substr(start, i_ - start), icase_));
+    emit_set(bytes_matched_by(control_escapes_as_hex(p_.substr(start, i_ - start)),
+                              icase_));
   }
 
   std::string_view p_;

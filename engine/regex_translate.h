@@ -22,6 +22,11 @@ struct Translation {
   std::string literal_text;
 };
 
+// std::regex reads \cX as the letter X; ECMAScript makes it the control
+// character X % 32. Returns `pattern` with each \cX (X an ASCII letter)
+// spelt \xHH, which both read the ECMAScript way.
+std::string control_escapes_as_hex(std::string_view pattern);
+
 // `pattern` must already have been accepted by std::regex with the same
 // flags; the translation does not diagnose errors. Both results are meant
 // to be compiled with PCRE2_CASELESS exactly when `icase` is set, and with

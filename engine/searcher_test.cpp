@@ -1,0 +1,159 @@
+#include "engine/searcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace torvane {
+namespace {
+
+using Lines = std::vector<std::pair<int32_t, std::string>>;
+
+Lines found_by_searcher(std::string_view content, const Regex& re,
+                        LineForm form, std::vector<int32_t>* limits = nullptr) {
+  Lines out;
+  for_each_matching_line(
+      content, re, form,
+      [&](int32_t line, std::string_view text) {
+        out.emplace_back(line, std::string(text));
+        return true;
+      },
+      [&](int32_t line) {
+        if (limits != nullptr) limits->push_back(line);
+      });
+  return out;
+}
+
+// The reference: every line cut out and searched on its own.
+Lines found_line_by_line(std::string_view content, const Regex& re,
+                         LineForm form) {
+  Lines out;
+  size_t pos = 0;
+  int32_t number = 0;
+  Match m;
+  while (pos < content.size()) {
+    size_t end = content.find('\n', pos);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view text = content.substr(pos, end - pos);
+    ++number;
+    if (form == LineForm::kStripCR && !text.empty() && text.back() == '\r')
+      text.remove_suffix(1);
+    if (re.search(text, 0, &m) == MatchStatus::kMatch)
+      out.emplace_back(number, std::string(text));
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string random_content(std::mt19937& rng) {
+  static const char* const kPieces[] = {
+      "foo", "Foo", "FOO", "bar", "x", " ", "\t", "\r", "\r", "_", "-",
+      "foobar", "bar foo", "a\rb", "9", ".", "é"};
+  std::uniform_int_distribution<int> lines(0, 12), pieces(0, 5),
+      piece(0, sizeof kPieces / sizeof kPieces[0] - 1), coin(0, 1);
+  std::string content;
+  const int n = lines(rng);
+  for (int i = 0; i < n; ++i) {
+    const int k = pieces(rng);
+    for (int j = 0; j < k; ++j) content += kPieces[piece(rng)];
+    if (i + 1 < n || coin(rng) == 1) content += '\n';
+  }
+  return content;
+}
+
+TEST(Searcher, SameLinesAsSearchingEachLineOnItsOwn) {
+  struct Pattern {
+    const char* text;
+    bool icase;
+  } const patterns[] = {
+      {"foo", false},       {"FOO", true},        {"", false},
+      {"^", false},         {"$", false},         {"^$", false},
+      {"^foo", false},      {"foo$", false},      {"\\r$", false},
+      {"^\\r", false},      {"\\bfoo\\b", false}, {"\\Bar\\b", false},
+      {"[^x]", false},      {"[^x]+$", false},    {"\\s", false},
+      {"\\s$", false},      {"\\S\\s*$", false},  {"\\W", false},
+      {"\\D+$", false},     {"foo(?=bar)", false}, {"foo(?!bar)", false},
+      {"x(?![^y])", false}, {"(?!.)", false},     {"foo|bar|x", false},
+      {"(foo|x)\\1", false}, {".$", false},       {"^.?$", false},
+      {"[\\s\\S]$", false}, {"\\n", false},       {"[^]", false},
+      {"[\\n]", false},     {"^\\s*$", false},    {"b\\r?$", true},
+  };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 400; ++round) {
+    const std::string content = random_content(rng);
+    for (const Pattern& p : patterns) {
+      const Regex re = Regex::compile(p.text, p.icase);
+      for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
+        EXPECT_EQ(found_by_searcher(content, re, form),
+                  found_line_by_line(content, re, form))
+            << "pattern /" << p.text << "/ form "
+            << (form == LineForm::kKeepCR ? "keep" : "strip") << " content \""
+            << content << "\"";
+      }
+    }
+  }
+}
+
+TEST(Searcher, LineEdges) {
+  struct Case {
+    const char* content;
+    const char* pattern;
+    LineForm form;
+    Lines want;
+  } const cases[] = {
+      {"", "", LineForm::kKeepCR, {}},
+      {"\n", "", LineForm::kKeepCR, {{1, ""}}},
+      {"a\n", "^$", LineForm::kKeepCR, {}},
+      {"a\n\nb", "^$", LineForm::kKeepCR, {{2, ""}}},
+      {"a\r\nb", "a$", LineForm::kKeepCR, {}},
+      {"a\r\nb", "a$", LineForm::kStripCR, {{1, "a"}}},
+      {"a\r\nb\r", "\\r", LineForm::kKeepCR, {{1, "a\r"}, {2, "b\r"}}},
+      {"a\r\nb\r", "\\r", LineForm::kStripCR, {}},
+      {"x\n\r", "^$", LineForm::kStripCR, {{2, ""}}},
+      {"x\n\r", "^$", LineForm::kKeepCR, {}},
+      {"\r", "^$", LineForm::kStripCR, {{1, ""}}},
+      {"a\r\r\n", "\\r$", LineForm::kStripCR, {{1, "a\r"}}},
+      {"foo foo\nbar\nfoo", "foo", LineForm::kKeepCR, {{1, "foo foo"}, {3, "foo"}}},
+  };
+  for (const Case& c : cases) {
+    const Regex re = Regex::compile(c.pattern, false);
+    EXPECT_EQ(found_by_searcher(c.content, re, c.form), c.want)
+        << "/" << c.pattern << "/ on \"" << c.content << "\"";
+  }
+}
+
+TEST(Searcher, StopsWhenTheVisitorSaysSo) {
+  const Regex re = Regex::compile("x", false);
+  for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
+    std::vector<int32_t> seen;
+    const bool done = for_each_matching_line(
+        "x\r\nx\r\nx\r\n", re, form,
+        [&](int32_t line, std::string_view) {
+          seen.push_back(line);
+          return line < 2;
+        },
+        [](int32_t) {});
+    EXPECT_FALSE(done);
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2}));
+  }
+}
+
+TEST(Searcher, ReportsTheLineWhereTheMatcherGaveUp) {
+  // Nested quantifiers over a run of word characters that cannot reach the
+  // line end backtrack exponentially; only the middle line is that hard.
+  const Regex re = Regex::compile("^(\\w+\\s?)*$", false);
+  const std::string hard = std::string(2000, 'a') + "!";
+  const std::string content = "ac\n" + hard + "\nc\n";
+  for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
+    std::vector<int32_t> limits;
+    const Lines lines = found_by_searcher(content, re, form, &limits);
+    EXPECT_EQ(lines, (Lines{{1, "ac"}, {3, "c"}}));
+    EXPECT_EQ(limits, (std::vector<int32_t>{2}));
+  }
+}
+
+}  // namespace
+}  // namespace torvane
