@@ -75,9 +75,9 @@ std::unique_ptr<Window150> open_window() {
   if (w->display == nullptr) return nullptr;
   Display* d = w->display;
   w->screen = DefaultScreen(d);
-  w->window = XCreateSimpleWindow(d, RootWindow(d, w->screen), 0, 0, kWidth,
-                                  kHeight, 0, BlackPixel(d, w->screen),
-                                  WhitePixel(d, w->screen));
+  w->window =
+      XCreateSimpleWindow(d, RootWindow(d, w->screen), 0, 0, kWidth, kHeight, 0,
+                          BlackPixel(d, w->screen), WhitePixel(d, w->screen));
   XMapWindow(d, w->window);
   w->buffer = XCreatePixmap(d, w->window, kWidth, kHeight,
                             static_cast<unsigned>(DefaultDepth(d, w->screen)));
@@ -146,8 +146,8 @@ std::unique_ptr<Window150> open_window() {
                ");\n";
   }
   for (int i = 0; i < 5; ++i) {
-    w->views.emplace_back(d, w->screen, w->buffer, w->gc, m, 10 + i * 252,
-                          640, 244, 250);
+    w->views.emplace_back(d, w->screen, w->buffer, w->gc, m, 10 + i * 252, 640,
+                          244, 250);
     w->views.back().set_text(listing);
   }
   return w;

@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "draw/cache_switch.h"
 
@@ -31,8 +33,8 @@ int calls_for_two_requests(const char* value) {
     load_font_cached(d, "fixed");
   }
   // Read once: changing the variable later has no effect.
-  setenv("VANTOR_NO_CACHE", value != nullptr && std::string(value) == "on"
-                                ? "off" : "on", 1);
+  setenv("VANTOR_NO_CACHE",
+         value != nullptr && std::string(value) == "on" ? "off" : "on", 1);
   alloc_color_cached(d, DefaultScreen(d), 1, 2, 3);
   if (caching_enabled() != (xlib_calls().alloc_color == 1)) return 99;
   return xlib_calls().alloc_color + 10 * xlib_calls().load_font;
@@ -46,9 +48,8 @@ struct SwitchCase {
 TEST(CacheSwitchDeathTest, OnlyExactly1OrOnTurnsCachingOff) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const SwitchCase cases[] = {
-      {nullptr, true}, {"1", false}, {"on", false}, {"ON", true},
-      {"0", true},     {"", true},   {"on ", true}, {"yes", true},
-      {"11", true},
+      {nullptr, true}, {"1", false},  {"on", false}, {"ON", true}, {"0", true},
+      {"", true},      {"on ", true}, {"yes", true}, {"11", true},
   };
   for (const SwitchCase& c : cases) {
     // With caching the third colour request is a hit too.

@@ -31,8 +31,8 @@ std::uint64_t slot_hash(Display* display, int screen, int key) {
   // unsigned one.
   h ^= static_cast<std::uint64_t>(static_cast<std::int64_t>(
       static_cast<std::int32_t>(static_cast<std::uint32_t>(screen) * 40503u)));
-  h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(key) *
-                                  2654435761u);
+  h ^=
+      static_cast<std::uint64_t>(static_cast<std::uint32_t>(key) * 2654435761u);
   return h;
 }
 

@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "draw/color_cache.h"
 

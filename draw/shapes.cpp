@@ -8,9 +8,6 @@ namespace {
 // Xlib angles are 64ths of a degree.
 constexpr int kDeg = 64;
 
-// Xlib sizes are unsigned; a negative one would wrap into a huge shape.
-unsigned int dim(int v) { return static_cast<unsigned int>(std::max(v, 0)); }
-
 }  // namespace
 
 void fill_rounded_rect(Display* display, Drawable drawable, GC gc,
@@ -21,9 +18,11 @@ void fill_rounded_rect(Display* display, Drawable drawable, GC gc,
   const int r = style.radius;
   XSetForeground(display, gc, style.bg);
   if (r > 0 && 2 * r < std::min(w, h)) {
-    const unsigned int d = dim(2 * r);
-    XFillRectangle(display, drawable, gc, x1 + r, y1, dim(w - 2 * r), dim(h));
-    XFillRectangle(display, drawable, gc, x1, y1 + r, dim(w), dim(h - 2 * r));
+    const unsigned int d = xsize(2 * r);
+    XFillRectangle(display, drawable, gc, x1 + r, y1, xsize(w - 2 * r),
+                   xsize(h));
+    XFillRectangle(display, drawable, gc, x1, y1 + r, xsize(w),
+                   xsize(h - 2 * r));
     XFillArc(display, drawable, gc, x1, y1, d, d, 90 * kDeg, 90 * kDeg);
     XFillArc(display, drawable, gc, x2 - 2 * r, y1, d, d, 0, 90 * kDeg);
     XFillArc(display, drawable, gc, x2 - 2 * r, y2 - 2 * r, d, d, 270 * kDeg,
@@ -31,7 +30,7 @@ void fill_rounded_rect(Display* display, Drawable drawable, GC gc,
     XFillArc(display, drawable, gc, x1, y2 - 2 * r, d, d, 180 * kDeg,
              90 * kDeg);
   } else {
-    XFillRectangle(display, drawable, gc, x1, y1, dim(w), dim(h));
+    XFillRectangle(display, drawable, gc, x1, y1, xsize(w), xsize(h));
   }
 }
 
@@ -40,13 +39,14 @@ void draw_rounded_outline(Display* display, Drawable drawable, GC gc,
                           int y2) {
   const int r = style.radius;
   XSetForeground(display, gc, style.border);
-  XSetLineAttributes(display, gc, dim(style.line_width), LineSolid, CapButt,
+  XSetLineAttributes(display, gc, xsize(style.line_width), LineSolid, CapButt,
                      JoinMiter);
   if (r <= 0) {
-    XDrawRectangle(display, drawable, gc, x1, y1, dim(x2 - x1), dim(y2 - y1));
+    XDrawRectangle(display, drawable, gc, x1, y1, xsize(x2 - x1),
+                   xsize(y2 - y1));
     return;
   }
-  const unsigned int d = dim(2 * r);
+  const unsigned int d = xsize(2 * r);
   XDrawLine(display, drawable, gc, x1 + r, y1, x2 - r, y1);
   XDrawLine(display, drawable, gc, x2, y1 + r, x2, y2 - r);
   XDrawLine(display, drawable, gc, x1, y1 + r, x1, y2 - r);
@@ -67,7 +67,7 @@ void draw_polished(Display* display, Drawable drawable, GC gc,
 
 void draw_shell(Display* display, Drawable drawable, GC gc, int x1, int y1,
                 int x2, int y2) {
-  XFillRectangle(display, drawable, gc, x1, y1, dim(x2 - x1), dim(y2 - y1));
+  XFillRectangle(display, drawable, gc, x1, y1, xsize(x2 - x1), xsize(y2 - y1));
 }
 
 }  // namespace xf

@@ -9,6 +9,12 @@
 
 namespace xf {
 
+// Xlib takes sizes unsigned: a negative size becomes 0 instead of wrapping
+// round to a huge shape.
+inline unsigned int xsize(int v) {
+  return v > 0 ? static_cast<unsigned int>(v) : 0u;
+}
+
 // Fills the rectangle in the style's bg. With a radius r > 0 whose 2r is
 // below both sides the corners are rounded; otherwise the fill is a plain
 // rectangle.

@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "draw/shapes.h"
 
@@ -106,8 +108,8 @@ TEST_F(ShapesTest, SquareOutlineDrawsTheCornersAndKeepsTheLineWidth) {
 
 TEST_F(ShapesTest, PolishedIsFillThenOutline) {
   style_.radius = 4;
-  draw_polished(surface_.display(), surface_.pixmap(), surface_.gc(), style_,
-                8, 8, 48, 32);
+  draw_polished(surface_.display(), surface_.pixmap(), surface_.gc(), style_, 8,
+                8, 48, 32);
   EXPECT_EQ(surface_.pixel(28, 20), style_.bg);
   EXPECT_EQ(surface_.pixel(28, 8), style_.border);
   EXPECT_EQ(surface_.pixel(8, 20), style_.border);

@@ -32,8 +32,9 @@ Display* test_display() {
   static Display* display = [] {
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) {
-      std::fprintf(stderr, "cannot open the X display; run the test under "
-                           "tests/toolkit/with_xvfb.py\n");
+      std::fprintf(stderr,
+                   "cannot open the X display; run the test under "
+                   "tests/toolkit/with_xvfb.py\n");
       std::abort();
     }
     return d;
@@ -51,10 +52,10 @@ Surface::Surface(int width, int height)
       screen_(DefaultScreen(display_)),
       width_(width),
       height_(height) {
-  pixmap_ = XCreatePixmap(display_, RootWindow(display_, screen_),
-                          static_cast<unsigned>(width),
-                          static_cast<unsigned>(height),
-                          static_cast<unsigned>(DefaultDepth(display_, screen_)));
+  pixmap_ =
+      XCreatePixmap(display_, RootWindow(display_, screen_),
+                    static_cast<unsigned>(width), static_cast<unsigned>(height),
+                    static_cast<unsigned>(DefaultDepth(display_, screen_)));
   gc_ = XCreateGC(display_, pixmap_, 0, nullptr);
   clear(0, 0, 0);
 }

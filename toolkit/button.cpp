@@ -54,7 +54,8 @@ void GtkButton::draw() {
   if (is_default) {
     XSetForeground(display, gc, style.border);
     XDrawRectangle(display, window, gc, x1 + 1, y1 + 1,
-                   w <= 2 ? 0u : xsize(w - 2), h <= 2 ? 0u : xsize(h - 2));
+                   w <= 2 ? 0u : xf::xsize(w - 2),
+                   h <= 2 ? 0u : xf::xsize(h - 2));
   }
   if (style.font != nullptr) {
     draw_text(display, window, gc, style, style.fg,
@@ -63,8 +64,8 @@ void GtkButton::draw() {
   }
   if (has_focus) {
     XSetForeground(display, gc, style.border);
-    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xsize(w - 6),
-                   xsize(h - 6));
+    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xf::xsize(w - 6),
+                   xf::xsize(h - 6));
   }
   XFlush(display);
 }

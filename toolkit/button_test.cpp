@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/button.h"
 
@@ -92,7 +94,7 @@ TEST(GtkButton, FaceIsBgAndBgAltWhilePressed) {
   b.draw();
   EXPECT_EQ(s.surface.pixel(30, 15), bg);
   EXPECT_EQ(s.surface.pixel(110, 35), bg);
-  EXPECT_EQ(s.surface.pixel(70, 10), border);  // outline
+  EXPECT_EQ(s.surface.pixel(70, 10), border);                  // outline
   EXPECT_EQ(s.surface.pixel(20, 10), s.rgb({255, 255, 255}));  // round corner
   EXPECT_EQ(s.surface.count(20, 10, 101, 31, bg_alt), 0);
 

@@ -36,8 +36,7 @@ class GtkCheckButton {
   std::function<void(bool)> toggled;  // the new state
 
   GtkCheckButton(Display* display, int screen, Window window, GC gc,
-                 SStyle_Manager* manager, int x, int y, int width,
-                 int height);
+                 SStyle_Manager* manager, int x, int y, int width, int height);
 
   // Sets the state without a click: nothing when it is already `b`; else
   // clears `inconsistent` and calls `toggled`(b) (never `clicked`).

@@ -142,19 +142,19 @@ void GtkComboBoxText::draw() {
   }
   if (has_focus) {
     XSetForeground(display, gc, style.border);
-    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xsize(x2 - x1 - 6),
-                   xsize(y2 - y1 - 6));
+    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xf::xsize(x2 - x1 - 6),
+                   xf::xsize(y2 - y1 - 6));
   }
 
   if (popup_open) {
     const int pw = popup_w();
     const int rows = popup_rows();
     XSetForeground(display, gc, pixel_of(display, screen, popup_rgb));
-    XFillRectangle(display, window, gc, x1, y2 + 2, xsize(pw),
-                   xsize(rows * kRow));
+    XFillRectangle(display, window, gc, x1, y2 + 2, xf::xsize(pw),
+                   xf::xsize(rows * kRow));
     XSetForeground(display, gc, style.border);
-    XDrawRectangle(display, window, gc, x1, y2 + 2, xsize(pw),
-                   xsize(rows * kRow));
+    XDrawRectangle(display, window, gc, x1, y2 + 2, xf::xsize(pw),
+                   xf::xsize(rows * kRow));
     const unsigned long highlight = pixel_of(display, screen, highlight_rgb);
     for (int r = 0; r < rows; ++r) {
       const int t = r + popup_scroll;
@@ -163,14 +163,14 @@ void GtkComboBoxText::draw() {
       const int yr = y2 + 3 + kRow * r;
       if (t == hover || t == active) {
         XSetForeground(display, gc, highlight);
-        XFillRectangle(display, window, gc, x1 + 1, yr, xsize(pw - 2),
+        XFillRectangle(display, window, gc, x1 + 1, yr, xf::xsize(pw - 2),
                        kRow - 1);
       }
       if (style.font != nullptr) {
-        draw_text(display, window, gc, style, style.fg, x1 + 8,
-                  yr + (style.font->ascent - style.font->descent + kRow) / 2 -
-                      1,
-                  items[static_cast<std::size_t>(t)]);
+        draw_text(
+            display, window, gc, style, style.fg, x1 + 8,
+            yr + (style.font->ascent - style.font->descent + kRow) / 2 - 1,
+            items[static_cast<std::size_t>(t)]);
       }
     }
   }

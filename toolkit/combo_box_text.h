@@ -31,13 +31,13 @@ class GtkComboBoxText {
   bool has_focus = false;
 
   std::vector<std::string> items;
-  int active = -1;          // index of the active item, -1 for none
+  int active = -1;  // index of the active item, -1 for none
   bool popup_open = false;
-  int hover = -1;           // item under the pointer while open
-  int popup_scroll = 0;     // first item shown in the list
-  bool pressed = false;     // a press on the body is in progress
+  int hover = -1;        // item under the pointer while open
+  int popup_scroll = 0;  // first item shown in the list
+  bool pressed = false;  // a press on the body is in progress
   int max_rows = 8;
-  int popup_width = 0;      // 0 or less: the widget's width
+  int popup_width = 0;  // 0 or less: the widget's width
   Srgb insensitive_rgb{140, 140, 140};
   Srgb popup_rgb{255, 255, 255};
   Srgb highlight_rgb{195, 215, 245};
@@ -45,8 +45,7 @@ class GtkComboBoxText {
 
   // Starts with "Small", "Medium", "Large", "Extra Large", "Medium" active.
   GtkComboBoxText(Display* display, int screen, Window window, GC gc,
-                  SStyle_Manager* manager, int x, int y, int width,
-                  int height);
+                  SStyle_Manager* manager, int x, int y, int width, int height);
 
   // Appends an item; it becomes active when nothing is. No callback.
   void append_text(const std::string& s);

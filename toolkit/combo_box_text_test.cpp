@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/combo_box_text.h"
 
@@ -34,8 +36,8 @@ class ComboTest : public ::testing::Test {
 
 TEST_F(ComboTest, Defaults) {
   EXPECT_EQ(c.type_name, "GtkComboBoxText");
-  EXPECT_EQ(c.items,
-            (std::vector<std::string>{"Small", "Medium", "Large", "Extra Large"}));
+  EXPECT_EQ(c.items, (std::vector<std::string>{"Small", "Medium", "Large",
+                                               "Extra Large"}));
   EXPECT_EQ(c.active, 1);
   EXPECT_EQ(c.text, "Medium");
   EXPECT_EQ(c.max_rows, 8);
@@ -183,7 +185,7 @@ TEST_F(ComboTest, HoverFollowsThePointerOverTheList) {
   EXPECT_FALSE(c.on_motion(40, 67));  // same row
   EXPECT_TRUE(c.on_motion(40, 68));
   EXPECT_EQ(c.hover, 1);
-  EXPECT_FALSE(c.on_motion(40, 30));  // the body, not the list
+  EXPECT_FALSE(c.on_motion(40, 30));               // the body, not the list
   EXPECT_FALSE(c.on_motion(40, 48 + 4 * 20 + 1));  // below four rows
   EXPECT_EQ(c.hover, 1);
 }
@@ -209,8 +211,8 @@ TEST_F(ComboTest, OpenListIsPaintedBelow) {
   EXPECT_EQ(s.surface.pixel(170, 69 + 10), highlight);
   EXPECT_EQ(s.surface.pixel(170, 89 + 10), popup);
   EXPECT_EQ(s.surface.pixel(170, 109 + 10), highlight);
-  EXPECT_EQ(s.surface.count(21, 69, 158, 19, highlight), 158 * 19 -
-            s.surface.count(21, 69, 158, 19, s.rgb(testing::kFg)));
+  EXPECT_EQ(s.surface.count(21, 69, 158, 19, highlight),
+            158 * 19 - s.surface.count(21, 69, 158, 19, s.rgb(testing::kFg)));
   // Each row's text.
   for (int r = 0; r < 4; ++r) {
     EXPECT_GT(s.surface.count(28, 49 + 20 * r, 80, 19, s.rgb(testing::kFg)), 0)

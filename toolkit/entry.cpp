@@ -25,8 +25,7 @@ bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
 }  // namespace
 
 GtkEntry::GtkEntry(Display* display, int screen, Window window, GC gc,
-                   SStyle_Manager* manager, int x, int y, int width,
-                   int height)
+                   SStyle_Manager* manager, int x, int y, int width, int height)
     : display(display),
       screen(screen),
       window(window),
@@ -82,7 +81,8 @@ void GtkEntry::set_text(const std::string& s) {
     if (digits_only && !digit(static_cast<unsigned char>(c))) continue;
     filtered += apply_case(case_mode, c);
   }
-  if (max_length > 0 && filtered.size() > static_cast<std::size_t>(max_length)) {
+  if (max_length > 0 &&
+      filtered.size() > static_cast<std::size_t>(max_length)) {
     filtered.resize(static_cast<std::size_t>(max_length));
   }
   text = std::move(filtered);
@@ -101,7 +101,8 @@ void GtkEntry::clamp_positions() {
 void GtkEntry::delete_selection() {
   const int from = std::min(cursor, anchor);
   const int to = std::max(cursor, anchor);
-  text.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+  text.erase(static_cast<std::size_t>(from),
+             static_cast<std::size_t>(to - from));
   cursor = anchor = from;
 }
 
@@ -118,8 +119,8 @@ bool GtkEntry::on_key(KeySym k, const char* t) {
     case XK_Left:
     case XK_Right:
       if (has_selection()) {
-        cursor = k == XK_Left ? std::min(cursor, anchor)
-                              : std::max(cursor, anchor);
+        cursor =
+            k == XK_Left ? std::min(cursor, anchor) : std::max(cursor, anchor);
       } else if (k == XK_Left && cursor > 0) {
         --cursor;
       } else if (k == XK_Right && cursor < length()) {
@@ -208,8 +209,8 @@ void GtkEntry::draw() {
   const SStyle style = manager->resolve(style_name);
 
   SStyle base = style;
-  base.bg = pixel_of(display, screen,
-                     sensitive ? base_rgb : base_insensitive_rgb);
+  base.bg =
+      pixel_of(display, screen, sensitive ? base_rgb : base_insensitive_rgb);
   xf::fill_rounded_rect(display, window, gc, base, x1, y1, x2, y2);
   if (has_focus) {
     SStyle focus = style;
@@ -227,13 +228,12 @@ void GtkEntry::draw() {
     const int left = screen_x(std::min(cursor, anchor));
     const int right = screen_x(std::max(cursor, anchor));
     XSetForeground(display, gc, pixel_of(display, screen, selection_rgb));
-    XFillRectangle(display, window, gc, left, y1 + 4, xsize(right - left),
-                   xsize((y2 - 4) - (y1 + 4)));
+    XFillRectangle(display, window, gc, left, y1 + 4, xf::xsize(right - left),
+                   xf::xsize((y2 - 4) - (y1 + 4)));
   }
 
-  const int rise = style.font != nullptr
-                       ? style.font->ascent - style.font->descent
-                       : 10;
+  const int rise =
+      style.font != nullptr ? style.font->ascent - style.font->descent : 10;
   const int baseline = y1 + (y2 - y1 + rise) / 2;
   if (!text.empty()) {
     const unsigned long fg =

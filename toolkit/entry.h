@@ -34,18 +34,18 @@ class GtkEntry {
   // nothing is selected. Both stay within 0..length.
   int cursor = static_cast<int>(text.size());
   int anchor = static_cast<int>(text.size());
-  int scroll_x = 0;         // horizontal scroll in pixels, never negative
-  int max_length = 0;       // in bytes; 0 or less means unlimited
-  bool editable = true;     // cursor keys work regardless
-  bool masked = false;      // draw each byte as "*"
-  bool reveal = false;      // draw the real bytes even when masked
-  int alignment = 0;        // 0 left, 1 centred, other positive: right
-  int case_mode = 0;        // 0 as typed, 1 upper case, 2 lower case
+  int scroll_x = 0;      // horizontal scroll in pixels, never negative
+  int max_length = 0;    // in bytes; 0 or less means unlimited
+  bool editable = true;  // cursor keys work regardless
+  bool masked = false;   // draw each byte as "*"
+  bool reveal = false;   // draw the real bytes even when masked
+  int alignment = 0;     // 0 left, 1 centred, other positive: right
+  int case_mode = 0;     // 0 as typed, 1 upper case, 2 lower case
   bool digits_only = false;
   bool hide_selection_unfocused = false;
   bool select_all_on_click = false;
-  bool dragging = false;    // a press started a drag selection
-  bool cursor_on = true;    // blink phase
+  bool dragging = false;  // a press started a drag selection
+  bool cursor_on = true;  // blink phase
   Srgb base_rgb{255, 255, 255};
   Srgb base_insensitive_rgb{235, 235, 235};
   Srgb focus_rgb{60, 120, 200};

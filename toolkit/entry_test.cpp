@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/entry.h"
 
@@ -60,8 +62,8 @@ TEST_F(EntryKeysTest, Keys) {
       {"type", "abc", 1, 1, 'x', "x", true, "axbc", 2, 1},
       {"type a run", "abc", 3, 3, 'x', "xyz", true, "abcxyz", 6, 1},
       {"type skips control bytes", "", 0, 0, 'x', "a\tb", true, "ab", 2, 1},
-      {"type replaces the selection", "abcdef", 5, 2, 'x', "x", true, "abxf",
-       3, 1},
+      {"type replaces the selection", "abcdef", 5, 2, 'x', "x", true, "abxf", 3,
+       1},
       {"tab text", "abc", 1, 1, XK_Tab, "\t", false, "abc", 1, 0},
       {"no text", "abc", 1, 1, XK_F1, nullptr, false, "abc", 1, 0},
       {"empty text", "abc", 1, 1, XK_F1, "", false, "abc", 1, 0},
@@ -75,14 +77,13 @@ TEST_F(EntryKeysTest, Keys) {
       {"home", "abcdefg", 4, 6, XK_Home, nullptr, true, "abcdefg", 0, 0},
       {"end", "abcdefg", 4, 1, XK_End, nullptr, true, "abcdefg", 7, 0},
       {"backspace", "abc", 2, 2, XK_BackSpace, nullptr, true, "ac", 1, 1},
-      {"backspace at 0", "abc", 0, 0, XK_BackSpace, nullptr, true, "abc", 0,
-       0},
+      {"backspace at 0", "abc", 0, 0, XK_BackSpace, nullptr, true, "abc", 0, 0},
       {"backspace on a selection", "abcdef", 1, 4, XK_BackSpace, nullptr, true,
        "aef", 1, 1},
       {"delete", "abc", 1, 1, XK_Delete, nullptr, true, "ac", 1, 1},
       {"delete at end", "abc", 3, 3, XK_Delete, nullptr, true, "abc", 3, 0},
-      {"delete on a selection", "abcdef", 4, 1, XK_Delete, nullptr, true,
-       "aef", 1, 1},
+      {"delete on a selection", "abcdef", 4, 1, XK_Delete, nullptr, true, "aef",
+       1, 1},
       // The application may shorten the text behind the entry's back.
       {"backspace past the end", "ab", 9, 9, XK_BackSpace, nullptr, true, "a",
        1, 1},
@@ -170,7 +171,7 @@ TEST_F(EntryKeysTest, SetTextFiltersAndMovesTheCursorToTheEnd) {
     const char* result;
   };
   const Case cases[] = {
-      {0, true, 0, "a1b2c3", "123"},   {3, false, 0, "abcdef", "abc"},
+      {0, true, 0, "a1b2c3", "123"},     {3, false, 0, "abcdef", "abc"},
       {0, false, 1, "MixEd1", "MIXED1"}, {0, false, 2, "MixEd1", "mixed1"},
       {2, true, 0, "x9y8z7", "98"},
   };
@@ -213,9 +214,8 @@ TEST_F(EntryKeysTest, ClickPutsTheCursorAtTheNearestBoundary) {
   // in 200: free = 200 - 32 - 16 = 152, tx = 170; centred: tx = 94.
   const Case cases[] = {
       {18, 0, 0},  {21, 0, 0},  {22, 0, 0},  // 22: a tie, the earlier wins
-      {23, 0, 1},  {38, 0, 2},  {10, 0, 0},
-      {209, 0, 4}, {170, 2, 0}, {174, 2, 0}, {175, 2, 1},
-      {94 + 12, 1, 1}, {94 + 13, 1, 2},
+      {23, 0, 1},  {38, 0, 2},  {10, 0, 0},      {209, 0, 4},     {170, 2, 0},
+      {174, 2, 0}, {175, 2, 1}, {94 + 12, 1, 1}, {94 + 13, 1, 2},
   };
   for (const Case& c : cases) {
     set("abcd", 0, 0);

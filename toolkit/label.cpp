@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "draw/shapes.h"
 #include "toolkit/paint.h"
 
 namespace torvane {
 
 GtkLabel::GtkLabel(Display* display, int screen, Window window, GC gc,
-                   SStyle_Manager* manager, int x, int y, int width,
-                   int height)
+                   SStyle_Manager* manager, int x, int y, int width, int height)
     : display(display),
       screen(screen),
       window(window),
@@ -76,14 +76,15 @@ void GtkLabel::draw() {
 
     if (selectable && 0 <= sel_start && sel_start < sel_end && n == 1) {
       const std::size_t len = text.size();
-      const std::size_t from = std::min(static_cast<std::size_t>(sel_start), len);
+      const std::size_t from =
+          std::min(static_cast<std::size_t>(sel_start), len);
       const std::size_t to = std::min(static_cast<std::size_t>(sel_end), len);
       const std::string_view all(text);
       XSetForeground(display, gc, pixel_of(display, screen, selection_rgb));
       XFillRectangle(display, window, gc,
                      x + text_width(style, all.substr(0, from)), y + 1,
-                     xsize(text_width(style, all.substr(from, to - from))),
-                     xsize(a - 2));
+                     xf::xsize(text_width(style, all.substr(from, to - from))),
+                     xf::xsize(a - 2));
     }
     if (style.font != nullptr) {
       draw_text(display, window, gc, style, style.fg, x, y + style.font->ascent,

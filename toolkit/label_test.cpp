@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/label.h"
 
@@ -31,8 +33,8 @@ TEST(GtkLabel, WrapLines) {
       {"", true, true, 200, {""}},
       // Lines may grow while they stay below width - 3 = 80 (10 bytes).
       {"aaa bbb ccc ddd", true, true, 83, {"aaa bbb", "ccc ddd"}},
-      {"aaaa bbbbb", true, true, 83, {"aaaa", "bbbbb"}},    // 80: breaks
-      {"aaaa bbbb", true, true, 83, {"aaaa bbbb"}},         // 72: fits
+      {"aaaa bbbbb", true, true, 83, {"aaaa", "bbbbb"}},  // 80: breaks
+      {"aaaa bbbb", true, true, 83, {"aaaa bbbb"}},       // 72: fits
       // A word wider than the label stands alone on its line.
       {"a verylongword b", true, true, 43, {"a", "verylongword", "b"}},
       // Doubled spaces give an empty word.
@@ -147,8 +149,7 @@ TEST(GtkLabel, InsensitiveTextIsGrey) {
   s.surface.clear(255, 255, 255);
   label.visible = false;
   label.draw();
-  EXPECT_EQ(s.surface.count(0, 0, 400, 300, s.rgb({255, 255, 255})),
-            400 * 300);
+  EXPECT_EQ(s.surface.count(0, 0, 400, 300, s.rgb({255, 255, 255})), 400 * 300);
 }
 
 }  // namespace

@@ -17,9 +17,8 @@ int centred_baseline(const SStyle& style, int y1, int y2) {
   return y1 + (y2 - y1 + style.font->ascent - style.font->descent) / 2;
 }
 
-void draw_text(Display* display, Drawable drawable, GC gc,
-               const SStyle& style, unsigned long pixel, int x, int y,
-               std::string_view text) {
+void draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style,
+               unsigned long pixel, int x, int y, std::string_view text) {
   if (style.font == nullptr || text.empty()) return;
   XSetForeground(display, gc, pixel);
   XSetFont(display, gc, style.font->fid);

@@ -26,13 +26,7 @@ int centred_baseline(const SStyle& style, int y1, int y2);
 
 // Draws `text` in `pixel` with the style's font, left edge x, baseline y.
 // Draws nothing without a font or for an empty text.
-void draw_text(Display* display, Drawable drawable, GC gc,
-               const SStyle& style, unsigned long pixel, int x, int y,
-               std::string_view text);
-
-// Xlib sizes are unsigned: a negative size becomes 0 instead of wrapping.
-inline unsigned int xsize(int v) {
-  return v > 0 ? static_cast<unsigned int>(v) : 0u;
-}
+void draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style,
+               unsigned long pixel, int x, int y, std::string_view text);
 
 }  // namespace torvane

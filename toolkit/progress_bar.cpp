@@ -17,18 +17,18 @@ void GtkProgressBar::draw() {
   const int w = x2 - x1;
   const int h = y2 - y1;
   const int iw = w - 4;
-  XSetForeground(display, gc,
-                 pixel_of(display, screen,
-                          sensitive ? bar_rgb : bar_insensitive_rgb));
+  XSetForeground(
+      display, gc,
+      pixel_of(display, screen, sensitive ? bar_rgb : bar_insensitive_rgb));
   if (pulse_mode) {
     const int bw = iw > 54 ? iw / 5 : 10;
     XFillRectangle(display, window, gc,
                    x1 + static_cast<int>((iw - bw) * pulse_pos) + 2, y1 + 2,
-                   xsize(bw), xsize(h - 4));
+                   xf::xsize(bw), xf::xsize(h - 4));
   } else if (fraction > 0) {
     const int fw = static_cast<int>(iw * fraction);
-    XFillRectangle(display, window, gc, inverted ? x2 - fw - 2 : x1 + 2,
-                   y1 + 2, xsize(fw), xsize(h - 4));
+    XFillRectangle(display, window, gc, inverted ? x2 - fw - 2 : x1 + 2, y1 + 2,
+                   xf::xsize(fw), xf::xsize(h - 4));
   }
 
   if (show_text && !pulse_mode && style.font != nullptr) {

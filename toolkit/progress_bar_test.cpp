@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/progress_bar.h"
 
@@ -14,8 +16,7 @@ constexpr Srgb kTrough{225, 225, 225};
 constexpr Srgb kBar{52, 101, 164};
 constexpr Srgb kBarOff{150, 150, 150};
 
-GtkProgressBar make_bar(StyledSurface& s, int x, int y, int width,
-                        int height) {
+GtkProgressBar make_bar(StyledSurface& s, int x, int y, int width, int height) {
   GtkProgressBar bar;
   bar.display = s.surface.display();
   bar.screen = s.surface.screen();
@@ -94,7 +95,7 @@ TEST(GtkProgressBar, PulseBlockWidth) {
     int width;
   };
   const Case cases[] = {
-      {40, 0.0, 52, 10},  {54, 0.0, 52, 10},  {55, 1.0, 52 + 44, 11},
+      {40, 0.0, 52, 10},  {54, 0.0, 52, 10},       {55, 1.0, 52 + 44, 11},
       {100, 0.0, 52, 20}, {100, 0.5, 52 + 40, 20}, {100, 1.0, 52 + 80, 20},
   };
   for (const Case& c : cases) {
@@ -138,8 +139,8 @@ TEST(GtkProgressBar, PercentageIsRounded) {
     double fraction;
     const char* text;
   };
-  const Case cases[] = {{0.45, "45%"}, {0.995, "100%"}, {0.994, "99%"},
-                        {0.004, "0%"}};
+  const Case cases[] = {
+      {0.45, "45%"}, {0.995, "100%"}, {0.994, "99%"}, {0.004, "0%"}};
   for (const Case& c : cases) {
     EXPECT_EQ(shown(c.fraction, false, "ignored"),
               shown(c.fraction, true, c.text))

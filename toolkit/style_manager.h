@@ -33,9 +33,8 @@ struct SStyle_Manager {
   // "Failed to load any font (tried: ...)" on standard output and registers
   // nothing. A repeated name appends a second style, but lookups keep
   // finding the first.
-  void add_style_ex(const std::string& name, Srgb c0, Srgb c1, Srgb c2,
-                    Srgb c3, int radius, int line_width,
-                    const std::string& font_name);
+  void add_style_ex(const std::string& name, Srgb c0, Srgb c1, Srgb c2, Srgb c3,
+                    int radius, int line_width, const std::string& font_name);
 
   // The index of the first style registered under `name`, or -1.
   int find_style_index(const std::string& name) const;

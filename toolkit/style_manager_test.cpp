@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/style_manager.h"
 
@@ -120,7 +122,8 @@ TEST(StyleManager, NoLoadableFontReportsAndRegistersNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"-none-*", "Failed to load any font (tried: -none-*, fixed, helvetica)\n"},
+      {"-none-*",
+       "Failed to load any font (tried: -none-*, fixed, helvetica)\n"},
       {"", "Failed to load any font (tried: fixed, helvetica)\n"},
   };
   xlib_calls().unloadable_fonts = {"-none-*", "fixed", "helvetica"};

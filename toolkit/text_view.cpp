@@ -62,7 +62,8 @@ void GtkTextView::build_lines(const SStyle& style,
   int s = 0;
   while (true) {
     const std::size_t nl = all.find('\n', static_cast<std::size_t>(s));
-    const int e = nl == std::string_view::npos ? length() : static_cast<int>(nl);
+    const int e =
+        nl == std::string_view::npos ? length() : static_cast<int>(nl);
     if (!wrap || narrow) {
       out.emplace_back(s, e - s);
     } else {
@@ -98,9 +99,9 @@ int GtkTextView::visible_rows(const SStyle& style) const {
 }
 
 int GtkTextView::line_x(const SStyle& style, const Line& line) const {
-  const int w = text_width(
-      style, std::string_view(text).substr(static_cast<std::size_t>(line.first),
-                                           static_cast<std::size_t>(line.second)));
+  const int w = text_width(style, std::string_view(text).substr(
+                                      static_cast<std::size_t>(line.first),
+                                      static_cast<std::size_t>(line.second)));
   int x = x1 + margin;
   const int free = (x2 - x1) - 2 * margin - w;
   if (alignment != 0 && free > 0) {
@@ -245,8 +246,9 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   int best = 0;
   int best_dist = std::abs(x0 - x);
   for (int i = 1; i <= line.second; ++i) {
-    const int w = text_width(style, all.substr(static_cast<std::size_t>(line.first),
-                                               static_cast<std::size_t>(i)));
+    const int w =
+        text_width(style, all.substr(static_cast<std::size_t>(line.first),
+                                     static_cast<std::size_t>(i)));
     const int dist = std::abs(x0 + w - x);
     if (dist < best_dist) {
       best = i;
@@ -262,8 +264,8 @@ void GtkTextView::draw() {
   const SStyle style = manager->resolve(style_name);
 
   SStyle base = style;
-  base.bg = pixel_of(display, screen,
-                     sensitive ? base_rgb : base_insensitive_rgb);
+  base.bg =
+      pixel_of(display, screen, sensitive ? base_rgb : base_insensitive_rgb);
   xf::fill_rounded_rect(display, window, gc, base, x1, y1, x2, y2);
   if (has_focus) {
     SStyle focus = style;
@@ -297,8 +299,8 @@ void GtkTextView::draw() {
     const int l = cursor_line(lines, c);
     if (0 <= l - top_line && l - top_line < rows) {
       const Line& line = lines[static_cast<std::size_t>(l)];
-      const int x = line_x(style, line) +
-                    text_width(style, bytes(line, c - line.first));
+      const int x =
+          line_x(style, line) + text_width(style, bytes(line, c - line.first));
       const int top = y1 + margin + (l - top_line) * m.lh;
       XSetForeground(display, gc, pixel_of(display, screen, cursor_rgb));
       XDrawLine(display, window, gc, x, top + 1, x, top + m.lh - 3);

@@ -39,17 +39,17 @@ class GtkTextView {
   bool sensitive = true;
   bool has_focus = false;
 
-  int cursor = 0;             // byte index, 0..length
+  int cursor = 0;  // byte index, 0..length
   bool show_cursor = true;
-  int top_line = 0;           // first visual line shown
-  bool editable = true;       // movement and paging work regardless
+  int top_line = 0;      // first visual line shown
+  bool editable = true;  // movement and paging work regardless
   bool wrap = true;
-  int max_length = 0;         // in bytes; 0 or less means unlimited
-  int alignment = 0;          // per visual line: 0 left, 1 centred, else right
+  int max_length = 0;  // in bytes; 0 or less means unlimited
+  int alignment = 0;   // per visual line: 0 left, 1 centred, else right
   bool accept_tab = true;
   bool accept_newline = true;
-  bool cursor_on = true;      // blink phase
-  int margin = 6;             // inner margin on every side
+  bool cursor_on = true;  // blink phase
+  int margin = 6;         // inner margin on every side
   Srgb base_rgb{255, 255, 255};
   Srgb base_insensitive_rgb{235, 235, 235};
   Srgb focus_rgb{60, 120, 200};
@@ -92,7 +92,7 @@ class GtkTextView {
 
  private:
   struct Metrics {
-    int lh;      // line height
+    int lh;  // line height
     int ascent;
   };
   Metrics metrics(const SStyle& style) const;

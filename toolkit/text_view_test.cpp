@@ -1,5 +1,7 @@
 // GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
 #include <gtest/gtest.h>
+// clang-format on
 
 #include "toolkit/text_view.h"
 
@@ -178,8 +180,8 @@ struct EditCase {
 TEST_F(TextViewTest, Editing) {
   const EditCase cases[] = {
       {"type", "abc", 1, 0, 'x', "xy", true, "axybc", 3, 1},
-      {"type skips control bytes", "abc", 3, 0, 'x', "d\x01" "e", true, "abcde",
-       5, 1},
+      {"type skips control bytes", "abc", 3, 0, 'x', "d\001e", true, "abcde", 5,
+       1},
       {"control key", "abc", 1, 0, 'a', "\x01", false, "abc", 1, 0},
       {"no text", "abc", 1, 0, XK_F2, nullptr, false, "abc", 1, 0},
       {"type up to max_length", "abc", 3, 5, 'x', "xyz", true, "abcxy", 5, 1},
@@ -192,12 +194,11 @@ TEST_F(TextViewTest, Editing) {
       {"backspace", "abc", 2, 0, XK_BackSpace, nullptr, true, "ac", 1, 1},
       {"backspace joins lines", "ab\ncd", 3, 0, XK_BackSpace, nullptr, true,
        "abcd", 2, 1},
-      {"backspace at 0", "abc", 0, 0, XK_BackSpace, nullptr, true, "abc", 0,
-       0},
+      {"backspace at 0", "abc", 0, 0, XK_BackSpace, nullptr, true, "abc", 0, 0},
       {"delete", "abc", 0, 0, XK_Delete, nullptr, true, "bc", 0, 1},
       {"delete at end", "abc", 3, 0, XK_Delete, nullptr, true, "abc", 3, 0},
-      {"backspace past the end", "abc", 7, 0, XK_BackSpace, nullptr, true,
-       "ab", 2, 1},
+      {"backspace past the end", "abc", 7, 0, XK_BackSpace, nullptr, true, "ab",
+       2, 1},
   };
   for (const EditCase& c : cases) {
     v.max_length = 0;

@@ -121,7 +121,8 @@ void draw_check_buttons(Gallery& g, int y) {
   int x = 140;
   for (const Check& c : checks) {
     // The box-right one is narrower, so that its box stays by its label.
-    auto box = g.make<GtkCheckButton>(x, y, c.box_position == 1 ? 100 : 130, 26);
+    auto box =
+        g.make<GtkCheckButton>(x, y, c.box_position == 1 ? 100 : 130, 26);
     box.text = c.text;
     box.active = c.active;
     box.inconsistent = c.inconsistent;
