@@ -65,8 +65,10 @@ def main():
             counts[cand] = int(scan_fields(out)["matches"])
         pattern = min(counts, key=lambda c: abs(counts[c] - TARGET))
 
-    scan_s, out = run_best(
+    scan_s, _ = run_best(
         [args.scan_bench, root, pattern, args.repl, "1"], args.runs)
+    _, out = run_best(
+        [args.scan_bench, root, pattern, args.repl, str(args.runs)], 1)
     fields = scan_fields(out)
     console_s, hits = run_best([args.console, "search", root, pattern],
                                args.runs)
