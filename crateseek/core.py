@@ -501,17 +501,29 @@ class ChunkReader(io.RawIOBase):
     def readable(self):
         return True
 
-    def readinto(self, target):
+    def _fill(self):
         while self.pos >= len(self.buf):
             try:
                 self.buf = next(self.chunks)
             except StopIteration:
-                return 0
+                self.buf, self.pos = b"", 0
+                return False
             self.pos = 0
-        n = min(len(target), len(self.buf) - self.pos)
-        target[:n] = self.buf[self.pos:self.pos + n]
-        self.pos += n
-        return n
+        return True
+
+    def read(self, size=-1):
+        # Hands out slices of the current piece without a second copy.
+        if not self._fill():
+            return b""
+        end = len(self.buf) if size < 0 else self.pos + size
+        piece = self.buf[self.pos:end]
+        self.pos += len(piece)
+        return piece
+
+    def readinto(self, target):
+        piece = self.read(len(target))
+        target[:len(piece)] = piece
+        return len(piece)
 
     def close(self):
         self.chunks.close()
@@ -837,15 +849,44 @@ def member_passes_filters(args, m):
     return True
 
 
-def _could_match(matcher, data, text):
-    if matcher.whole is None:
-        return True
-    if "\r" in text:
+def _candidate_lines(whole, text, found, count):
+    """Indexes of the lines of text (split at "\\n") in which a whole-text
+    match starts, from the match found onwards. Every line that holds a
+    line-by-line match is among them."""
+    idx = 0
+    scanned = 0
+    while found is not None:
+        start = found.start()
+        idx += text.count("\n", scanned, start)
+        scanned = start
+        if idx >= count:
+            return
+        yield idx
+        end = text.find("\n", start)
+        if end < 0:
+            return
+        idx += 1
+        scanned = end + 1
+        found = whole.search(text, scanned)
+
+
+def _lines_to_match(matcher, text):
+    """The lines of text and the indexes of those worth matching. Where the
+    pattern allows, one scan of the whole text picks the lines."""
+    whole = matcher.whole
+    if whole is not None and "\r" in text:
         text = text.replace("\r\n", "\n").replace("\r", "\n")
-    for ch in RARE_BREAKS:
-        if ch in text:
-            return True
-    return matcher.whole.search(text) is not None
+    if whole is None or any(ch in text for ch in RARE_BREAKS):
+        lines = text.splitlines()
+        return lines, range(len(lines))
+    found = whole.search(text)
+    if found is None:
+        return [], ()
+    # The same lines as splitlines() gives, now that "\n" is the only break.
+    lines = text.split("\n")
+    if lines[-1] == "":
+        lines.pop()
+    return lines, _candidate_lines(whole, text, found, len(lines))
 
 
 def search_member(args, matcher, m):
@@ -868,14 +909,13 @@ def search_member(args, matcher, m):
         return hits
     if matcher.literal_bytes is not None and matcher.literal_bytes not in data:
         return hits
-    text = data.decode(args.encoding, "replace")
-    if not _could_match(matcher, data, text):
-        return hits
-    lines = text.splitlines()
+    lines, candidates = _lines_to_match(
+        matcher, data.decode(args.encoding, "replace"))
     ctx = args.context
-    for idx, line in enumerate(lines):
+    for idx in candidates:
         if len(hits) >= limit:
             break
+        line = lines[idx]
         for found in regex.finditer(line):
             if len(hits) >= limit:
                 break
