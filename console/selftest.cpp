@@ -25,6 +25,7 @@
 #include "engine/compile.h"
 #include "engine/constructs.h"
 #include "engine/files.h"
+#include "engine/private_dir.h"
 #include "engine/langs.h"
 #include "engine/opts.h"
 #include "engine/records.h"
@@ -74,11 +75,6 @@ class Checks {
 
 void warn(const std::string& what) {
   std::fprintf(stderr, "selftest: %s\n", what.c_str());
-}
-
-fs::path temp_root() {
-  const char* tmp = std::getenv("TMPDIR");
-  return fs::path(tmp && *tmp ? tmp : "/tmp");
 }
 
 // Creates `dir` with mode 0700. With `reuse`, an existing directory is

@@ -11,11 +11,13 @@
 
 namespace torvane {
 
-PrivateDir::PrivateDir(const std::string& prefix) {
+std::string temp_root() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl =
-      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/" +
-      prefix + "XXXXXX";
+  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+}
+
+PrivateDir::PrivateDir(const std::string& prefix) {
+  std::string tmpl = temp_root() + "/" + prefix + "XXXXXX";
   // mkdtemp creates the directory with mode 0700 and fails on any name
   // that already exists, links included.
   if (mkdtemp(tmpl.data()) == nullptr) {

@@ -8,6 +8,9 @@
 
 namespace torvane {
 
+// The temporary directory: $TMPDIR, or /tmp when TMPDIR is unset or empty.
+std::string temp_root();
+
 class PrivateDir {
  public:
   // Creates a new directory, mode 0700, under $TMPDIR (or /tmp when TMPDIR
