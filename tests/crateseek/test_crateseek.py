@@ -494,6 +494,25 @@ class CommandLineTest(CrateseekTest):
         rc, doc = self.json_run("search", "-e", "^Needle", p)
         self.assertEqual([h["line"] for h in doc["hits"]], [4])
 
+    def test_line_anchors_and_matches_across_lines(self):
+        text = (b"ab\r\nxab ab\r\na\nb\n\nend ab\n")
+        p = self.put("anchors.gz", gzip.compress(text))
+        cases = [
+            (["ab"], [(1, 1), (2, 2), (2, 5), (6, 5)]),
+            (["-e", "ab$"], [(1, 1), (2, 5), (6, 5)]),
+            (["-e", "^ab"], [(1, 1)]),
+            (["-e", r"a\s+b"], []),          # never across a line end
+            (["-e", "^$"], [(5, 1)]),        # the empty line, nothing more
+            (["-w", "ab"], [(1, 1), (2, 5), (6, 5)]),
+            (["-i", "AB"], [(1, 1), (2, 2), (2, 5), (6, 5)]),
+        ]
+        for opts, expected in cases:
+            with self.subTest(opts=opts):
+                rc, doc = self.json_run("search", *opts, p, "--mode",
+                                        "content")
+                self.assertEqual([(h["line"], h["column"])
+                                  for h in doc["hits"]], expected)
+
     def test_exit_statuses_and_messages(self):
         p = self.path
         cases = [
