@@ -247,14 +247,10 @@ class FormatsTest(CrateseekTest):
                          ["-dash.txt", "@list.txt", "star*.txt", "sub/x.txt"])
 
     def test_missing_tools(self):
-        empty_path = os.path.join(self.dir, "nobin")
-        os.mkdir(empty_path)
-        python_dir = os.path.dirname(shutil.which("python3"))
         shim = os.path.join(self.dir, "shim")
         os.mkdir(shim)
         os.symlink(shutil.which("python3"), os.path.join(shim, "python3"))
         env = dict(self.env, PATH=shim)
-        self.assertTrue(python_dir)
         seven = self.put("a.7z", sevenz_bytes([("x.txt", b"x")], self.dir))
         proc = self.run_cs("list", seven, env=env)
         self.assertEqual(proc.returncode, 1)
@@ -752,14 +748,13 @@ def measured(argv, env, cwd):
 class CapsTest(CrateseekTest):
     """Bombs stay within --max-member and --max-total while decoding."""
 
-    LIMIT_KIB = 160 * 1024  # far below the 300 MiB a bomb would take
+    LIMIT_KIB = 96 * 1024  # far below the 300 MiB a bomb would take
 
     @classmethod
     def setUpClass(cls):
         cls.fixtures = tempfile.mkdtemp(prefix="crateseek-caps-")
         zeros = bytes(300 * MIB)
         tar_gz = zlib.compressobj(9, zlib.DEFLATED, 31)
-        head = tar_bytes([("big.txt", b"")])[:512]
         info = tarfile.TarInfo("big.txt")
         info.size = 300 * MIB
         head = info.tobuf(tarfile.USTAR_FORMAT)
@@ -854,8 +849,6 @@ class CapsTest(CrateseekTest):
 class BrokenArchivesTest(CrateseekTest):
     def test_broken_archives_become_error_members(self):
         good = zip_bytes([("a.txt", b"Needle one"), ("b.txt", b"x" * 5000)])
-        corrupt = bytearray(good)
-        at = corrupt.index(b"xxxxx") if b"xxxxx" in corrupt else None
         stored = bytearray(zip_bytes([("a.txt", b"Needle one"),
                                       ("b.txt", b"Needle two")],
                                      zipfile.ZIP_STORED))
@@ -871,7 +864,6 @@ class BrokenArchivesTest(CrateseekTest):
             ("junk.xz", b"\xfd7zXZ\x00" + b"\x01" * 40, [], "LZMAError: "),
             ("junk.7z", b"7z\xbc\xaf\x27\x1c" + b"\x00" * 40, [], ""),
         ]
-        del corrupt, at
         for name, data, kept, message in cases:
             with self.subTest(name=name):
                 path = self.put(name, data)
