@@ -1,16 +1,16 @@
 #include "toolkit/entry.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 #include "draw/shapes.h"
+#include "toolkit/keys.h"
 #include "toolkit/paint.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
 
-bool printable(unsigned char c) { return c >= 32 && c <= 126; }
 bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 char apply_case(int case_mode, char c) {
@@ -19,22 +19,13 @@ char apply_case(int case_mode, char c) {
   return c;
 }
 
-// Return and keypad Enter differ only in bit 7.
-bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
-
 }  // namespace
 
 GtkEntry::GtkEntry(Display* display, int screen, Window window, GC gc,
-                   SStyle_Manager* manager, int x, int y, int width, int height)
-    : display(display),
-      screen(screen),
-      window(window),
-      gc(gc),
-      manager(manager),
-      x1(x),
-      y1(y),
-      x2(x + width),
-      y2(y + height) {}
+                   SStyle_Manager* manager, int x, int y, int width,
+                   int height) {
+  place(*this, display, screen, window, gc, manager, x, y, width, height);
+}
 
 int GtkEntry::char_x(const SStyle& style, int i) const {
   if (i <= 0) return 0;
@@ -54,17 +45,7 @@ int GtkEntry::text_origin(const SStyle& style) const {
 }
 
 int GtkEntry::index_at(const SStyle& style, int x) const {
-  const int target = scroll_x + (x - text_origin(style));
-  int best = 0;
-  int best_dist = std::abs(target);
-  for (int i = 1; i <= length(); ++i) {
-    const int dist = std::abs(char_x(style, i) - target);
-    if (dist < best_dist) {
-      best = i;
-      best_dist = dist;
-    }
-  }
-  return best;
+  return nearest_boundary(style, text, scroll_x + (x - text_origin(style)));
 }
 
 void GtkEntry::ensure_cursor_visible() {
@@ -171,10 +152,7 @@ bool GtkEntry::on_key(KeySym k, const char* t) {
 }
 
 bool GtkEntry::on_button_press(int x, int y, int button) {
-  if (!visible || !hit_test(x1, y1, x2, y2, x, y) || !sensitive ||
-      button != 1) {
-    return false;
-  }
+  if (!takes_press(*this, x, y, button)) return false;
   has_focus = true;
   cursor_on = true;
   dragging = true;
@@ -207,19 +185,7 @@ bool GtkEntry::on_button_release(int /*x*/, int /*y*/, int button) {
 void GtkEntry::draw() {
   if (!visible) return;
   const SStyle style = manager->resolve(style_name);
-
-  SStyle base = style;
-  base.bg =
-      pixel_of(display, screen, sensitive ? base_rgb : base_insensitive_rgb);
-  xf::fill_rounded_rect(display, window, gc, base, x1, y1, x2, y2);
-  if (has_focus) {
-    SStyle focus = style;
-    focus.border = pixel_of(display, screen, focus_rgb);
-    focus.line_width = 2;
-    xf::draw_rounded_outline(display, window, gc, focus, x1, y1, x2, y2);
-  } else {
-    xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);
-  }
+  draw_field(*this, style);
 
   const int tx = text_origin(style);
   const auto screen_x = [&](int i) { return tx + char_x(style, i) - scroll_x; };
@@ -236,8 +202,7 @@ void GtkEntry::draw() {
       style.font != nullptr ? style.font->ascent - style.font->descent : 10;
   const int baseline = y1 + (y2 - y1 + rise) / 2;
   if (!text.empty()) {
-    const unsigned long fg =
-        sensitive ? style.fg : pixel_of(display, screen, insensitive_rgb);
+    const unsigned long fg = text_pixel(*this, style);
     const bool stars = masked && !reveal;
     for (int i = 0; i < length(); ++i) {
       const int x = screen_x(i);

@@ -1,34 +1,19 @@
 #include "toolkit/text_view.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
-#include "draw/shapes.h"
+#include "toolkit/keys.h"
 #include "toolkit/paint.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
-namespace {
-
-bool printable(unsigned char c) { return c >= 32 && c <= 126; }
-
-// Return and keypad Enter differ only in bit 7.
-bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
-
-}  // namespace
 
 GtkTextView::GtkTextView(Display* display, int screen, Window window, GC gc,
                          SStyle_Manager* manager, int x, int y, int width,
-                         int height)
-    : display(display),
-      screen(screen),
-      window(window),
-      gc(gc),
-      manager(manager),
-      x1(x),
-      y1(y),
-      x2(x + width),
-      y2(y + height) {}
+                         int height) {
+  place(*this, display, screen, window, gc, manager, x, y, width, height);
+}
 
 void GtkTextView::set_text(const std::string& s) {
   text = s;
@@ -230,8 +215,7 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
 }
 
 bool GtkTextView::on_button_press(int x, int y, int button) {
-  if (!visible || !hit_test(x1, y1, x2, y2, x, y)) return false;
-  if (!sensitive || button != 1) return false;
+  if (!takes_press(*this, x, y, button)) return false;
   has_focus = true;
   cursor_on = true;
   const SStyle style = manager->resolve(style_name);
@@ -241,48 +225,24 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   const int row = std::clamp((y - y1 - margin) / metrics(style).lh + top_line,
                              0, static_cast<int>(lines.size()) - 1);
   const Line& line = lines[static_cast<std::size_t>(row)];
-  const int x0 = line_x(style, line);
-  const std::string_view all(text);
-  int best = 0;
-  int best_dist = std::abs(x0 - x);
-  for (int i = 1; i <= line.second; ++i) {
-    const int w =
-        text_width(style, all.substr(static_cast<std::size_t>(line.first),
-                                     static_cast<std::size_t>(i)));
-    const int dist = std::abs(x0 + w - x);
-    if (dist < best_dist) {
-      best = i;
-      best_dist = dist;
-    }
-  }
-  cursor = line.first + best;
+  const std::string_view bytes =
+      std::string_view(text).substr(static_cast<std::size_t>(line.first),
+                                    static_cast<std::size_t>(line.second));
+  cursor = line.first + nearest_boundary(style, bytes, x - line_x(style, line));
   return true;
 }
 
 void GtkTextView::draw() {
   if (!visible) return;
   const SStyle style = manager->resolve(style_name);
-
-  SStyle base = style;
-  base.bg =
-      pixel_of(display, screen, sensitive ? base_rgb : base_insensitive_rgb);
-  xf::fill_rounded_rect(display, window, gc, base, x1, y1, x2, y2);
-  if (has_focus) {
-    SStyle focus = style;
-    focus.border = pixel_of(display, screen, focus_rgb);
-    focus.line_width = 2;
-    xf::draw_rounded_outline(display, window, gc, focus, x1, y1, x2, y2);
-  } else {
-    xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);
-  }
+  draw_field(*this, style);
 
   std::vector<Line> lines;
   build_lines(style, lines);
   const Metrics m = metrics(style);
   const int rows = visible_rows(style);
   const int count = static_cast<int>(lines.size());
-  const unsigned long fg =
-      sensitive ? style.fg : pixel_of(display, screen, insensitive_rgb);
+  const unsigned long fg = text_pixel(*this, style);
   const std::string_view all(text);
   const auto bytes = [&](const Line& l, int n) {
     return all.substr(static_cast<std::size_t>(l.first),
