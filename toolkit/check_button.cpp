@@ -2,6 +2,7 @@
 
 #include "draw/shapes.h"
 #include "toolkit/paint.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -12,16 +13,9 @@ constexpr int kBox = 15;
 
 GtkCheckButton::GtkCheckButton(Display* display, int screen, Window window,
                                GC gc, SStyle_Manager* manager, int x, int y,
-                               int width, int height)
-    : display(display),
-      screen(screen),
-      window(window),
-      gc(gc),
-      manager(manager),
-      x1(x),
-      y1(y),
-      x2(x + width),
-      y2(y + height) {}
+                               int width, int height) {
+  place(*this, display, screen, window, gc, manager, x, y, width, height);
+}
 
 void GtkCheckButton::set_active(bool b) {
   if (active == b) return;
@@ -31,30 +25,21 @@ void GtkCheckButton::set_active(bool b) {
 }
 
 bool GtkCheckButton::on_button_press(int x, int y, int button) {
-  if (!visible || !hit_test(x1, y1, x2, y2, x, y) || !sensitive ||
-      button != 1) {
-    return false;
-  }
-  has_focus = true;
-  pressed = true;
-  return true;
+  return arm(*this, x, y, button);
 }
 
 bool GtkCheckButton::on_button_release(int x, int y, int button) {
-  if (!pressed || button != 1) return false;
-  pressed = false;
-  if (!visible || !hit_test(x1, y1, x2, y2, x, y)) return true;
-  active = !active;
-  inconsistent = false;
-  if (toggled) toggled(active);
-  if (clicked) clicked();
-  return true;
+  return disarm(*this, x, y, button, [this] {
+    active = !active;
+    inconsistent = false;
+    if (toggled) toggled(active);
+    if (clicked) clicked();
+  });
 }
 
 void GtkCheckButton::draw() {
   if (!visible) return;
-  SStyle style = manager->resolve(style_name);
-  if (!sensitive) style.fg = pixel_of(display, screen, insensitive_rgb);
+  const SStyle style = resolve_style(*this);
 
   const int by = y1 + (y2 - y1 - kBox) / 2;
   const int bx = box_position == 1 ? x2 - 17 : x1 + 2;
@@ -80,10 +65,7 @@ void GtkCheckButton::draw() {
     XSetLineAttributes(display, gc, 1, LineSolid, CapButt, JoinMiter);
   }
 
-  if (style.font != nullptr) {
-    draw_text(display, window, gc, style, style.fg, label_x,
-              centred_baseline(style, y1, y2), text);
-  }
+  draw_text_line(display, window, gc, style, label_x, y1, y2, text);
   if (has_focus) {
     XSetForeground(display, gc, style.border);
     xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);

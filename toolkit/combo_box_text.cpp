@@ -4,30 +4,21 @@
 #include <utility>
 
 #include "draw/shapes.h"
+#include "toolkit/keys.h"
 #include "toolkit/paint.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
 
 constexpr int kRow = 20;
 
-// Return and keypad Enter differ only in bit 7.
-bool is_return(KeySym k) { return (k & ~KeySym{0x80}) == XK_Return; }
-
 }  // namespace
 
 GtkComboBoxText::GtkComboBoxText(Display* display, int screen, Window window,
                                  GC gc, SStyle_Manager* manager, int x, int y,
-                                 int width, int height)
-    : display(display),
-      screen(screen),
-      window(window),
-      gc(gc),
-      manager(manager),
-      x1(x),
-      y1(y),
-      x2(x + width),
-      y2(y + height) {
+                                 int width, int height) {
+  place(*this, display, screen, window, gc, manager, x, y, width, height);
   for (const char* item : {"Small", "Medium", "Large", "Extra Large"}) {
     append_text(item);
   }
@@ -90,12 +81,12 @@ bool GtkComboBoxText::on_key(KeySym k, const char* /*text*/) {
 }
 
 bool GtkComboBoxText::on_button_press(int x, int y, int button) {
-  if (!visible || button != 1 || !sensitive) return false;
+  if (!pressable(*this, button)) return false;
   if (popup_open && in_popup(x, y)) {
     choose(row_at(y));
     return true;
   }
-  if (hit_test(x1, y1, x2, y2, x, y)) {
+  if (on_widget(*this, x, y)) {
     popup_open = !popup_open;
     has_focus = true;
     pressed = true;
@@ -121,15 +112,13 @@ bool GtkComboBoxText::on_motion(int x, int y) {
 
 void GtkComboBoxText::draw() {
   if (!visible) return;
-  SStyle style = manager->resolve(style_name);
-  if (!sensitive) style.fg = pixel_of(display, screen, insensitive_rgb);
+  SStyle style = resolve_style(*this);
   if (pressed || popup_open) std::swap(style.bg, style.bg_alt);
 
   xf::draw_polished(display, window, gc, style, x1, y1, x2, y2);
-  if (style.font != nullptr && active >= 0 && active < count()) {
-    draw_text(display, window, gc, style, style.fg, x1 + 8,
-              centred_baseline(style, y1, y2),
-              items[static_cast<std::size_t>(active)]);
+  if (active >= 0 && active < count()) {
+    draw_text_line(display, window, gc, style, x1 + 8, y1, y2,
+                   items[static_cast<std::size_t>(active)]);
   }
 
   XSetForeground(display, gc, style.border);
@@ -141,9 +130,7 @@ void GtkComboBoxText::draw() {
               m - 3 + k);
   }
   if (has_focus) {
-    XSetForeground(display, gc, style.border);
-    XDrawRectangle(display, window, gc, x1 + 3, y1 + 3, xf::xsize(x2 - x1 - 6),
-                   xf::xsize(y2 - y1 - 6));
+    draw_inset_frame(display, window, gc, style.border, x1, y1, x2, y2, 3);
   }
 
   if (popup_open) {

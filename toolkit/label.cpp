@@ -4,20 +4,15 @@
 
 #include "draw/shapes.h"
 #include "toolkit/paint.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 
 GtkLabel::GtkLabel(Display* display, int screen, Window window, GC gc,
-                   SStyle_Manager* manager, int x, int y, int width, int height)
-    : display(display),
-      screen(screen),
-      window(window),
-      gc(gc),
-      manager(manager),
-      x1(x),
-      y1(y),
-      x2(x + width),
-      y2(y + height) {}
+                   SStyle_Manager* manager, int x, int y, int width,
+                   int height) {
+  place(*this, display, screen, window, gc, manager, x, y, width, height);
+}
 
 std::vector<std::string> GtkLabel::wrap_lines(const SStyle& style) const {
   std::string shown;
@@ -59,8 +54,7 @@ std::vector<std::string> GtkLabel::wrap_lines(const SStyle& style) const {
 
 void GtkLabel::draw() {
   if (!visible) return;
-  SStyle style = manager->resolve(style_name);
-  if (!sensitive) style.fg = pixel_of(display, screen, insensitive_rgb);
+  const SStyle style = resolve_style(*this);
   const std::vector<std::string> lines = wrap_lines(style);
 
   const int a =

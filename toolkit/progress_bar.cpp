@@ -9,7 +9,7 @@ namespace torvane {
 
 void GtkProgressBar::draw() {
   if (!visible) return;
-  SStyle style = manager->resolve(style_name);
+  const SStyle style = manager->resolve(style_name);
   SStyle trough = style;
   trough.bg = pixel_of(display, screen, trough_rgb);
   xf::draw_polished(display, window, gc, trough, x1, y1, x2, y2);
@@ -31,7 +31,7 @@ void GtkProgressBar::draw() {
                    xf::xsize(fw), xf::xsize(h - 4));
   }
 
-  if (show_text && !pulse_mode && style.font != nullptr) {
+  if (show_text && !pulse_mode) {
     std::string shown = text;
     if (!use_text || text.empty()) {
       char buf[32];
@@ -39,9 +39,7 @@ void GtkProgressBar::draw() {
                     static_cast<int>(100 * fraction + 0.5));
       shown = buf;
     }
-    draw_text(display, window, gc, style, style.fg,
-              x1 + (w - text_width(style, shown)) / 2,
-              centred_baseline(style, y1, y2), shown);
+    draw_text_centred(display, window, gc, style, x1, y1, x2, y2, shown);
   }
   XFlush(display);
 }
