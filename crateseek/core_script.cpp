@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,11 +13,6 @@ namespace torvane {
 
 std::string_view core_script_text() {
   return std::string_view(crateseek_core_py, crateseek_core_py_size);
-}
-
-std::string core_script_dir() {
-  const char* env = std::getenv("TMPDIR");
-  return env != nullptr && *env != '\0' ? env : "/tmp";
 }
 
 std::string write_core_script(const std::string& dir, std::string& err) {

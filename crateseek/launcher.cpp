@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crateseek/core_script.h"
+#include "engine/private_dir.h"
 #include "engine/spawn.h"
 
 namespace {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   }
   std::string err;
   std::string script =
-      torvane::write_core_script(torvane::core_script_dir(), err);
+      torvane::write_core_script(torvane::temp_root(), err);
   if (script.empty()) return kFailure;
 
   std::string python = torvane::find_program("python3");
