@@ -256,6 +256,11 @@ class FormatsTest(CrateseekTest):
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(self.warnings(proc),
                          ["7z tool not found (needed for 7z/rar)"])
+        # RAR is recognised by its signature, whatever the name says.
+        rar = self.put("packed.bin", b"Rar!\x1a\x07\x01\x00" + bytes(40))
+        proc = self.run_cs("list", rar, env=env)
+        self.assertEqual(self.warnings(proc),
+                         ["7z tool not found (needed for 7z/rar)"])
         zs = self.put("b.txt.zst", zst(b"Needle"))
         proc = self.run_cs("list", zs, env=env)
         self.assertEqual(proc.returncode, 0)
