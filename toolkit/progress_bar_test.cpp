@@ -6,6 +6,7 @@
 #include "toolkit/progress_bar.h"
 
 #include "toolkit/testutil.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -18,15 +19,8 @@ constexpr Srgb kBarOff{150, 150, 150};
 
 GtkProgressBar make_bar(StyledSurface& s, int x, int y, int width, int height) {
   GtkProgressBar bar;
-  bar.display = s.surface.display();
-  bar.screen = s.surface.screen();
-  bar.window = s.surface.pixmap();
-  bar.gc = s.surface.gc();
-  bar.manager = &s.manager;
-  bar.x1 = x;
-  bar.y1 = y;
-  bar.x2 = x + width;
-  bar.y2 = y + height;
+  place(bar, s.surface.display(), s.surface.screen(), s.surface.pixmap(),
+        s.surface.gc(), &s.manager, x, y, width, height);
   bar.trough_rgb = kTrough;
   bar.bar_rgb = kBar;
   bar.bar_insensitive_rgb = kBarOff;

@@ -16,7 +16,8 @@
 namespace torvane {
 
 // Stores the constructor arguments every widget takes; the rectangle runs
-// from (x, y) to (x + width, y + height).
+// from (x, y) to (x + width, y + height). GtkProgressBar has no constructor:
+// whoever creates one may call this instead of setting the fields one by one.
 template <typename W>
 void place(W& w, Display* display, int screen, Window window, GC gc,
            SStyle_Manager* manager, int x, int y, int width, int height) {

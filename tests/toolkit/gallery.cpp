@@ -22,6 +22,7 @@
 #include "toolkit/progress_bar.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -57,49 +58,62 @@ struct Gallery {
 
 void draw_labels(Gallery& g, int y) {
   g.heading(y, "Labels");
-  auto plain = g.make<GtkLabel>(140, y, 150, 24);
-  plain.text = "Plain label";
-  g.show(plain, "plain");
-  auto underline = g.make<GtkLabel>(300, y, 150, 24);
-  underline.text = "&Find && replace";
-  g.show(underline, "use_underline");
-  auto wrapped = g.make<GtkLabel>(460, y - 8, 150, 44);
-  wrapped.text = "A wrapped label keeps whole words together";
-  wrapped.wrap = true;
-  g.show(wrapped, "wrapped");
-  auto selected = g.make<GtkLabel>(620, y, 150, 24);
-  selected.text = "Selectable text";
-  selected.selectable = true;
-  selected.sel_start = 0;
-  selected.sel_end = 10;
-  g.show(selected, "selection");
-  auto off = g.make<GtkLabel>(780, y, 150, 24);
-  off.text = "Insensitive";
-  off.sensitive = false;
-  g.show(off, "insensitive");
+  struct Label {
+    const char* text;
+    bool wrap, sensitive;
+    int sel_end;  // with sel_end > 0, bytes 0..sel_end of a selectable label
+    const char* state;
+  };
+  const Label labels[] = {
+      {"Plain label", false, true, 0, "plain"},
+      {"&Find && replace", false, true, 0, "use_underline"},
+      {"A wrapped label keeps whole words together", true, true, 0, "wrapped"},
+      {"Selectable text", false, true, 10, "selection"},
+      {"Insensitive", false, false, 0, "insensitive"},
+  };
+  int x = 140;
+  for (const Label& l : labels) {
+    // The wrapped one is taller, so that its two lines fit.
+    auto label = l.wrap ? g.make<GtkLabel>(x, y - 8, 150, 44)
+                        : g.make<GtkLabel>(x, y, 150, 24);
+    label.text = l.text;
+    label.wrap = l.wrap;
+    label.sensitive = l.sensitive;
+    if (l.sel_end > 0) {
+      label.selectable = true;
+      label.sel_start = 0;
+      label.sel_end = l.sel_end;
+    }
+    g.show(label, l.state);
+    x += 160;
+  }
 }
 
 void draw_buttons(Gallery& g, int y) {
   g.heading(y, "Buttons");
-  auto normal = g.make<GtkButton>(140, y, 110, 28);
-  normal.text = "Find";
-  g.show(normal, "normal");
-  auto pressed = g.make<GtkButton>(265, y, 110, 28);
-  pressed.text = "Replace";
-  pressed.pressed = true;
-  g.show(pressed, "pressed");
-  auto def = g.make<GtkButton>(390, y, 110, 28);
-  def.text = "Accept";
-  def.is_default = true;
-  g.show(def, "default");
-  auto focused = g.make<GtkButton>(515, y, 110, 28);
-  focused.text = "Undo";
-  focused.has_focus = true;
-  g.show(focused, "focused");
-  auto off = g.make<GtkButton>(640, y, 110, 28);
-  off.text = "Disabled";
-  off.sensitive = false;
-  g.show(off, "insensitive");
+  struct Button {
+    const char* text;
+    bool pressed, is_default, focus, sensitive;
+    const char* state;
+  };
+  const Button buttons[] = {
+      {"Find", false, false, false, true, "normal"},
+      {"Replace", true, false, false, true, "pressed"},
+      {"Accept", false, true, false, true, "default"},
+      {"Undo", false, false, true, true, "focused"},
+      {"Disabled", false, false, false, false, "insensitive"},
+  };
+  int x = 140;
+  for (const Button& b : buttons) {
+    auto button = g.make<GtkButton>(x, y, 110, 28);
+    button.text = b.text;
+    button.pressed = b.pressed;
+    button.is_default = b.is_default;
+    button.has_focus = b.focus;
+    button.sensitive = b.sensitive;
+    g.show(button, b.state);
+    x += 125;
+  }
 }
 
 void draw_check_buttons(Gallery& g, int y) {
@@ -151,16 +165,8 @@ void draw_progress_bars(Gallery& g, int y) {
   };
   int x = 140;
   for (const Bar& b : bars) {
-    GtkProgressBar bar;
-    bar.display = g.display;
-    bar.screen = g.screen;
-    bar.window = g.buffer;
-    bar.gc = g.gc;
-    bar.manager = g.manager;
-    bar.x1 = x;
-    bar.y1 = y;
-    bar.x2 = x + 150;
-    bar.y2 = y + 24;
+    GtkProgressBar bar;  // which has no constructor
+    place(bar, g.display, g.screen, g.buffer, g.gc, g.manager, x, y, 150, 24);
     bar.trough_rgb = {225, 225, 225};
     bar.bar_rgb = {52, 101, 164};
     bar.bar_insensitive_rgb = {150, 150, 150};
