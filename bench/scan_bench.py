@@ -8,20 +8,20 @@ corpus is closest to a thousand.
 
     python3 -I bench/scan_bench.py --scan-bench BUILD/bench/scan_bench \\
         --console BUILD/console/torvane-console [--corpus DIR] [--pattern P]
+        [--runs N]
 """
 
 import argparse
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from corpus import ensure_corpus  # noqa: E402
 
-CANDIDATES = ["EXIT_FAILURE", "deprecated", "__attribute_pure__", "kwargs",
-              "TypeError", "isinstance", "assert", "O_RDONLY", "size_t"]
+CANDIDATES = ["Deprecated", "__nonnull", "__slots__", "frozenset", "__THROW",
+              "EINVAL", "SIGINT", "deprecated"]
 TARGET = 1000
 
 
@@ -49,8 +49,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--scan-bench", required=True)
     ap.add_argument("--console", required=True)
-    ap.add_argument("--corpus", default=os.path.join(
-        tempfile.gettempdir(), "torvane-bench-corpus"))
+    ap.add_argument("--corpus", help="corpus directory (see corpus.py)")
     ap.add_argument("--pattern")
     ap.add_argument("--repl", default="REPLACED")
     ap.add_argument("--runs", type=int, default=5)
