@@ -1,5 +1,6 @@
 #include "engine/scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,11 @@ namespace torvane {
 
 namespace {
 
+// The cancel flag is checked before every line whose number is a multiple
+// of kCancelEvery that holds a match, and between chunks of about
+// kChunkBytes bytes.
 constexpr int32_t kCancelEvery = 1024;
+constexpr size_t kChunkBytes = 64 * 1024;
 
 void warn_limit(const std::string& path, int32_t line) {
   std::fprintf(stderr, "warning: %s:%d: pattern too complex for this line, skipped\n",
@@ -69,30 +74,56 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
     // The next line number at which the cancel flag is due to be checked.
     int32_t next_check = kCancelEvery;
     bool stop = false;
-    for_each_matching_line(
-        content, re, LineForm::kStripCR,
-        [&](int32_t line, std::string_view text) {
-          if (line >= next_check) {
-            if (cancelled()) {
-              stop = true;
-              return false;
-            }
-            next_check = (line / kCancelEvery + 1) * kCancelEvery;
-          }
-          Rewrite rw = rewrite_line(text, re, tmpl, opts.replace_regex);
-          if (rw.limit) {
-            warn_limit(group.path, line);
-            return true;
-          }
-          if (rw.count == 0) return true;
-          if (replace_mode && rw.text == text) return true;
-          group.items.push_back(
-              {line, std::string(text), std::move(rw.text), rw.count, true});
-          result.total += rw.count;
-          return result.total + static_cast<int64_t>(group.items.size()) <=
-                 kScanItemCap;
-        },
-        [&](int32_t line) { warn_limit(group.path, line); });
+    int32_t base = 0;  // lines before the current chunk
+    auto on_line = [&](int32_t n, std::string_view text) {
+      const int32_t line = base + n;
+      if (line >= next_check) {
+        if (cancelled()) {
+          stop = true;
+          return false;
+        }
+        next_check = (line / kCancelEvery + 1) * kCancelEvery;
+      }
+      Rewrite rw = rewrite_line(text, re, tmpl, opts.replace_regex);
+      if (rw.limit) {
+        warn_limit(group.path, line);
+        return true;
+      }
+      if (rw.count == 0) return true;
+      if (replace_mode && rw.text == text) return true;
+      group.items.push_back(
+          {line, std::string(text), std::move(rw.text), rw.count, true});
+      result.total += rw.count;
+      return result.total + static_cast<int64_t>(group.items.size()) <=
+             kScanItemCap;
+    };
+    auto on_limit = [&](int32_t n) { warn_limit(group.path, base + n); };
+
+    // The content is searched in chunks of whole lines, so that a long
+    // stretch without matches still sees the cancel flag between chunks.
+    const std::string_view all = content;
+    size_t pos = 0;
+    while (pos < all.size()) {
+      size_t end = all.size();
+      if (end - pos > kChunkBytes) {
+        size_t nl = all.find('\n', pos + kChunkBytes);
+        if (nl != std::string_view::npos) end = nl + 1;
+      }
+      if (pos > 0 && cancelled()) {
+        stop = true;
+        break;
+      }
+      const std::string_view chunk = all.substr(pos, end - pos);
+      if (!for_each_matching_line(chunk, re, LineForm::kStripCR, on_line,
+                                  on_limit)) {
+        break;
+      }
+      if (end < all.size()) {
+        base += static_cast<int32_t>(
+            std::count(chunk.begin(), chunk.end(), '\n'));
+      }
+      pos = end;
+    }
     if (stop) {
       for (const MatchItem& item : group.items) result.total -= item.count;
       result.cancelled = true;

@@ -99,6 +99,35 @@ TEST(Scan, GroupsLinesPerFileWithWhatTheyBecome) {
   }
 }
 
+// A long file is searched piece by piece; line numbers, line ends and lines
+// longer than a piece come out as if it were searched whole.
+TEST(Scan, LongFilesKeepTheirLineNumbers) {
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string content;
+  std::vector<Item> want;
+  const std::string long_line = std::string(100000, 'z') + "foo";
+  for (int32_t n = 1; n <= 60000; ++n) {
+    std::string line = "line " + std::to_string(n);
+    if (n == 30000) line = long_line;
+    const bool hit = n == 1 || n % 7919 == 0 || n == 30000 || n == 60000;
+    if (hit && n != 30000) line += " foo";
+    content += line + (n % 2 ? "\r\n" : "\n");
+    if (hit) {
+      std::string now = line;
+      now.replace(now.size() - 3, 3, "bar");
+      want.push_back({n, line, now, 1});
+    }
+  }
+  content.pop_back();  // the last line has no line feed
+  write_bytes(dir / "long.txt", content);
+  ScanResult r = scan_groups(dir.path().string(), "foo", "bar", Opts(), true);
+  ASSERT_EQ(r.groups.size(), 1u);
+  expect_items(r.groups[0], want);
+  EXPECT_EQ(r.groups[0].size, content.size());
+  EXPECT_EQ(r.groups[0].hash, sha256_hex(content));
+}
+
 TEST(Scan, PatternErrorsTouchNoFile) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
