@@ -27,9 +27,10 @@ constexpr int32_t kScanItemCap = 10000;
 // at most its first matching line. `total` counts the matches of the items
 // in the result.
 //
-// `cancel` is polled before each file and at least every 1024 lines; when
-// set, the scan stops with `cancelled` set, dropping the group of a file it
-// was in the middle of. `total_counter` receives the number of files in the
+// `cancel` is polled before each file, between pieces of about 64 KiB of a
+// long file, and on reaching a matching line at or past each multiple of
+// 1024 lines; when set, the scan stops with `cancelled` set, dropping the
+// group of a file it was in the middle of. `total_counter` receives the number of files in the
 // walk and `done_counter` the number of files started, as the scan goes.
 // An empty `find` gives "type a Find pattern (live)" and a bad one "bad
 // regex: ...", without touching the disk. A line on which the matcher hits a
