@@ -223,9 +223,12 @@ TEST(Apply, EmptyGroupList) {
 TEST(Apply, TwoAppliesInTheSameSecondGetTwoDirectories) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
-  testing::ScopedChdir cd(dir.path());
-  fs::create_directory("src");
   for (int attempt = 0; attempt < 5; ++attempt) {
+    // A fresh working directory per attempt: after a pair that straddled a
+    // second, the names left behind would otherwise shift the suffixes.
+    const fs::path work = fs::path(dir.path()) / std::to_string(attempt);
+    fs::create_directories(work / "src");
+    testing::ScopedChdir cd(work.string());
     write_bytes("src/a.txt", "foo\n");
     ApplyReport first =
         apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true);
