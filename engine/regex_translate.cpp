@@ -88,8 +88,6 @@ class Translator {
 
   Translation run() {
     while (i_ < p_.size()) step();
-    out_.literal = literal_;
-    if (!literal_) out_.literal_text.clear();
     return std::move(out_);
   }
 
@@ -112,12 +110,8 @@ class Translator {
     quantified_ = false;
   }
 
-  // A zero-width item or an operator: the pattern is no plain string.
-  void no_atom() { literal_ = false; }
-
   void emit_char(unsigned char c) {
     begin_atom();
-    out_.literal_text += static_cast<char>(c);
     const std::string text =
         std::isalnum(c) ? std::string(1, static_cast<char>(c)) : hex_byte(c);
     out_.line += text;
@@ -127,7 +121,6 @@ class Translator {
 
   void emit_set(const ByteSet& line_set) {
     begin_atom();
-    literal_ = false;
     ByteSet buffer_set = line_set;
     buffer_set.reset('\n');
     // The set already holds the case variants std::regex would accept.
@@ -149,7 +142,6 @@ class Translator {
         set.reset('\n');
         set.reset('\r');
         begin_atom();
-        literal_ = false;
         emit(class_text(set));
         ++i_;
         return;
@@ -157,7 +149,6 @@ class Translator {
       case '^':
       case '$':
       case '|':
-        no_atom();
         emit(std::string(1, c));
         ++i_;
         return;
@@ -165,7 +156,6 @@ class Translator {
         open_group();
         return;
       case ')':
-        literal_ = false;
         emit(")");
         ++i_;
         atom_ = groups_.back();
@@ -189,7 +179,6 @@ class Translator {
   }
 
   void open_group() {
-    no_atom();
     groups_.push_back(here());
     const std::string_view rest = p_.substr(i_);
     if (rest.substr(0, 3) == "(?:" || rest.substr(0, 3) == "(?=" ||
@@ -206,7 +195,6 @@ class Translator {
   // (non-greedy). A quantifier after a quantifier applies to the quantified
   // atom as a whole, so that atom is wrapped in a group first.
   void quantifier() {
-    literal_ = false;
     size_t end = i_ + 1;
     if (p_[i_] == '{') {
       while (end < p_.size() && p_[end] != '}') ++end;
@@ -228,7 +216,6 @@ class Translator {
     switch (d) {
       case 'b':
       case 'B':
-        no_atom();
         emit(d == 'b' ? "\\b" : "\\B");
         i_ += 2;
         return;
@@ -292,7 +279,6 @@ class Translator {
       while (end < p_.size() && std::isdigit(static_cast<unsigned char>(p_[end])))
         ++end;
       begin_atom();
-      literal_ = false;
       emit("\\g{" + std::string(p_.substr(i_ + 1, end - i_ - 1)) + "}");
       i_ = end;
       return;
@@ -329,7 +315,6 @@ class Translator {
   bool icase_;
   size_t i_ = 0;
   Translation out_;
-  bool literal_ = true;
   Pos atom_;
   bool quantified_ = false;
   std::vector<Pos> groups_;

@@ -16,10 +16,6 @@ struct Translation {
   // line feed removed from everything an atom can match, so that no match
   // reaches over a line end. To be compiled with PCRE2_MULTILINE.
   std::string buffer;
-  // The pattern is a plain string of characters with no operator at all;
-  // `literal_text` then holds those characters, escapes resolved.
-  bool literal = false;
-  std::string literal_text;
 };
 
 // std::regex reads \cX as the letter X; ECMAScript makes it the control

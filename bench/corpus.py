@@ -1,0 +1,104 @@
+"""The benchmark corpus: the C headers of /usr/include and the .py files of
+the Python standard library, gathered once into one directory tree so that
+every tool under test searches exactly the same files.
+
+    python3 -I bench/corpus.py [DIR]
+
+builds it (if needed) and prints the tree's path. Other benchmarks call
+ensure_corpus(). The directory comes from the argument, else
+$TORVANE_BENCH_CORPUS, else build/bench-corpus.
+"""
+
+import os
+import shutil
+import sys
+import sysconfig
+
+# Directory names no walk of ours enters.
+SKIP_DIRS = {".git", "__pycache__", "node_modules", ".venv", "build", "target"}
+# Files the search skips (over 8 MiB, or holding a NUL byte) are left out,
+# so that tools with other rules for them still see the same corpus.
+MAX_FILE = 8 * 1024 * 1024
+DONE_MARK = "corpus-complete"
+
+
+def default_dir():
+    return os.environ.get("TORVANE_BENCH_CORPUS") or os.path.join(
+        "build", "bench-corpus")
+
+
+def _sources():
+    """(source root, name under the tree, file filter) for each part."""
+    stdlib = sysconfig.get_paths()["stdlib"]
+    return [
+        ("/usr/include", "include", lambda name: True),
+        (stdlib, "python", lambda name: name.endswith(".py")),
+    ]
+
+
+def _is_text(path):
+    try:
+        if os.path.getsize(path) > MAX_FILE:
+            return False
+        with open(path, "rb") as f:
+            return b"\0" not in f.read()
+    except OSError:
+        return False
+
+
+def _place(src, dst):
+    """Hard-link src at dst, or copy it where links cannot be made."""
+    try:
+        os.link(src, dst)
+    except OSError:
+        shutil.copyfile(src, dst)
+
+
+def _gather(src_root, dst_root, wanted):
+    count = 0
+    for dirpath, dirnames, filenames in os.walk(src_root):
+        dirnames[:] = sorted(
+            d for d in dirnames
+            if d not in SKIP_DIRS and not d.startswith(".")
+            and not os.path.islink(os.path.join(dirpath, d)))
+        rel = os.path.relpath(dirpath, src_root)
+        for name in sorted(filenames):
+            src = os.path.join(dirpath, name)
+            if name.startswith(".") or not wanted(name):
+                continue
+            if os.path.islink(src) or not os.path.isfile(src):
+                continue
+            if not _is_text(src):
+                continue
+            dst_dir = os.path.normpath(os.path.join(dst_root, rel))
+            os.makedirs(dst_dir, exist_ok=True)
+            _place(src, os.path.join(dst_dir, name))
+            count += 1
+    return count
+
+
+def ensure_corpus(path=None):
+    """Builds the corpus under `path` unless it is there already; returns
+    the root of the tree to search."""
+    base = os.path.abspath(path or default_dir())
+    tree = os.path.join(base, "tree")
+    if os.path.exists(os.path.join(base, DONE_MARK)):
+        return tree
+    if os.path.exists(tree):
+        shutil.rmtree(tree)
+    os.makedirs(tree)
+    total = 0
+    for src_root, name, wanted in _sources():
+        total += _gather(src_root, os.path.join(tree, name), wanted)
+    with open(os.path.join(base, DONE_MARK), "w") as f:
+        f.write("%d files\n" % total)
+    return tree
+
+
+def main(argv):
+    print(ensure_corpus(argv[1] if len(argv) > 1 else None))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
