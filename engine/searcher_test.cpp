@@ -81,11 +81,15 @@ TEST(Searcher, SameLinesAsSearchingEachLineOnItsOwn) {
       {"[\\s\\S]$", false}, {"\\n", false},       {"[^]", false},
       {"[\\n]", false},     {"^\\s*$", false},    {"b\\r?$", true},
   };
+  std::vector<Regex> compiled;
+  for (const Pattern& p : patterns)
+    compiled.push_back(Regex::compile(p.text, p.icase));
   std::mt19937 rng(7);
   for (int round = 0; round < 400; ++round) {
     const std::string content = random_content(rng);
-    for (const Pattern& p : patterns) {
-      const Regex re = Regex::compile(p.text, p.icase);
+    for (size_t i = 0; i < compiled.size(); ++i) {
+      const Pattern& p = patterns[i];
+      const Regex& re = compiled[i];
       for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
         EXPECT_EQ(found_by_searcher(content, re, form),
                   found_line_by_line(content, re, form))
