@@ -242,6 +242,9 @@ const std::vector<Case>& construct_cases() {
       {"(?=(a))a", "a"},
       {"(?!(a))b", "b"},
       {"a(?!$)", "aa"},
+      {"(?=_)b?_", "_"},
+      {"(?=_)(?:a*?)+_", "x_"},
+      {"x(?=a)a?a", "xa"},
       // Quantifiers, greedy and not, stacked.
       {"a{2,3}", "aaaa"},
       {"a{2}", "aaa"},

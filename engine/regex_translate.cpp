@@ -183,6 +183,7 @@ class Translator {
     const std::string_view rest = p_.substr(i_);
     if (rest.substr(0, 3) == "(?:" || rest.substr(0, 3) == "(?=" ||
         rest.substr(0, 3) == "(?!") {
+      out_.lookahead |= rest[2] != ':';
       emit(rest.substr(0, 3));
       i_ += 3;
     } else {

@@ -16,6 +16,11 @@ struct Translation {
   // line feed removed from everything an atom can match, so that no match
   // reaches over a line end. To be compiled with PCRE2_MULTILINE.
   std::string buffer;
+  // The pattern holds a look-ahead. PCRE2 10.42 takes a look-ahead's first
+  // character for a character the match must hold besides its other
+  // required ones ((?=_)b?_ does not match "_"), so such patterns are to be
+  // compiled with PCRE2_NO_START_OPTIMIZE.
+  bool lookahead = false;
 };
 
 // std::regex reads \cX as the letter X; ECMAScript makes it the control
