@@ -666,7 +666,12 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
                 info.mtime = 0
                 info.size = m.size or 0
             if not m.has_data:
-                tf.addfile(info)  # carried over as it was read
+                # Carried over as it was read, but with no data: a size
+                # left in the header would swallow the entries after it.
+                if info.size:
+                    info = copy.copy(info)
+                    info.size = 0
+                tf.addfile(info)
                 continue
             new, _ = member_edit(m, listed, selected_only)
             if new is not None:

@@ -50,6 +50,12 @@ def tar_bytes(mode_suffix):
         for name, data, mode in (("src/a.txt", TEXT, 0o640),
                                  ("src/bin.dat", BINARY, 0o600),
                                  ("src/latin.txt", LATIN1, 0o644)):
+            if name == "src/latin.txt":
+                # An entry of an unknown type carries data that is not a
+                # member's; it must not swallow the entries after it.
+                odd = tarfile.TarInfo("src/odd")
+                odd.type, odd.size = b"Q", 600
+                t.addfile(odd, io.BytesIO(b"q" * 600))
             i = tarfile.TarInfo(name)
             i.size, i.mode, i.mtime = len(data), mode, 1234567
             i.uname, i.gname, i.uid, i.gid = "alice", "staff", 501, 20
