@@ -84,25 +84,29 @@ Layout compute_layout(int w, int h, int tab) {
   const bool with_list = tab == 3 || tab == 5;
   l.split_side = has_repl && W >= 800;
 
+  // The panes' places stay in 64 bits: the widgets inside them are worked
+  // out from these, not from the stored (clamped) rectangles.
+  const i64 fw = l.split_side ? (cw - 12) / 2 : cw;  // Find pane width
+  i64 rx = m, ry = py, rw = 0, rph = 0;              // Replace pane
   i64 E;  // top of the tool row
   if (l.split_side) {
-    const i64 G = (cw - 12) / 2;
-    l.find_pane = rect(m, py, G, C);
-    l.repl_pane = rect(m + G + 12, py, cw - G - 12, C);
+    rx = m + fw + 12;
+    rw = cw - fw - 12;
+    rph = C;
     E = py + B;
   } else if (has_repl) {
-    l.find_pane = rect(m, py, cw, C);
-    l.repl_pane = rect(m, D + 10, cw, C);
+    ry = D + 10;
+    rw = cw;
+    rph = C;
     E = py + 2 * B;
   } else {
-    l.find_pane = rect(m, py, cw, C);
-    l.repl_pane = rect(m, py, 0, 0);
     E = py + B;
   }
+  l.find_pane = rect(m, py, fw, C);
+  l.repl_pane = rect(rx, ry, rw, rph);
 
   // Inside the Find pane.
-  const i64 fw = l.find_pane.w;
-  const i64 fR = l.find_pane.x + fw;
+  const i64 fR = m + fw;
   const i64 J = fw <= 314 ? 104 : (fw < 420 ? fw / 3 : 140);
   l.find_label = rect(m + 12, py + 4, fw - 24, 18);
   l.find_rx = rect(m + 12, D - 74, 58, 30);
@@ -113,9 +117,6 @@ Layout compute_layout(int w, int h, int tab) {
 
   // Inside the Replace pane.
   if (has_repl) {
-    const i64 rx = l.repl_pane.x;
-    const i64 ry = l.repl_pane.y;
-    const i64 rw = l.repl_pane.w;
     const i64 yb = ry + C - 38;
     const i64 P = with_list ? (rw - 40) / 3 : (rw - 24) * 38 / 100;
     l.repl_label = rect(rx + 12, ry + 4, rw - 24, 18);

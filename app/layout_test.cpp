@@ -323,6 +323,13 @@ TEST(ComputeLayout, TinyAndExtremeSizes) {
   EXPECT_EQ(small.status.y, INT_MIN);
   EXPECT_EQ(small.tab, INT_MIN);
   EXPECT_FALSE(small.split_side);
+
+  // The buttons inside a pane follow the pane's true width, not the clamped
+  // one: cw = INT_MIN - 28, P = (cw - 40) / 3.
+  const Layout stacked = compute_layout(INT_MIN, 800, 3);
+  EXPECT_EQ(stacked.repl_pane.w, INT_MIN);
+  EXPECT_EQ(stacked.preview_now.w, -715827905);
+  EXPECT_EQ(stacked.accept_sel.x, 14 + 20 - 715827905);
 }
 
 TEST(TruncPx, CutsToSevenPixelsPerByte) {
