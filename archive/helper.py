@@ -350,8 +350,7 @@ class Source:
             if proc.returncode == 0 and os.listdir(out):
                 self._unpacked(out)
                 return
-            err = tool_error(proc) if proc.returncode != 0 else \
-                "no files unpacked"
+            err = tool_error(proc) or "no files unpacked"
         raise Failure("dravex failed for " + self.path + ": " + err)
 
 

@@ -680,16 +680,27 @@ class Dravex(ArchiveTest):
                 self.assertTmpEmpty()
 
     def test_failing_dravex(self):
+        # The last call's standard error, else its standard output, trimmed;
+        # a call that exits 0 but unpacks nothing has failed as well.
+        archive = os.path.join(self.root, "a.zip")
+        cases = [
+            ('echo "  cannot unpack $1  " >&2; exit 3',
+             "cannot unpack " + archive),
+            ('echo " said on stdout $1 "; exit 3', "said on stdout " + archive),
+            ('echo "nothing in $1"; exit 0', "nothing in " + archive),
+            ("exit 0", "no files unpacked"),
+        ]
         fake = os.path.join(self.dir, "dravex")
-        with open(fake, "w") as f:
-            f.write("#!/bin/sh\necho \"  cannot unpack $1  \" >&2\nexit 3\n")
-        os.chmod(fake, 0o755)
         self.env["DRAVEX_BIN"] = fake
-        rc, out, err = self.console("archive-search", "root/a.zip", "foo",
-                                    "--dravex")
-        self.assertEqual(err.splitlines()[0], "root/a.zip: dravex failed for "
-                         "root/a.zip: cannot unpack %s"
-                         % os.path.join(self.root, "a.zip"))
+        for body, message in cases:
+            with self.subTest(body=body):
+                with open(fake, "w") as f:
+                    f.write("#!/bin/sh\n%s\n" % body)
+                os.chmod(fake, 0o755)
+                rc, out, err = self.console("archive-search", "root/a.zip",
+                                            "foo", "--dravex")
+                self.assertEqual(err.splitlines()[0], "root/a.zip: dravex "
+                                 "failed for root/a.zip: " + message)
 
 
 # ---- morvy failures ---------------------------------------------------------
