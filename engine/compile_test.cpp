@@ -31,6 +31,9 @@ TEST(CompileFind, Table) {
       {"cat|dog", true, false, true, "hot dog", true},
       {"cat|dog", true, false, true, "dogma", false},
       {"cat|dog", true, false, true, "concat", false},
+      // The boundaries hold around the whole alternation, not its ends only.
+      {"cat|dog", true, false, true, "cats", false},
+      {"cat|dog", true, false, true, "hotdog", false},
       {"(", false, false, false, "f(x)", true},
       {"foo", true, true, false, "FOO", true},
       {"foo", true, false, false, "FOO", false},

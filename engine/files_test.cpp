@@ -140,6 +140,7 @@ TEST(LangOk, Table) {
       {"x.cfg", "(any)", true},
       {"x.cfg", "", true},
       {".bashrc", "Shell", false},
+      {".py", "Python", false},  // a leading dot starts no extension
       {"run.sh", "Shell", true},
       {"x.h", "C", true},
       {"x.h", "C++", false},
