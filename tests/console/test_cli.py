@@ -29,6 +29,7 @@ class DispatchTest(ConsoleCase):
             (["serch", "x", "y"], 2, b"", b"unknown command serch (try --help)\n"),
             (["Search", "x", "y"], 2, b"", b"unknown command Search (try --help)\n"),
             (["--versio"], 2, b"", b"unknown command --versio (try --help)\n"),
+            (["--version2"], 2, b"", b"unknown command --version2 (try --help)\n"),
             (["search"], 2, b"", ARGS_USAGE),
             (["search", "root"], 2, b"", ARGS_USAGE),
             (["replace", "root"], 2, b"", ARGS_USAGE),
@@ -92,6 +93,7 @@ class SearchTest(ConsoleCase):
     def test_stops_at_5000_hits_in_sorted_file_order(self):
         self.write("t/b/second.txt", b"".join(b"hit %d\n" % i for i in range(3000)))
         self.write("t/a/first.txt", b"".join(b"hit %d\n" % i for i in range(4000)))
+        self.write("t/c/third.txt", b"hit after the cap\n")  # never read
         out, err = self.search(self.path("t"), "hit")
         lines = out.splitlines()
         self.assertEqual(len(lines), 5000)
