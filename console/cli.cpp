@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "console/apply_plans.h"
 #include "console/output.h"
@@ -56,6 +58,23 @@ CommandLine parse(const std::vector<std::string>& args) {
   return cl;
 }
 
+// One search result: a line that holds at least one match. The views point
+// into the walk's path and the file's content, which outlive the printing.
+struct Hit {
+  std::string_view path;  // as produced by the walk
+  int32_t line = 0;       // 1-based
+  std::string_view text;  // without its line feed; a carriage return stays
+};
+
+void print_hit(Output& out, const Hit& hit) {
+  out.append(hit.path);
+  out.append(":");
+  out.append_number(hit.line);
+  out.append(": ");
+  out.append(hit.text);
+  out.append("\n");
+}
+
 void warn_limit(const std::string& path, int32_t line) {
   std::fprintf(stderr,
                "warning: %s:%d: pattern too complex for this line, skipped\n",
@@ -70,8 +89,8 @@ int search(const CommandLine& cl) {
     std::fprintf(stderr, "bad regex: %s\n", e.what());
     return 2;
   }
-  // Hits are formatted straight into the output buffer, which is written in
-  // large blocks, so that memory stays bounded however long the lines are.
+  // Each hit is formatted straight into the output buffer, which is written
+  // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
   size_t hits = 0;
   std::string content;
@@ -82,12 +101,7 @@ int search(const CommandLine& cl) {
     for_each_matching_line(
         content, *re, LineForm::kKeepCR,
         [&](int32_t line, std::string_view text) {
-          out.append(path);
-          out.append(":");
-          out.append_number(line);
-          out.append(": ");
-          out.append(text);
-          out.append("\n");
+          print_hit(out, Hit{path, line, text});
           return ++hits < kMaxHits && out.ok();
         },
         [&](int32_t line) { warn_limit(path, line); });
