@@ -25,9 +25,9 @@
 #include "engine/compile.h"
 #include "engine/constructs.h"
 #include "engine/files.h"
-#include "engine/private_dir.h"
 #include "engine/langs.h"
 #include "engine/opts.h"
+#include "engine/private_dir.h"
 #include "engine/records.h"
 #include "engine/regex.h"
 #include "engine/replace.h"
@@ -112,18 +112,11 @@ bool file_has(const fs::path& file,
   return true;
 }
 
-bool found(const std::string& pattern, const Opts& opts,
-           std::string_view subject) {
+MatchStatus search_once(const std::string& pattern, const Opts& opts,
+                        std::string_view subject) {
   const Regex re = compile_find(pattern, opts);
   Match m;
-  return re.search(subject, 0, &m) == MatchStatus::kMatch;
-}
-
-bool not_found(const std::string& pattern, const Opts& opts,
-               std::string_view subject) {
-  const Regex re = compile_find(pattern, opts);
-  Match m;
-  return re.search(subject, 0, &m) == MatchStatus::kNoMatch;
+  return re.search(subject, 0, &m);
 }
 
 // Exactly one plan for `dir` whose new content holds `want`.
@@ -199,12 +192,15 @@ int selftest() {
   Opts literal;
   literal.find_regex = false;
 
-  checks.run("find_regex on: dot is wild",
-             [&] { return found("foo.bar", defaults, "fooXbar"); });
-  checks.run("find_regex off: literal dot",
-             [&] { return not_found("foo.bar", literal, "fooXbar"); });
-  checks.run("find_regex off: literal match",
-             [&] { return found("foo.bar", literal, "foo.bar"); });
+  checks.run("find_regex on: dot is wild", [&] {
+    return search_once("foo.bar", defaults, "fooXbar") == MatchStatus::kMatch;
+  });
+  checks.run("find_regex off: literal dot", [&] {
+    return search_once("foo.bar", literal, "fooXbar") == MatchStatus::kNoMatch;
+  });
+  checks.run("find_regex off: literal match", [&] {
+    return search_once("foo.bar", literal, "foo.bar") == MatchStatus::kMatch;
+  });
 
   const fs::path tmp = temp_root();
   const fs::path one = tmp / "vtf-selftest";
