@@ -98,6 +98,17 @@ class SelftestTest(SelftestCase):
         self.assert_lines(r, failing=REPLACE_CHECKS | GROUP_CHECKS)
         self.assertIn(b"selftest: cannot create", r.stderr)
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_unwritable_output_is_a_failure(self):
+        # Every check passes, but nobody saw the verdict.
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([self.binary, "--selftest"], cwd=self.tmp,
+                               env=dict(os.environ, TMPDIR=self.tmp),
+                               stdout=full, stderr=subprocess.PIPE,
+                               timeout=120)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"cannot write standard output", r.stderr)
+
     def test_links_in_the_temporary_directory_are_not_followed(self):
         outside = os.path.join(self.tmp, "outside")
         os.makedirs(os.path.join(outside, "groups"))
