@@ -150,6 +150,11 @@ TEST_F(CheckMarkTest, BoxOnTheRightAndLabelOnTheLeft) {
   box.draw();
   EXPECT_EQ(bx(), 153);
   EXPECT_GT(marks(), 0);
+  // The frame runs from x2 - 17 to x2 - 2.
+  const unsigned long border = s.rgb(testing::kBorder);
+  EXPECT_EQ(s.surface.pixel(153, by() + 7), border);
+  EXPECT_EQ(s.surface.pixel(168, by() + 7), border);
+  EXPECT_EQ(s.surface.pixel(152, by() + 7), white);
   // The label starts at x1 + 2, left of the box.
   EXPECT_GT(s.surface.count(22, 30, 40, 25, fg), 0);
 }
