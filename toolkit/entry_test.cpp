@@ -227,6 +227,13 @@ TEST_F(EntryKeysTest, ClickPutsTheCursorAtTheNearestBoundary) {
     EXPECT_TRUE(e.has_focus);
     EXPECT_TRUE(e.on_button_release(c.x, 20, 1));
   }
+  // Centred in 201: free = 153, and the half is rounded down, so tx = 94
+  // again and 107 lies nearer to boundary 2 (110) than to 1 (102).
+  set("abcd", 0, 0);
+  e.alignment = 1;
+  e.x2 = e.x1 + 201;
+  ASSERT_TRUE(e.on_button_press(94 + 13, 20, 1));
+  EXPECT_EQ(e.cursor, 2);
 }
 
 TEST_F(EntryKeysTest, PressesOutsideOrOtherButtonsAreNotTaken) {
@@ -316,6 +323,8 @@ TEST_F(EntryDrawTest, FieldOutlineAndCursor) {
   e.cursor = e.anchor = 1;
   e.draw();
   EXPECT_EQ(s.surface.pixel(140, 20), focus);
+  // The focus outline is two pixels wide.
+  EXPECT_EQ(s.surface.count(140, 16, 1, 8, focus), 2);
   // From y1 + 5 to y2 - 5; the focus outline left the GC 2 pixels wide, and
   // a wide line stops short of its end point.
   const int x = screen_x(1);
