@@ -46,6 +46,8 @@ TEST_F(TextViewTest, Defaults) {
   EXPECT_TRUE(v.wrap);
   EXPECT_TRUE(v.editable);
   EXPECT_EQ(v.visible_rows(), 5);
+  v.y2 = v.y1 + 20;  // no room for a whole row: still one
+  EXPECT_EQ(v.visible_rows(), 1);
 }
 
 TEST_F(TextViewTest, BuildLines) {
@@ -162,6 +164,12 @@ TEST_F(TextViewTest, MovingTheCursorScrollsItIntoView) {
   EXPECT_EQ(v.top_line, 11);
   v.on_key(XK_Right, nullptr);
   EXPECT_EQ(v.top_line, 5);  // back to the cursor's line, from above
+
+  // A cursor at a wrap point belongs to the upper visual line.
+  set("abcdefghijklmnopqrst", 10);  // visual lines (0, 10) and (10, 10)
+  v.top_line = 1;
+  v.ensure_cursor_visible();
+  EXPECT_EQ(v.top_line, 0);
 }
 
 struct EditCase {
@@ -288,9 +296,17 @@ TEST_F(TextViewTest, CursorIsDrawnOnlyWhenShownOnScreen) {
   // At the left margin of the first row: x = 16, y from 17 towards 29 (the
   // focus outline leaves the GC 2 wide, and a wide line stops short of its
   // end point).
+  EXPECT_NE(s.surface.pixel(16, 16), cursor);
   EXPECT_EQ(s.surface.pixel(16, 17), cursor);
   EXPECT_EQ(s.surface.pixel(16, 28), cursor);
   EXPECT_EQ(s.surface.pixel(16, 30), s.rgb({255, 255, 255}));
+
+  // At a wrap point: the end of the upper row, not the start of the next.
+  set("abcdefghijklmnopqrst", 10);
+  s.surface.clear(255, 255, 255);
+  v.draw();
+  EXPECT_EQ(s.surface.pixel(16 + 80, 17), cursor);
+  EXPECT_NE(s.surface.pixel(16, 17 + 16), cursor);
 
   std::string text;
   for (int i = 0; i < 30; ++i) text += "line\n";
@@ -299,6 +315,11 @@ TEST_F(TextViewTest, CursorIsDrawnOnlyWhenShownOnScreen) {
   s.surface.clear(255, 255, 255);
   v.draw();
   EXPECT_EQ(s.surface.count(10, 10, 97, 93, cursor), 0);
+  // One row above the view: nothing is drawn, not even above the widget.
+  v.top_line = 1;
+  s.surface.clear(255, 255, 255);
+  v.draw();
+  EXPECT_EQ(s.surface.count(0, 0, 400, 300, cursor), 0);
   v.top_line = 0;
   v.show_cursor = false;
   v.draw();
