@@ -77,6 +77,34 @@ TEST_F(ShapesTest, RoundedFillLeavesTheCornersOut) {
   EXPECT_EQ(surface_.count(4, 24, 40, 1, style_.bg), 0);
 }
 
+TEST_F(ShapesTest, RoundedOutlineHasFourEdgesAndFourCorners) {
+  style_.radius = 5;
+  outline(4, 4, 44, 24);
+  // The middle of each edge, on x1, y1, x2 and y2.
+  EXPECT_EQ(surface_.pixel(24, 4), style_.border);
+  EXPECT_EQ(surface_.pixel(44, 14), style_.border);
+  EXPECT_EQ(surface_.pixel(4, 14), style_.border);
+  EXPECT_EQ(surface_.pixel(24, 24), style_.border);
+  // Each corner is cut off by its own quarter circle, which passes close to
+  // the corner at 45 degrees and leaves the corner point itself clear.
+  struct Corner {
+    int x, y;  // the corner point
+    int dx, dy;  // towards the inside
+  };
+  const Corner corners[] = {
+      {4, 4, 1, 1}, {44, 4, -1, 1}, {44, 24, -1, -1}, {4, 24, 1, -1}};
+  for (const Corner& c : corners) {
+    EXPECT_EQ(surface_.pixel(c.x, c.y), white_) << c.x << "," << c.y;
+    int near = 0;
+    for (int i = 1; i <= 3; ++i) {
+      for (int j = 1; j <= 3; ++j) {
+        near += surface_.pixel(c.x + i * c.dx, c.y + j * c.dy) == style_.border;
+      }
+    }
+    EXPECT_GT(near, 0) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(ShapesTest, SquareFillCoversExactlyTheRectangle) {
   for (int radius : {0, -3, 10}) {  // 10: 2r is not below the height
     surface_.clear(255, 255, 255);
