@@ -204,21 +204,26 @@ int selftest() {
 
   const fs::path tmp = temp_root();
   const fs::path one = tmp / "vtf-selftest";
+  // The checks that need a directory are failed, not run, when it could not
+  // be prepared: a directory that is not this run's own is never read or
+  // written.
+  bool one_ready = false;
   {
     std::error_code ec;
     fs::create_directories(tmp, ec);
     if (own_dir(one, true)) {
       // Only ever e.txt; an old copy is replaced, never written through.
       fs::remove(one / "e.txt", ec);
-      write_fresh(one / "e.txt", "user@example\n");
+      one_ready = write_fresh(one / "e.txt", "user@example\n");
     }
   }
-  checks.run("replace_regex on: backrefs expand",
-             [&] { return one_plan_with(one, defaults, "example@user"); });
+  checks.run("replace_regex on: backrefs expand", [&] {
+    return one_ready && one_plan_with(one, defaults, "example@user");
+  });
   checks.run("replace_regex off: literal backrefs", [&] {
     Opts o;
     o.replace_regex = false;
-    return one_plan_with(one, o, R"(\2@\1)");
+    return one_ready && one_plan_with(one, o, R"(\2@\1)");
   });
 
   checks.run("top-30 languages", [] { return LANGS.size() == 30; });
@@ -247,17 +252,19 @@ int selftest() {
   const fs::path dir = tmp / "vtf-groups";
   const fs::path a = dir / "a.txt";
   const fs::path b = dir / "b.txt";
+  bool groups_ready = false;
   {
     // remove_all takes a link away without following it.
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (own_dir(dir, false)) {
-      write_fresh(a, "foo one\nfoo two\nkeep\n");
-      write_fresh(b, "foo bee\n");
-    }
+    if (ec) warn("cannot remove " + dir.string() + ": " + ec.message());
+    groups_ready = !ec && own_dir(dir, false) &&
+                   write_fresh(a, "foo one\nfoo two\nkeep\n") &&
+                   write_fresh(b, "foo bee\n");
   }
   ScanResult scan;
   checks.run("grouped multi-file counts", [&] {
+    if (!groups_ready) return false;
     scan = scan_groups(dir.string(), "foo", "bar", defaults, true);
     return scan.groups.size() == 2 && scan.total == 3;
   });
@@ -276,6 +283,7 @@ int selftest() {
            file_has(a, {"foo one"});
   });
   checks.run("hash/mtime conflict guard blocks overwrite", [&] {
+    if (!groups_ready) return false;
     const ScanResult again =
         scan_groups(dir.string(), "foo", "baz", defaults, true);
     std::string err;

@@ -98,6 +98,36 @@ class SelftestTest(SelftestCase):
         self.assert_lines(r, failing=REPLACE_CHECKS | GROUP_CHECKS)
         self.assertIn(b"selftest: cannot create", r.stderr)
 
+    def test_a_groups_directory_it_cannot_replace_is_left_alone(self):
+        # Someone else's "vtf-groups" that this run cannot remove: the group
+        # checks fail and its files stay as they are.
+        tmpdir = os.path.join(self.tmp, "t")
+        groups = os.path.join(tmpdir, "vtf-groups")
+        os.makedirs(groups)
+        files = {"a.txt": b"foo one\nfoo two\n", "b.txt": b"foo theirs\n"}
+        for name, data in files.items():
+            path = os.path.join(groups, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.chmod(path, 0o666)
+        as_other = {}
+        if os.geteuid() == 0:
+            # Root may remove anything: run as another user in a shared,
+            # sticky temporary directory instead.
+            os.chmod(self.tmp, 0o755)
+            os.chmod(tmpdir, 0o1777)
+            as_other = dict(user=65534, group=65534, extra_groups=[])
+        else:
+            os.chmod(groups, 0o555)
+            self.addCleanup(os.chmod, groups, 0o755)
+        r = subprocess.run([self.binary, "--selftest"], cwd=tmpdir,
+                           env=dict(os.environ, TMPDIR=tmpdir),
+                           capture_output=True, timeout=120, **as_other)
+        self.assert_lines(r, failing=GROUP_CHECKS)
+        self.assertIn(b"selftest: cannot remove", r.stderr)
+        for name, data in files.items():
+            self.assertEqual(self.read(groups, name), data, name)
+
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_unwritable_output_is_a_failure(self):
         # Every check passes, but nobody saw the verdict.
