@@ -18,12 +18,17 @@ namespace {
 
 constexpr const char kManifest[] = "manifest.txt";
 
+// The longest file name, in bytes, that the usual filesystems accept.
+constexpr size_t kMaxNameBytes = 255;
+
 // The first name of NAME, NAME.1, NAME.2, ... not yet in `taken`, which
-// it joins.
+// it joins. When NAME is too long to take the suffix, the suffix takes the
+// place of its last bytes instead.
 std::string claim_name(const std::string& name, std::set<std::string>& taken) {
   std::string candidate = name;
   for (int i = 1; !taken.insert(candidate).second; ++i) {
-    candidate = name + "." + std::to_string(i);
+    const std::string suffix = "." + std::to_string(i);
+    candidate = name.substr(0, kMaxNameBytes - suffix.size()) + suffix;
   }
   return candidate;
 }

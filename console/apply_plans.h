@@ -20,7 +20,8 @@ struct ApplyPlansResult {
 // the manifest line "PATH COUNT". Copies are named by the file's name; when
 // that name is already used in this directory (two files of the same name,
 // or a file named "manifest.txt") the copy gets the first free name NAME.1,
-// NAME.2, ... and the line ends with " -> COPY". A file whose copy cannot be
+// NAME.2, ... (with NAME cut short where the name would grow past 255 bytes)
+// and the line ends with " -> COPY". A file whose copy cannot be
 // made is left alone and gets no line. A file whose write fails is put back
 // from its copy, and its line ends with " (not changed: write failed)".
 // Every failure adds a message naming the path and the reason; the other

@@ -141,6 +141,19 @@ class ApplyTest(ConsoleCase):
                             f"{three} 1 -> manifest.txt.1\n".encode(),
         })
 
+    def test_same_longest_names_keep_both_copies(self):
+        name = "n" * 255  # no room left for a ".1" suffix
+        one = self.write("t/one/" + name, b"v=1\n")
+        two = self.write("t/two/" + name, b"v=2\n")
+        r, backup = self.apply(self.path("t"), "v=", "w=")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("t/two/" + name), b"w=2\n")
+        second = name[:253] + ".1"
+        with open(os.path.join(backup, second), "rb") as f:
+            self.assertEqual(f.read(), b"v=2\n")
+        self.assertEqual(read_manifest(backup),
+                         f"{one} 1\n{two} 1 -> {second}\n".encode())
+
     def test_runs_in_the_same_second_never_share_a_backup_directory(self):
         # Claim the names of the next minute, as an earlier run in the same
         # second would have, each with a copy that must survive.
