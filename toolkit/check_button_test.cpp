@@ -155,8 +155,15 @@ TEST_F(CheckMarkTest, BoxOnTheRightAndLabelOnTheLeft) {
   EXPECT_EQ(s.surface.pixel(153, by() + 7), border);
   EXPECT_EQ(s.surface.pixel(168, by() + 7), border);
   EXPECT_EQ(s.surface.pixel(152, by() + 7), white);
-  // The label starts at x1 + 2, left of the box.
+  // The label starts at x1 + 2, left of the box; with the box on the left
+  // it starts at x1 + 23 instead.
   EXPECT_GT(s.surface.count(22, 30, 40, 25, fg), 0);
+  const int w = XTextWidth(s.font(), "Label", 5);
+  const auto label = s.surface.pixels(22, 30, w, 25);
+  s.surface.clear(255, 255, 255);
+  box.box_position = 0;
+  box.draw();
+  EXPECT_EQ(s.surface.pixels(43, 30, w, 25), label);
 }
 
 TEST_F(CheckMarkTest, FocusOutlinesTheWholeWidget) {
