@@ -245,6 +245,15 @@ TEST_F(ComboTest, ClosedFaceArrowAndInsensitiveText) {
   // "Medium" at x1 + 8.
   EXPECT_GT(s.surface.count(28, 20, 60, 26, fg), 0);
 
+  // Focus: a frame 3 pixels in, (23, 23) 154 x 20.
+  const unsigned long border = s.rgb(testing::kBorder);
+  c.has_focus = true;
+  c.draw();
+  EXPECT_EQ(s.surface.pixel(23, 33), border);
+  EXPECT_EQ(s.surface.pixel(22, 33), s.rgb(testing::kBg));
+  EXPECT_EQ(s.surface.pixel(100, 43), border);
+  c.has_focus = false;
+
   c.sensitive = false;
   c.draw();
   EXPECT_EQ(s.surface.count(28, 20, 60, 26, fg), 0);
