@@ -100,6 +100,12 @@ TEST(GtkLabel, AlignsByXalign) {
   // The text ends 2 pixels in from x2: nothing left of 200 - w - 2.
   EXPECT_EQ(s.surface.count(0, 0, 200 - w - 2, 20, fg), 0);
   EXPECT_GT(s.surface.count(200 - w - 2, 0, w, 20, fg), 0);
+  // ... and exactly there: the same pixels as the left-aligned text at 2.
+  const auto right = s.surface.pixels(200 - w - 2, 0, w, 20);
+  s.surface.clear(255, 255, 255);
+  label.xalign = 0.0;
+  label.draw();
+  EXPECT_EQ(s.surface.pixels(2, 0, w, 20), right);
 }
 
 TEST(GtkLabel, HighlightsTheSelectionOfASingleLine) {
