@@ -107,7 +107,8 @@ def read_members(path, fmt):
             infos = {i.filename: i for i in z.infolist()}
         return data, infos
     if fmt.startswith("tar"):
-        with tarfile.open(path) as t:
+        # The compression the format word names, and no other.
+        with tarfile.open(path, "r:" + fmt[4:]) as t:
             data = {i.name: t.extractfile(i).read() for i in t if i.isreg()}
             infos = {i.name: i for i in t.getmembers()}
         return data, infos
@@ -276,6 +277,8 @@ class EveryFormat(ArchiveTest):
         if fmt == "zip":
             self.assertEqual(list(after_info), list(before_info))
             for n, info in before_info.items():
+                self.assertEqual(after_info[n].compress_type,
+                                 zipfile.ZIP_DEFLATED)
                 self.assertEqual(after_info[n].date_time, info.date_time)
                 self.assertEqual(after_info[n].external_attr,
                                  info.external_attr)
@@ -286,6 +289,8 @@ class EveryFormat(ArchiveTest):
                          ["0-" + name, "manifest.tsv"])
         self.assertEqual(read_bytes(os.path.join(bdir, "0-" + name)),
                          original)
+        self.assertEqual(os.stat(os.path.join(bdir, "0-" + name)).st_mtime_ns,
+                         1_600_000_000_123_456_789)
         manifest = read_bytes(os.path.join(bdir, "manifest.tsv"))
         self.assertEqual(manifest, ("0-%s\t%s\t%s\t%d\n" % (
             name, rel, hashlib.sha256(original).hexdigest(),
@@ -348,15 +353,24 @@ class ConsoleCommands(ArchiveTest):
         self.put("sub/b.tar.gz", gzip_tar({"m.txt": b"Foo word\n"}))
         self.put(".hidden.zip", zip_of({"h.txt": b"foo\n"}))
         self.put(".git/c.zip", zip_of({"h.txt": b"foo\n"}))
+        self.put(".hid/e.zip", zip_of({"e.txt": b"foo\n"}))
+        self.put("node_modules/n.zip", zip_of({"h.txt": b"foo\n"}))
+        self.put("w.zip", zip_of({"w.txt": b"food\n"}))
+        self.put("plain.txt", b"foo\n")
         os.mkfifo(os.path.join(self.root, "pipe.zip"))  # never opened
         cases = [
-            ([], ["root/a.zip!src/a.txt:1: foo bar"]),
+            ([], ["root/a.zip!src/a.txt:1: foo bar",
+                  "root/w.zip!w.txt:1: food"]),
+            (["-w"], ["root/a.zip!src/a.txt:1: foo bar"]),
             (["-i"], ["root/a.zip!src/a.txt:1: foo bar",
-                      "root/sub/b.tar.gz!m.txt:1: Foo word"]),
-            (["-i", "--no-recursive"], ["root/a.zip!src/a.txt:1: foo bar"]),
-            (["--hidden"], ["root/.hidden.zip!h.txt:1: foo",
-                            "root/a.zip!src/a.txt:1: foo bar"]),
-            (["--no-find-regex"], ["root/a.zip!src/a.txt:1: foo bar"]),
+                      "root/sub/b.tar.gz!m.txt:1: Foo word",
+                      "root/w.zip!w.txt:1: food"]),
+            (["-i", "-w", "--no-recursive"],
+             ["root/a.zip!src/a.txt:1: foo bar"]),
+            (["--hidden", "-w"], ["root/.hid/e.zip!e.txt:1: foo",
+                                  "root/.hidden.zip!h.txt:1: foo",
+                                  "root/a.zip!src/a.txt:1: foo bar"]),
+            (["--no-find-regex", "-w"], ["root/a.zip!src/a.txt:1: foo bar"]),
         ]
         for toggles, want in cases:
             with self.subTest(toggles=toggles):
@@ -371,6 +385,13 @@ class ConsoleCommands(ArchiveTest):
         rc, out, err = self.console("archive-search", "root/d.zip", "a.c",
                                     "-w")
         self.assertEqual(err, "-- 2 match(es) in 1 archive(s)\n")
+        # A root that is a file is searched only when it is an archive.
+        rc, out, err = self.console("archive-search", "root/plain.txt", "foo")
+        self.assertEqual((out, err), ("", "-- 0 match(es) in 0 archive(s)\n"))
+        # A replacement that leaves a line as it was is no match.
+        rc, out, err = self.console("archive-replace", "root/w.zip", "o+",
+                                    "oo", "--apply")
+        self.assertEqual((out, err), ("", "-- 0 match(es) in 0 archive(s)\n"))
 
     def test_special_characters_reach_the_helper(self):
         self.put("q.zip", zip_of({"q.txt": b'say "$HOME" 50% & `id`\n'}))
@@ -434,6 +455,13 @@ class ConsoleCommands(ArchiveTest):
         self.assertEqual(rc, 0)
         self.assertTrue(err.startswith("root/broken.tar.gz: "), err)
         self.assertIn("verified root/a.zip\n", out)
+        # Both were examined; the failure comes before the archives found.
+        self.put("c.zip", zip_of({"c.txt": b"nothing\n"}))
+        rc, out, err = self.helper(*scan_args("root", "bar", "x"))
+        tags = [line.split("\t")[0] for line in out.splitlines()]
+        self.assertEqual(tags, ["PROGRESS"] * 3 + ["ERR", "ARCHIVE", "MEMBER",
+                                                   "MATCH", "END"], out)
+        self.assertEqual(out.splitlines()[-1], "END\t3")
 
     def test_without_python(self):
         empty = os.path.join(self.dir, "empty-path")
@@ -511,6 +539,18 @@ class Accept(ArchiveTest):
         self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
         data, _ = read_members(os.path.join(self.root, "a.zip"), "zip")
         self.assertEqual(data, {"m.txt": b"bar\nfoo\n", "n.txt": b"foo\n"})
+
+        # Without a SELECTED_ONLY record only selected members change.
+        rc, scan, err = self.helper(*scan_args("root", "foo", "baz"))
+        text = read_bytes(self.scan_to_spec(scan)).decode()
+        text = text.replace("SELECTED_ONLY\t0\n", "").replace(
+            "MEMBER\tn.txt\t1", "MEMBER\tn.txt\t0")
+        with open(spec, "w") as f:
+            f.write(text)
+        rc, out, err = self.helper("gui-apply", spec)
+        self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
+        data, _ = read_members(os.path.join(self.root, "a.zip"), "zip")
+        self.assertEqual(data, {"m.txt": b"bar\nbaz\n", "n.txt": b"foo\n"})
 
         with open(spec, "w") as f:
             f.write("SELECTED_ONLY\t0\n")
@@ -665,18 +705,27 @@ class Dravex(ArchiveTest):
                                  "root/c.morvy!src/a.txt:2: keep foo\\t\n")
 
     def test_replace_through_dravex(self):
+        # With TORVANE_DRAVEX in the environment the accept reads through
+        # dravex too: the members come without metadata.
         self.env["DRAVEX_BIN"] = DRAVEX
-        for no_d in ("0", "1"):
-            with self.subTest(fallback=no_d):
+        for no_d, env in (("0", "0"), ("1", "0"), ("0", "1")):
+            with self.subTest(fallback=no_d, environment=env):
                 self.env["DRAVEX_STANDIN_NO_D"] = no_d
-                self.put("a.zip", zip_of({"src/a.txt": b"foo\r\n"}))
+                self.env["TORVANE_DRAVEX"] = env
+                info = zipfile.ZipInfo("src/a.txt", (2001, 2, 3, 4, 5, 6))
+                with zipfile.ZipFile(os.path.join(self.root, "a.zip"),
+                                     "w") as z:
+                    z.writestr(info, b"foo\r\n")
                 rc, out, err = self.console("archive-replace", "root/a.zip",
                                             "foo", "bar", "--dravex",
                                             "--apply")
                 self.assertIn("verified root/a.zip\n", out, err)
-                data, _ = read_members(os.path.join(self.root, "a.zip"),
-                                       "zip")
+                data, infos = read_members(os.path.join(self.root, "a.zip"),
+                                           "zip")
                 self.assertEqual(data, {"src/a.txt": b"bar\r\n"})
+                self.assertEqual(infos["src/a.txt"].date_time,
+                                 (1980, 1, 1, 0, 0, 0) if env == "1"
+                                 else (2001, 2, 3, 4, 5, 6))
                 self.assertTmpEmpty()
 
     def test_failing_dravex(self):
@@ -725,6 +774,19 @@ class Morvy(ArchiveTest):
         rc, out, err = self.console("archive-replace", "root", "foo", "bar",
                                     "--apply")
         self.assertIn("root/c.morvy: morvy -t verify failed: broken\n", err)
+        self.assertIn("rebuilt 0 archive(s)", out)
+        self.assertEqual(read_bytes(os.path.join(self.root, "c.morvy")), original)
+        self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
+        self.assertTmpEmpty()
+        # A morvy that leaves out all but the first name when it creates:
+        # the rebuilt archive lacks members and is discarded.
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nif [ \"$1\" = -c ]; then exec %s -c \"$2\" "
+                    "\"$3\"; fi\nexec %s \"$@\"\n" % (MORVY, MORVY))
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertIn("root/c.morvy: verify failed: rebuilt members differ "
+                      "from expected\n", err)
         self.assertIn("rebuilt 0 archive(s)", out)
         self.assertEqual(read_bytes(os.path.join(self.root, "c.morvy")), original)
         self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
