@@ -82,11 +82,11 @@ void warn_limit(const std::string& path, int32_t line) {
 }
 
 int search(const CommandLine& cl) {
-  std::optional<Regex> re;
-  try {
-    re.emplace(compile_find(cl.pattern, cl.opts));
-  } catch (const RegexError& e) {
-    std::fprintf(stderr, "bad regex: %s\n", e.what());
+  std::string err;
+  const std::optional<Regex> re =
+      compile_find_or_error(cl.pattern, cl.opts, err);
+  if (!re) {
+    std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
   // Each hit is formatted straight into the output buffer, which is written

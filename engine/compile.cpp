@@ -21,4 +21,14 @@ Regex compile_find(const std::string& find, const Opts& opts) {
   return Regex::compile(source, !opts.case_sensitive);
 }
 
+std::optional<Regex> compile_find_or_error(const std::string& find,
+                                           const Opts& opts, std::string& err) {
+  try {
+    return compile_find(find, opts);
+  } catch (const RegexError& e) {
+    err = std::string("bad regex: ") + e.what();
+    return std::nullopt;
+  }
+}
+
 }  // namespace torvane

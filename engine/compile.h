@@ -1,6 +1,7 @@
 // Turns the Find text and the options into one compiled expression.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ std::string regex_escape(std::string_view text);
 // and "$" refer to the ends of the searched line. Throws RegexError; callers
 // report "bad regex: " + what().
 Regex compile_find(const std::string& find, const Opts& opts);
+
+// compile_find for callers that report a bad pattern as a message: the
+// compiled expression, or nothing with `err` set to "bad regex: " + the
+// library's description.
+std::optional<Regex> compile_find_or_error(const std::string& find,
+                                           const Opts& opts, std::string& err);
 
 }  // namespace torvane

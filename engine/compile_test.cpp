@@ -71,5 +71,17 @@ TEST(CompileFind, BadPatternThrowsButLiteralModeAcceptsIt) {
   EXPECT_NO_THROW(compile_find("a[", opts));
 }
 
+TEST(CompileFindOrError, BadPatternBecomesTheMessage) {
+  Opts opts;
+  std::string err;
+  EXPECT_FALSE(compile_find_or_error("(", opts, err).has_value());
+  EXPECT_EQ(err.rfind("bad regex: ", 0), 0u) << err;
+  EXPECT_GT(err.size(), std::string("bad regex: ").size());
+  err.clear();
+  opts.find_regex = false;
+  EXPECT_TRUE(compile_find_or_error("(", opts, err).has_value());
+  EXPECT_EQ(err, "");
+}
+
 }  // namespace
 }  // namespace torvane

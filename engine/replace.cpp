@@ -85,13 +85,8 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                std::vector<std::string>* warnings) {
   err.clear();
   std::vector<Plan> plans;
-  std::optional<Regex> compiled;
-  try {
-    compiled.emplace(compile_find(find, opts));
-  } catch (const RegexError& e) {
-    err = std::string("bad regex: ") + e.what();
-    return plans;
-  }
+  const std::optional<Regex> compiled = compile_find_or_error(find, opts, err);
+  if (!compiled) return plans;
   const Regex& re = *compiled;
   auto warn = [warnings](const std::string& path, int32_t n) {
     if (warnings != nullptr) {
