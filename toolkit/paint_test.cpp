@@ -65,10 +65,14 @@ TEST(Paint, CentredText) {
                     style, 20, 10, 120, 40, "OK");
   const int w = XTextWidth(style.font, "OK", 2);
   const int x = 20 + (100 - w) / 2;
-  const int baseline = centred_baseline(style, 10, 40);
+  // y1 + (y2 - y1 + ascent - descent) / 2, rounded down.
+  const int baseline = 10 + (30 + style.font->ascent - style.font->descent) / 2;
   const int inside = s.surface.count(x, baseline - style.font->ascent, w,
                                      style.font->ascent + 1, fg);
   EXPECT_GT(inside, 0);
+  // "OK" stands on the baseline: its last row is the one above it.
+  EXPECT_GT(s.surface.count(x, baseline - 1, w, 1, fg), 0);
+  EXPECT_EQ(s.surface.count(x, baseline, w, 1, fg), 0);
   EXPECT_EQ(s.surface.count(0, 0, 400, 300, fg), inside);
 
   // Without a font nothing is drawn.
