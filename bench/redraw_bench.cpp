@@ -25,6 +25,7 @@
 #include "toolkit/progress_bar.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
+#include "toolkit/widget.h"
 
 namespace {
 
@@ -123,15 +124,7 @@ std::unique_ptr<Window150> open_window() {
   for (int i = 0; i < 10; ++i) {
     auto [x, y] = at(i, 5, 250, 30, 570);
     GtkProgressBar bar;
-    bar.display = d;
-    bar.screen = w->screen;
-    bar.window = w->buffer;
-    bar.gc = w->gc;
-    bar.manager = m;
-    bar.x1 = x;
-    bar.y1 = y;
-    bar.x2 = x + 240;
-    bar.y2 = y + 24;
+    place(bar, d, w->screen, w->buffer, w->gc, m, x, y, 240, 24);
     bar.trough_rgb = {225, 225, 225};
     bar.bar_rgb = {52, 101, 164};
     bar.bar_insensitive_rgb = {150, 150, 150};
