@@ -609,6 +609,19 @@ def copy_stream(src, dst):
         dst.write(chunk)
 
 
+def write_member(w, m, new, expected):
+    """Writes `new` (or, when it is None, the member's own data) to the
+    stream `w` and notes the digest of what was written in `expected`."""
+    if new is not None:
+        w.write(new)
+        expected[m.name] = hashlib.sha256(new).hexdigest()
+        return
+    with m.open() as f:
+        h = Hashing(f)
+        copy_stream(h, w)
+    expected[m.name] = h.sha.hexdigest()
+
+
 def write_archive(fmt, src, listed, selected_only, out_path):
     """Writes the rebuilt archive to `out_path` (an empty file of ours) and
     returns the expected {name: sha256} of every member with data."""
@@ -695,14 +708,7 @@ def write_single(fmt, src, listed, selected_only, out, expected):
     else:
         w = SINGLE[fmt].open(out, "wb")
     with w:
-        if new is not None:
-            w.write(new)
-            expected[m.name] = hashlib.sha256(new).hexdigest()
-        else:
-            with m.open() as f:
-                h = Hashing(f)
-                copy_stream(h, w)
-            expected[m.name] = h.sha.hexdigest()
+        write_member(w, m, new, expected)
 
 
 def safe_member_name(name):
@@ -729,14 +735,7 @@ def write_morvy(src, listed, selected_only, out_path):
                 continue
             new, _ = member_edit(m, listed, selected_only)
             with open(target, "xb") as w:
-                if new is not None:
-                    w.write(new)
-                    expected[m.name] = hashlib.sha256(new).hexdigest()
-                else:
-                    with m.open() as f:
-                        h = Hashing(f)
-                        copy_stream(h, w)
-                    expected[m.name] = h.sha.hexdigest()
+                write_member(w, m, new, expected)
         top = sorted(os.listdir(stage))
         proc = run_tool([tool, "-c", built] + top, cwd=stage)
         if proc.returncode != 0:

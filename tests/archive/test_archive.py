@@ -528,29 +528,32 @@ class Accept(ArchiveTest):
 
     def test_selection_and_nothing_to_accept(self):
         self.put("a.zip", zip_of({"m.txt": b"foo\nfoo\n", "n.txt": b"foo\n"}))
-        rc, scan, err = self.helper(*scan_args("root", "foo", "bar"))
-        spec = self.scan_to_spec(scan, "1")
-        text = read_bytes(spec).decode().replace("MEMBER\tn.txt\t1",
-                                         "MEMBER\tn.txt\t0")
-        text = text.replace("LINE\t2\t1\tbar\n", "")
-        with open(spec, "w") as f:
-            f.write(text)
-        rc, out, err = self.helper("gui-apply", spec)
-        self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
-        data, _ = read_members(os.path.join(self.root, "a.zip"), "zip")
-        self.assertEqual(data, {"m.txt": b"bar\nfoo\n", "n.txt": b"foo\n"})
-
-        # Without a SELECTED_ONLY record only selected members change.
-        rc, scan, err = self.helper(*scan_args("root", "foo", "baz"))
-        text = read_bytes(self.scan_to_spec(scan)).decode()
-        text = text.replace("SELECTED_ONLY\t0\n", "").replace(
-            "MEMBER\tn.txt\t1", "MEMBER\tn.txt\t0")
-        with open(spec, "w") as f:
-            f.write(text)
-        rc, out, err = self.helper("gui-apply", spec)
-        self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
-        data, _ = read_members(os.path.join(self.root, "a.zip"), "zip")
-        self.assertEqual(data, {"m.txt": b"bar\nbaz\n", "n.txt": b"foo\n"})
+        deselect_n = ("MEMBER\tn.txt\t1", "MEMBER\tn.txt\t0")
+        cases = [
+            # Selected only: the deselected member and the left-out line
+            # stay as they are.
+            ("bar", "1", [deselect_n, ("LINE\t2\t1\tbar\n", "")],
+             b"bar\nfoo\n"),
+            # Without a SELECTED_ONLY record only selected members change.
+            ("baz", "", [deselect_n], b"bar\nbaz\n"),
+        ]
+        for template, selected_only, edits, want in cases:
+            with self.subTest(selected_only=selected_only):
+                rc, scan, err = self.helper(*scan_args("root", "foo",
+                                                       template))
+                spec = self.scan_to_spec(scan, selected_only)
+                text = read_bytes(spec).decode()
+                if not selected_only:
+                    text = text.replace("SELECTED_ONLY\t\n", "")
+                for old, replacement in edits:
+                    text = text.replace(old, replacement)
+                with open(spec, "w") as f:
+                    f.write(text)
+                rc, out, err = self.helper("gui-apply", spec)
+                self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
+                data, _ = read_members(os.path.join(self.root, "a.zip"),
+                                       "zip")
+                self.assertEqual(data, {"m.txt": want, "n.txt": b"foo\n"})
 
         with open(spec, "w") as f:
             f.write("SELECTED_ONLY\t0\n")
