@@ -102,6 +102,8 @@ class ApplyTest(ConsoleCase):
         self.assertEqual(sorted(os.listdir(backup)), ["a.txt", "b.md", "manifest.txt"])
         with open(os.path.join(backup, "a.txt"), "rb") as f:
             self.assertEqual(f.read(), old_a)
+        # A copy may hold private text: only its owner may read it.
+        self.assertEqual(os.stat(os.path.join(backup, "a.txt")).st_mode & 0o777, 0o600)
         with open(os.path.join(backup, "b.md"), "rb") as f:
             self.assertEqual(f.read(), old_b)
         self.assertEqual(read_manifest(backup), f"{a} 2\n{b} 1\n".encode())
