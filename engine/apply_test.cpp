@@ -163,6 +163,23 @@ TEST(ApplyCycle, Cases) {
        "nothing selected to accept"},
       {"no groups", {{"a.txt", "foo\n"}}, "zzz", "bar", nullptr, nullptr,
        true, {{"a.txt", "foo\n"}}, {}, 0, {}, "nothing selected to accept"},
+      {"items that change nothing write nothing",
+       {{"a.txt", "foo\n"}, {"b.txt", "foo\n"}}, "foo", "bar",
+       [](Groups& g) {
+         for (auto& group : g) {
+           for (auto& item : group.items) item.new_text = item.text;
+         }
+       },
+       nullptr, true, {{"a.txt", "foo\n"}, {"b.txt", "foo\n"}}, {}, 0, {},
+       "nothing selected to accept"},
+      {"a later item for the same line wins",
+       {{"a.txt", "foo one\nkeep\n"}}, "foo", "bar",
+       [](Groups& g) {
+         MatchItem again = group_of(g, "a.txt").items[0];
+         again.new_text = "baz one";
+         group_of(g, "a.txt").items.push_back(again);
+       },
+       nullptr, true, {{"a.txt", "baz one\nkeep\n"}}, {"a.txt"}, 2, {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
