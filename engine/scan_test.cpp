@@ -254,21 +254,58 @@ TEST(Scan, CancelInTheMiddleOfAFileDropsItsGroup) {
   write_bytes(dir / "2.txt", big);
   write_bytes(dir / "3.txt", "foo\n");
 
-  std::atomic<bool> cancel{false};
+  std::atomic<bool> cancel{false}, finished{false};
   std::atomic<int32_t> done{0};
   std::thread canceller([&] {
-    while (done.load() < 2) std::this_thread::yield();
+    while (done.load() < 2 && !finished.load()) std::this_thread::yield();
     cancel = true;
   });
   // Every line matches; "foo" becomes "", "b" stays "b".
   ScanResult r = scan_groups(dir.path().string(), "(foo)|(b)", R"(\2)",
                              Opts(), true, &cancel, &done, nullptr);
+  finished = true;
   canceller.join();
   ASSERT_TRUE(r.cancelled);
   EXPECT_EQ(r.files_done, 2);
   ASSERT_EQ(r.groups.size(), 1u);
   EXPECT_EQ(r.groups[0].path, (dir / "1.txt").string());
   EXPECT_EQ(r.total, 1);
+}
+
+// A cancel is seen inside a long file even where no line matches, so the
+// line checkpoints never come: the file's group is still dropped. Whether
+// the cancel lands before the file's last piece is up to the scheduler, so
+// a few tries are allowed; a scan that never looks between pieces keeps the
+// group every time.
+TEST(Scan, CancelIsSeenWhereNoLineMatches) {
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string big = "foo\n";
+  big.reserve(8 * 1024 * 1024);
+  while (big.size() + 2 <= 8 * 1024 * 1024) big += "b\n";
+  write_bytes(dir / "1.txt", big);
+  write_bytes(dir / "2.txt", "foo\n");
+
+  bool dropped = false;
+  for (int attempt = 0; attempt < 20 && !dropped; ++attempt) {
+    std::atomic<bool> cancel{false}, finished{false};
+    std::atomic<int32_t> done{0};
+    std::thread canceller([&] {
+      while (done.load() < 1 && !finished.load()) std::this_thread::yield();
+      cancel = true;
+    });
+    ScanResult r = scan_groups(dir.path().string(), "foo", "bar", Opts(),
+                               true, &cancel, &done, nullptr);
+    finished = true;
+    canceller.join();
+    ASSERT_TRUE(r.cancelled);
+    EXPECT_EQ(r.files_done, 1);
+    dropped = r.groups.empty();
+    if (dropped) {
+      EXPECT_EQ(r.total, 0);
+    }
+  }
+  EXPECT_TRUE(dropped) << "the cancel was never seen inside the file";
 }
 
 }  // namespace
