@@ -61,13 +61,9 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
     result.error = "type a Find pattern (live)";
     return result;
   }
-  std::optional<Regex> compiled;
-  try {
-    compiled.emplace(compile_find(find, opts));
-  } catch (const RegexError& e) {
-    result.error = std::string("bad regex: ") + e.what();
-    return result;
-  }
+  const std::optional<Regex> compiled =
+      compile_find_or_error(find, opts, result.error);
+  if (!compiled) return result;
   const Regex& re = *compiled;
 
   auto cancelled = [cancel] {

@@ -23,9 +23,9 @@ constexpr int32_t kScanItemCap = 10000;
 // and size of the bytes that were searched.
 //
 // Once the result's total plus the items of the current file exceed
-// kScanItemCap, the rest of that file is skipped, so every later file gives
-// at most its first matching line. `total` counts the matches of the items
-// in the result.
+// kScanItemCap, the rest of that file is skipped; once the total alone has
+// reached it, every later file gives at most its first matching line.
+// `total` counts the matches of the items in the result.
 //
 // `cancel` is polled before each file, between pieces of about 64 KiB of a
 // long file, and on reaching a matching line at or past each multiple of
