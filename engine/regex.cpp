@@ -134,7 +134,7 @@ Regex Regex::compile(std::string_view pattern, bool icase) {
   }
   const Translation t = translate_ecmascript(pattern, icase);
   const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
-                        (t.lookahead ? PCRE2_NO_START_OPTIMIZE : 0);
+                        (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0);
   auto impl = std::make_shared<Impl>();
   impl->line = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
   impl->buffer = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);

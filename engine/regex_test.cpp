@@ -245,6 +245,11 @@ const std::vector<Case>& construct_cases() {
       {"(?=_)b?_", "_"},
       {"(?=_)(?:a*?)+_", "x_"},
       {"x(?=a)a?a", "xa"},
+      {"(?:b|)b*b", "b1"},
+      {"(1|\\b)b*1", "1"},
+      {"(|\\S1)\\.{0,}\\d", "b- A1_-"},
+      {"(?:x|1|)[bc]*1", "1"},
+      {"c|(1|)b*1", "1"},
       // Quantifiers, greedy and not, stacked.
       {"a{2,3}", "aaaa"},
       {"a{2}", "aaa"},

@@ -88,6 +88,7 @@ class Translator {
 
   Translation run() {
     while (i_ < p_.size()) step();
+    if (top_level_alternation_) end_branch();
     return std::move(out_);
   }
 
@@ -110,8 +111,20 @@ class Translator {
     quantified_ = false;
   }
 
-  void emit_char(unsigned char c) {
+  // Starts an atom that consumes a character.
+  void begin_consuming_atom() {
     begin_atom();
+    consumed_.back() = true;
+  }
+
+  // Ends one alternative of the innermost group (or of the whole pattern).
+  void end_branch() {
+    if (!consumed_.back()) out_.no_start_optimize = true;
+    consumed_.back() = false;
+  }
+
+  void emit_char(unsigned char c) {
+    begin_consuming_atom();
     const std::string text =
         std::isalnum(c) ? std::string(1, static_cast<char>(c)) : hex_byte(c);
     out_.line += text;
@@ -120,7 +133,7 @@ class Translator {
   }
 
   void emit_set(const ByteSet& line_set) {
-    begin_atom();
+    begin_consuming_atom();
     ByteSet buffer_set = line_set;
     buffer_set.reset('\n');
     // The set already holds the case variants std::regex would accept.
@@ -141,27 +154,37 @@ class Translator {
         set.set();
         set.reset('\n');
         set.reset('\r');
-        begin_atom();
+        begin_consuming_atom();
         emit(class_text(set));
         ++i_;
         return;
       }
+      case '|':
+        end_branch();
+        if (groups_.empty()) top_level_alternation_ = true;
+        emit("|");
+        ++i_;
+        return;
       case '^':
       case '$':
-      case '|':
         emit(std::string(1, c));
         ++i_;
         return;
       case '(':
         open_group();
         return;
-      case ')':
+      case ')': {
         emit(")");
         ++i_;
-        atom_ = groups_.back();
+        end_branch();
+        consumed_.pop_back();
+        const Group group = groups_.back();
         groups_.pop_back();
+        atom_ = group.start;
         quantified_ = false;
+        if (!group.assertion) consumed_.back() = true;
         return;
+      }
       case '[':
         bracket();
         return;
@@ -179,11 +202,13 @@ class Translator {
   }
 
   void open_group() {
-    groups_.push_back(here());
     const std::string_view rest = p_.substr(i_);
-    if (rest.substr(0, 3) == "(?:" || rest.substr(0, 3) == "(?=" ||
-        rest.substr(0, 3) == "(?!") {
-      out_.lookahead |= rest[2] != ':';
+    const bool assertion =
+        rest.substr(0, 3) == "(?=" || rest.substr(0, 3) == "(?!";
+    groups_.push_back({here(), assertion});
+    consumed_.push_back(false);
+    if (assertion) out_.no_start_optimize = true;
+    if (assertion || rest.substr(0, 3) == "(?:") {
       emit(rest.substr(0, 3));
       i_ += 3;
     } else {
@@ -318,7 +343,16 @@ class Translator {
   Translation out_;
   Pos atom_;
   bool quantified_ = false;
-  std::vector<Pos> groups_;
+  struct Group {
+    Pos start;
+    bool assertion;  // a look-ahead
+  };
+  std::vector<Group> groups_;
+  // Per open group, innermost last, and for the whole pattern first:
+  // whether the current alternative has consumed a character yet. A
+  // back-reference does not count, as it may match the empty string.
+  std::vector<bool> consumed_ = {false};
+  bool top_level_alternation_ = false;
 };
 
 }  // namespace

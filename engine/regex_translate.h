@@ -16,11 +16,13 @@ struct Translation {
   // line feed removed from everything an atom can match, so that no match
   // reaches over a line end. To be compiled with PCRE2_MULTILINE.
   std::string buffer;
-  // The pattern holds a look-ahead. PCRE2 10.42 takes a look-ahead's first
-  // character for a character the match must hold besides its other
-  // required ones ((?=_)b?_ does not match "_"), so such patterns are to be
-  // compiled with PCRE2_NO_START_OPTIMIZE.
-  bool lookahead = false;
+  // The pattern is to be compiled with PCRE2_NO_START_OPTIMIZE, because
+  // PCRE2 10.42 would miss matches of it: it holds a look-ahead (whose first
+  // character is taken for one the match needs besides its other required
+  // ones: (?=_)b?_ does not match "_"), or an alternative that consumes no
+  // character (the JIT's start-of-match scan does not allow for it:
+  // (?:b|)b*b does not match "b").
+  bool no_start_optimize = false;
 };
 
 // std::regex reads \cX as the letter X; ECMAScript makes it the control
