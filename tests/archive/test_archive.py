@@ -429,14 +429,15 @@ class ConsoleCommands(ArchiveTest):
                          "+ ff0\t$1 bar\n")
 
     def test_member_name_with_a_tab(self):
-        self.put("t.zip", zip_of({"we\tird\\n.txt": b"foo\n"}))
+        self.put("t.zip", zip_of({"we\tird\\n.txt": b"foo foo\n"}))
         rc, out, err = self.console("archive-search", "root/t.zip", "foo")
-        self.assertEqual(out, "root/t.zip!we\tird\\n.txt:1: foo\n")
+        self.assertEqual(out, "root/t.zip!we\tird\\n.txt:1: foo foo\n")
         rc, out, err = self.console("archive-replace", "root/t.zip", "foo",
                                     "bar", "--apply")
+        self.assertIn("rebuilt 1 archive(s), 2 replacement(s), backup ", out)
         self.assertIn("verified root/t.zip\n", out)
         data, _ = read_members(os.path.join(self.root, "t.zip"), "zip")
-        self.assertEqual(data, {"we\tird\\n.txt": b"bar\n"})
+        self.assertEqual(data, {"we\tird\\n.txt": b"bar bar\n"})
 
     def test_archive_path_with_a_tab_is_never_rewritten(self):
         path = self.put("ta\tb.zip", zip_of({"m.txt": b"foo\n"}))
@@ -794,6 +795,31 @@ class Morvy(ArchiveTest):
         self.assertEqual(read_bytes(os.path.join(self.root, "c.morvy")), original)
         self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
         self.assertTmpEmpty()
+
+
+    def test_console_reports_a_conflict(self):
+        # A morvy whose first unpacking moves the archive's time: the
+        # archive changes between the scan and the accept of one run.
+        path = self.put("c.morvy", morvy_bytes())
+        original = read_bytes(path)
+        wrapper = os.path.join(self.dir, "morvy-touch")
+        marker = os.path.join(self.dir, "touched")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nif [ \"$1\" = -d ] && [ ! -e %s ]; then "
+                    ": > %s; touch -d @5 \"$2\"; fi\nexec %s \"$@\"\n"
+                    % (marker, marker, MORVY))
+        os.chmod(wrapper, 0o755)
+        self.env["MORVY_BIN"] = wrapper
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertEqual(rc, 0)
+        self.assertTrue(out.endswith(
+            "rebuilt 0 archive(s), 0 replacement(s), backup \n"
+            "CONFLICT (changed on disk, skipped): root/c.morvy\n"), out)
+        self.assertEqual(err, "-- 2 match(es) in 1 archive(s)\n"
+                         "all selected archives conflicted\n")
+        self.assertEqual(read_bytes(path), original)
+        self.assertEqual(self.backups(), [])
 
 
 # ---- the temporary directory ------------------------------------------------
