@@ -75,12 +75,11 @@ std::string pcre2_message(int code) {
 CodePtr compile_pcre2(const std::string& source, uint32_t options) {
   pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
-  pcre2_set_bsr(cc, PCRE2_BSR_ANYCRLF);
   int err = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code =
       pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
-                    options | PCRE2_ALLOW_EMPTY_CLASS, &err, &offset, cc);
+                    options, &err, &offset, cc);
   pcre2_compile_context_free(cc);
   if (code == nullptr) throw RegexError(pcre2_message(err));
   // Without JIT support the interpreter serves alone.
@@ -127,12 +126,13 @@ Regex::Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
 Regex Regex::compile(std::string_view pattern, bool icase) {
   auto flags = std::regex::ECMAScript;
   if (icase) flags |= std::regex::icase;
+  Translation t;
   try {
-    std::regex check(pattern.begin(), pattern.end(), flags);
+    const std::regex check(pattern.begin(), pattern.end(), flags);
+    t = translate_ecmascript(pattern, icase);
   } catch (const std::regex_error& e) {
     throw RegexError(e.what());
   }
-  const Translation t = translate_ecmascript(pattern, icase);
   const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
                         (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0);
   auto impl = std::make_shared<Impl>();
