@@ -223,10 +223,14 @@ TEST_F(TextViewTest, Editing) {
 
 TEST_F(TextViewTest, RefusedKeys) {
   set("abc", 1);
-  v.accept_newline = false;
+  // Each refusal on its own: Tab without accept_tab, Return without
+  // accept_newline.
   v.accept_tab = false;
-  EXPECT_FALSE(v.on_key(XK_Return, "\r"));
   EXPECT_FALSE(v.on_key(XK_Tab, "\t"));
+  v.accept_tab = true;
+  v.accept_newline = false;
+  EXPECT_FALSE(v.on_key(XK_Return, "\r"));
+  v.accept_tab = false;
   v.editable = false;
   EXPECT_FALSE(v.on_key('x', "x"));
   EXPECT_FALSE(v.on_key(XK_BackSpace, nullptr));
@@ -283,6 +287,8 @@ TEST_F(TextViewTest, AlignedLinesAreClickedWhereTheyAreShown) {
   ASSERT_TRUE(v.on_button_press(16 + 34, 20, 1));
   EXPECT_EQ(v.cursor, 0);
   ASSERT_TRUE(v.on_button_press(16 + 34 + 8, 20, 1));
+  EXPECT_EQ(v.cursor, 1);
+  ASSERT_TRUE(v.on_button_press(16 + 34 + 5, 20, 1));  // just past the middle
   EXPECT_EQ(v.cursor, 1);
   v.alignment = 2;  // right: x = x2 - 16 - 6 = 84
   ASSERT_TRUE(v.on_button_press(84 + 16, 20, 1));
