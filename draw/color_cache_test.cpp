@@ -67,11 +67,20 @@ TEST(AllocColorCached, AsksTheServerOncePerDisplayAndColour) {
   alloc_color_cached(d, s, 11, 22, 34);
   EXPECT_EQ(xlib_calls().alloc_color, before + 2);
 
+  // Another screen of the same connection is another cache key.
+  ASSERT_GE(ScreenCount(d), 2) << "with_xvfb.py starts two screens";
+  const int second = s == 0 ? 1 : 0;
+  alloc_color_cached(d, second, 11, 22, 33);
+  EXPECT_EQ(xlib_calls().alloc_color, before + 3);
+  EXPECT_EQ(alloc_color_cached(d, second, 11, 22, 33),
+            alloc_color_cached(d, second, 11, 22, 33));
+  EXPECT_EQ(xlib_calls().alloc_color, before + 3);
+
   // Another connection is another cache key.
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(alloc_color_cached(other, DefaultScreen(other), 11, 22, 33), first);
-  EXPECT_EQ(xlib_calls().alloc_color, before + 3);
+  EXPECT_EQ(xlib_calls().alloc_color, before + 4);
   XCloseDisplay(other);
 }
 

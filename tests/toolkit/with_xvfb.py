@@ -13,6 +13,8 @@ import subprocess
 import sys
 
 SCREEN = "1280x1024x24"
+# A small second screen, so that what is kept per screen can be told apart.
+SECOND_SCREEN = "64x64x24"
 STOP_TIMEOUT = 30  # seconds
 
 
@@ -37,8 +39,8 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     r, w = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-nolisten",
-         "tcp", "-noreset"],
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-screen", "1",
+         SECOND_SCREEN, "-nolisten", "tcp", "-noreset"],
         pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     os.close(w)
