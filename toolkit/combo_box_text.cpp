@@ -145,6 +145,8 @@ void GtkComboBoxText::draw() {
     const unsigned long highlight = pixel_of(display, screen, highlight_rgb);
     for (int r = 0; r < rows; ++r) {
       const int t = r + popup_scroll;
+      // A negative popup_scroll leaves the rows before the first item empty
+      // rather than reading before the list.
       if (t < 0) continue;
       if (t >= count()) break;
       const int yr = y2 + 3 + kRow * r;
