@@ -218,6 +218,13 @@ TEST_F(ComboTest, OpenListIsPaintedBelow) {
     EXPECT_GT(s.surface.count(28, 49 + 20 * r, 80, 19, s.rgb(testing::kFg)), 0)
         << r;
   }
+
+  // Scrolled before the first item: that row stays empty, the rest move
+  // down by one.
+  c.popup_scroll = -1;
+  c.draw();
+  EXPECT_EQ(s.surface.count(28, 49, 80, 19, s.rgb(testing::kFg)), 0);
+  EXPECT_EQ(s.surface.pixel(170, 89 + 10), highlight);  // "Medium", active
 }
 
 TEST_F(ComboTest, TwelveItemsShowEightRows) {
