@@ -256,6 +256,25 @@ TEST_F(HelperRun, EmptyRootAndFailures) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 }
 
+TEST_F(HelperRun, TrailingLineEndsGoAndOnlyThreeFieldProgressIsCounted) {
+  // An interpreter that answers with CRLF line ends and a PROGRESS line
+  // with a field too many, which is an ordinary line.
+  fs::create_directory(tmp_ / "bin");
+  testing::write_bytes(tmp_ / "bin" / "python3",
+                       "#!/bin/sh\nprintf 'PROGRESS\\t4\\t9\\r\\n"
+                       "PROGRESS\\t5\\t9\\t1\\nEND\\t9\\r\\r\\n'\n");
+  fs::permissions(tmp_ / "bin" / "python3", fs::perms::owner_all);
+  ScopedEnv path("PATH", (tmp_ / "bin").string());
+  const Lines args = scan_args("root", "x", "", Opts{}, false, false);
+  std::atomic<int32_t> done{0}, total{0};
+  EXPECT_EQ(run_archive_helper(args, done, total),
+            (Lines{"PROGRESS\t5\t9\t1", "END\t9"}));
+  EXPECT_EQ(done.load(), 4);
+  EXPECT_EQ(total.load(), 9);
+  EXPECT_EQ(run_archive_helper(args),
+            (Lines{"PROGRESS\t4\t9", "PROGRESS\t5\t9\t1", "END\t9"}));
+}
+
 TEST_F(HelperRun, UnusableTemporaryDirectory) {
   ScopedEnv tmpdir("TMPDIR", (tmp_ / "missing").string());
   for (bool window : {false, true}) {
