@@ -3,8 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <optional>
 #include <regex>
 
+#include "engine/literal_search.h"
 #include "engine/regex_translate.h"
 
 namespace torvane {
@@ -93,10 +95,22 @@ struct Regex::Impl {
   CodePtr line;
   CodePtr buffer;
   size_t groups = 0;
+  // Serves patterns that are a plain string in place of the PCRE2 code.
+  std::optional<LiteralSearch> literal;
 
   MatchStatus run(const pcre2_code* code, std::string_view subject, size_t pos,
                   Match* m) const;
+  MatchStatus find_literal(std::string_view subject, size_t pos,
+                           Match* m) const;
 };
+
+MatchStatus Regex::Impl::find_literal(std::string_view subject, size_t pos,
+                                      Match* m) const {
+  const size_t at = literal->find(subject, pos);
+  if (at == LiteralSearch::npos) return MatchStatus::kNoMatch;
+  m->groups.assign(1, Match::Span{at, at + literal->size()});
+  return MatchStatus::kMatch;
+}
 
 MatchStatus Regex::Impl::run(const pcre2_code* code, std::string_view subject,
                              size_t pos, Match* m) const {
@@ -141,18 +155,26 @@ Regex Regex::compile(std::string_view pattern, bool icase) {
   uint32_t count = 0;
   pcre2_pattern_info(impl->line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
   impl->groups = count;
+  // A line feed in the string never matches in the buffer form, so such a
+  // string takes the general path.
+  if (t.literal && t.literal_text.find('\n') == std::string::npos) {
+    LiteralSearch literal(t.literal_text, icase);
+    if (literal.usable()) impl->literal.emplace(std::move(literal));
+  }
   return Regex(std::move(impl));
 }
 
 MatchStatus Regex::search(std::string_view subject, size_t pos,
                           Match* m) const {
   if (pos > subject.size()) return MatchStatus::kNoMatch;
+  if (impl_->literal) return impl_->find_literal(subject, pos, m);
   return impl_->run(impl_->line.get(), subject, pos, m);
 }
 
 MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
                                 Match* m) const {
   if (pos > buf.size()) return MatchStatus::kNoMatch;
+  if (impl_->literal) return impl_->find_literal(buf, pos, m);
   const MatchStatus st = impl_->run(impl_->buffer.get(), buf, pos, m);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')

@@ -396,6 +396,47 @@ TEST(RegexParity, RandomPatternsMatchLikeStdRegex) {
   EXPECT_EQ(failures, 0);
 }
 
+// Plain strings take a path of their own (a search for their rarest byte);
+// it must find what std::regex finds, with and without case.
+TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
+  const std::vector<Case> cases = {
+      {"aab", "aaab"},
+      {"abc", "ab"},
+      {"abc", "xxabc"},
+      {"abc", "abcabc", false, 1},
+      {"abc", "abc", false, 1},
+      {"a-b", "A-B a-b", true},
+      {"a-b", "xA-b", true},
+      {"\\x41\\x2d", "a- A-"},
+      {"\\x41\\x2d", "a- A-", true},
+      {"\xe9-", "\xc9- \xe9-", true},
+      {"q", "aq"},
+      {"-", "a-b-"},
+      {"utf-8", "UTF-8 utf-8", true},
+      {"x\\r", "x x\r"},
+      {"\\n", "a\nb"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(compare(c.pattern, c.icase, c.subject, c.pos), "");
+  std::mt19937 rng(99);
+  const char kBytes[] = "aAbB-_ \xe9\xc9.";
+  auto random_text = [&](size_t max) {
+    std::string t(std::uniform_int_distribution<size_t>(1, max)(rng), ' ');
+    for (char& ch : t) ch = kBytes[rng() % (sizeof kBytes - 1)];
+    return t;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string needle;
+    for (char ch : random_text(4)) {
+      if (ch == '.') needle += '\\';
+      needle += ch;
+    }
+    const std::string hay = random_text(12);
+    const size_t pos = rng() % (hay.size() + 1);
+    EXPECT_EQ(compare(needle, i % 2 == 0, hay, pos), "");
+  }
+}
+
 // Where std::regex departs from ECMAScript, the engine keeps ECMAScript's
 // meaning: \cX is a control character (std::regex: the letter X), an
 // assertion in a look-ahead sees the whole subject (std::regex: the text

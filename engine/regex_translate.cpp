@@ -89,6 +89,8 @@ class Translator {
   Translation run() {
     while (i_ < p_.size()) step();
     if (top_level_alternation_) end_branch();
+    out_.literal = !operators_;
+    if (operators_) out_.literal_text.clear();
     return std::move(out_);
   }
 
@@ -100,7 +102,9 @@ class Translator {
 
   Pos here() const { return {out_.line.size(), out_.buffer.size()}; }
 
+  // Emits an operator or a class; characters go through emit_char.
   void emit(std::string_view both) {
+    operators_ = true;
     out_.line += both;
     out_.buffer += both;
   }
@@ -125,6 +129,7 @@ class Translator {
 
   void emit_char(unsigned char c) {
     begin_consuming_atom();
+    out_.literal_text += static_cast<char>(c);
     const std::string text =
         std::isalnum(c) ? std::string(1, static_cast<char>(c)) : hex_byte(c);
     out_.line += text;
@@ -134,6 +139,7 @@ class Translator {
 
   void emit_set(const ByteSet& line_set) {
     begin_consuming_atom();
+    operators_ = true;
     ByteSet buffer_set = line_set;
     buffer_set.reset('\n');
     // The set already holds the case variants std::regex would accept.
@@ -353,6 +359,7 @@ class Translator {
   // back-reference does not count, as it may match the empty string.
   std::vector<bool> consumed_ = {false};
   bool top_level_alternation_ = false;
+  bool operators_ = false;
 };
 
 }  // namespace

@@ -23,6 +23,10 @@ struct Translation {
   // character (the JIT's start-of-match scan does not allow for it:
   // (?:b|)b*b does not match "b").
   bool no_start_optimize = false;
+  // The pattern is a plain string of characters, with no operator at all;
+  // `literal_text` then holds its bytes, escapes resolved.
+  bool literal = false;
+  std::string literal_text;
 };
 
 // std::regex reads \cX as the letter X; ECMAScript makes it the control
