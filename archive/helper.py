@@ -692,10 +692,23 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
                 tf.addfile(changed, io.BytesIO(new))
                 expected[m.name] = hashlib.sha256(new).hexdigest()
                 continue
+            if info.sparse is not None:
+                info = unsparse(info)
             with m.open() as f:
                 h = Hashing(f)
                 tf.addfile(info, h)
             expected[m.name] = h.sha.hexdigest()
+
+
+def unsparse(info):
+    """A sparse tar entry as a regular one: its data is written out whole,
+    so neither its type nor its pax headers may promise a sparse map."""
+    info = copy.copy(info)
+    info.type = tarfile.REGTYPE
+    info.sparse = None
+    info.pax_headers = {k: v for k, v in info.pax_headers.items()
+                        if not k.startswith("GNU.sparse.")}
+    return info
 
 
 def write_single(fmt, src, listed, selected_only, out, expected):

@@ -584,6 +584,32 @@ class Accept(ArchiveTest):
                 self.assertEqual(read_members(path, fmt)[0],
                                  {"m1.txt": b"bar\n", "m2.txt": b"keep\n"})
 
+    @unittest.skipUnless(shutil.which("tar"), "needs GNU tar")
+    def test_sparse_tar_member(self):
+        # A sparse entry is written out whole as a regular file; its holes
+        # read back as zeros.
+        src = os.path.join(self.dir, "src")
+        os.mkdir(src)
+        with open(os.path.join(src, "a.txt"), "wb") as f:
+            f.write(b"foo\n")
+        hole = b"\0" * (1 << 20) + b"tail"
+        with open(os.path.join(src, "big.dat"), "wb") as f:
+            f.seek(1 << 20)
+            f.write(b"tail")
+        for flags in (["--format=gnu"],
+                      ["--format=posix", "--sparse-version=1.0"]):
+            with self.subTest(flags=flags):
+                path = os.path.join(self.root, "s.tar")
+                subprocess.run(["tar"] + flags + ["-cSf", path, "a.txt",
+                               "big.dat"], cwd=src, check=True)
+                rc, out, err = self.console("archive-replace", "root", "foo",
+                                            "bar", "--apply")
+                self.assertIn("verified root/s.tar\n", out, err)
+                with tarfile.open(path) as t:
+                    self.assertEqual([i.sparse for i in t], [None, None])
+                self.assertEqual(read_members(path, "tar")[0],
+                                 {"a.txt": b"bar\n", "big.dat": hole})
+
     def test_backup_names_in_the_same_second(self):
         self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         # Whatever second the accept falls in, its name is taken.
