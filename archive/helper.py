@@ -685,6 +685,8 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
                     info.size = 0
                 tf.addfile(info)
                 continue
+            if info.sparse is not None:
+                info = unsparse(info)
             new, _ = member_edit(m, listed, selected_only)
             if new is not None:
                 changed = copy.copy(info)
@@ -692,8 +694,6 @@ def write_tar(fmt, src, listed, selected_only, out, expected):
                 tf.addfile(changed, io.BytesIO(new))
                 expected[m.name] = hashlib.sha256(new).hexdigest()
                 continue
-            if info.sparse is not None:
-                info = unsparse(info)
             with m.open() as f:
                 h = Hashing(f)
                 tf.addfile(info, h)
