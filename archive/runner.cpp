@@ -72,7 +72,15 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
     return outcome;
   outcome.started = true;
   std::string line;
+  bool in_long_line = false;
   while (child.read_line(line)) {
+    // A record longer than one piece is dropped whole: its first piece can
+    // look complete (a MATCH whose new text was cut) and the rest is noise.
+    const bool cut = line.size() == kMaxLinePiece && line.back() != '\n';
+    if (cut || in_long_line) {
+      in_long_line = cut;
+      continue;
+    }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
       line.pop_back();
     if (done != nullptr && line.rfind("PROGRESS\t", 0) == 0) {

@@ -27,8 +27,9 @@ std::vector<std::string> helper_interpreter();
 // Console form: writes the script as "torvane-archive-" + pid + ".py" in a
 // fresh 0700 directory under the temporary directory, runs it with `args`
 // (each passed as one argument, unchanged), and returns every output line
-// in order, each piece of at most 65,536 bytes of a longer line as a line
-// of its own, trailing CRs and LFs removed. The helper's standard error
+// in order, trailing CRs and LFs removed. A line longer than 65,536 bytes
+// (its line feed included) is read in pieces and dropped whole, since a
+// cut record could pass for a complete one. The helper's standard error
 // stays this process's. No lines when the interpreter cannot be started;
 // one ERR line when the script cannot be written. The exit status is not
 // looked at. The directory and the script are removed afterwards.

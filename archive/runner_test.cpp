@@ -335,22 +335,45 @@ TEST_F(HelperRun, PlantedModulesAndLinksAreNotUsed) {
   EXPECT_TRUE(fs::is_symlink(tmp_ / "t" / old_name));
 }
 
-TEST_F(HelperRun, LongLinesArriveInPiecesThatDoNotParse) {
+TEST_F(HelperRun, RecordsLongerThanOnePieceAreDroppedWhole) {
+  // Searching for "foo", edge.txt gives a MATCH record of exactly 65,536
+  // bytes with its line feed and long.txt a far longer one. Replacing "o"
+  // by "ooo", the record of wide.txt has a short old text, so its first
+  // piece holds five fields with the new text cut.
   python(
       "import zipfile\n"
       "with zipfile.ZipFile('root/a.zip', 'w') as z:\n"
+      "    z.writestr('edge.txt', 'foo' + 'x' * 32759 + '\\n')\n"
       "    z.writestr('long.txt', 'foo' + 'x' * 70000 + '\\n')\n"
-      "    z.writestr('short.txt', 'foo\\n')\n");
-  std::atomic<int32_t> done{0}, total{0};
-  Lines lines = run_archive_helper(
-      scan_args("root", "foo", "", Opts{}, false, false), done, total);
-  size_t longest = 0;
-  for (const std::string& l : lines) longest = std::max(longest, l.size());
-  EXPECT_LE(longest, 65536u);
-  ScanResult r = read_scan_answer(lines);
-  ASSERT_EQ(r.groups.size(), 1u);
-  EXPECT_EQ(r.groups[0].member, "short.txt");
-  EXPECT_EQ(r.files_total, 1);
+      "    z.writestr('short.txt', 'foo\\n')\n"
+      "    z.writestr('wide.txt', 'fo' * 15000 + '\\n')\n");
+  struct Case {
+    bool replace;
+    std::string find, repl;
+    Lines members;
+  };
+  const Case cases[] = {
+      {false, "foo", "", {"edge.txt", "short.txt"}},
+      {true, "o", "ooo", {"short.txt"}},
+  };
+  for (const Case& c : cases) {
+    for (bool window : {false, true}) {
+      std::atomic<int32_t> done{0}, total{0};
+      const Lines args =
+          scan_args("root", c.find, c.repl, Opts{}, c.replace, false);
+      ScanResult r = read_scan_answer(
+          window ? run_archive_helper(args, done, total)
+                 : run_archive_helper(args));
+      Lines members;
+      for (const FileGroup& g : r.groups) {
+        members.push_back(g.member);
+        ASSERT_EQ(g.items.size(), 1u);
+        EXPECT_EQ(g.items[0].text.size(), g.member == "edge.txt" ? 32762u : 3u);
+      }
+      EXPECT_EQ(members, c.members) << c.find << " " << window;
+      EXPECT_EQ(r.files_total, 1);
+    }
+  }
 }
 
 TEST_F(HelperRun, ApplyThroughTheSpecificationFile) {
