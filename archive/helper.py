@@ -33,6 +33,7 @@ import zlib
 
 MAX_MEMBER = 8 * 1024 * 1024  # larger members are never searched or edited
 CHUNK = 1 << 20
+MAX_RECORD = 65536  # bytes of an answer line, its line feed included
 
 # Lower-cased name endings, tested in this order; the first hit decides.
 FORMATS = [
@@ -77,11 +78,35 @@ def unesc(text):
     return "".join(out)
 
 
-def emit(*fields, flush=False):
+def record(*fields):
     line = "\t".join(str(f) for f in fields) + "\n"
-    sys.stdout.buffer.write(line.encode("utf-8", "surrogateescape"))
+    return line.encode("utf-8", "surrogateescape")
+
+
+def emit(*fields, flush=False):
+    sys.stdout.buffer.write(record(*fields))
     if flush:
         sys.stdout.buffer.flush()
+
+
+def archive_records(path, digest, mtime, size, fmt, members):
+    """The ARCHIVE, MEMBER and MATCH records of one archive, leaving out
+    every record longer than the program reads as one line (a matching line
+    too long to list, with it a member or archive left without one)."""
+    out = []
+    for name, hits in members:
+        lines = [r for r in (record("MATCH", number, count, esc(line),
+                                    esc(new))
+                             for number, count, line, new in hits)
+                 if len(r) <= MAX_RECORD]
+        head = record("MEMBER", esc(name))
+        if lines and len(head) <= MAX_RECORD:
+            out.append(head)
+            out.extend(lines)
+    head = record("ARCHIVE", esc(path), digest, mtime, size, fmt)
+    if not out or len(head) > MAX_RECORD:
+        return []
+    return [head] + out
 
 
 # ---- small helpers ----------------------------------------------------------
@@ -499,12 +524,9 @@ def gui_scan(args):
             results.append((path, digest, mtime, size, fmt, members))
     for e in errors:
         emit("ERR", esc(e))
-    for path, digest, mtime, size, fmt, members in results:
-        emit("ARCHIVE", esc(path), digest, mtime, size, fmt)
-        for name, hits in members:
-            emit("MEMBER", esc(name))
-            for number, count, line, new in hits:
-                emit("MATCH", number, count, esc(line), esc(new))
+    for result in results:
+        for r in archive_records(*result):
+            sys.stdout.buffer.write(r)
     emit("END", len(archives))
     return 0
 

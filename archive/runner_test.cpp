@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/spawn.h"
 #include "engine/test_support.h"
 
 namespace fs = std::filesystem;
@@ -336,43 +337,30 @@ TEST_F(HelperRun, PlantedModulesAndLinksAreNotUsed) {
 }
 
 TEST_F(HelperRun, RecordsLongerThanOnePieceAreDroppedWhole) {
-  // Searching for "foo", edge.txt gives a MATCH record of exactly 65,536
-  // bytes with its line feed and long.txt a far longer one. Replacing "o"
-  // by "ooo", the record of wide.txt has a short old text, so its first
-  // piece holds five fields with the new text cut.
-  python(
-      "import zipfile\n"
-      "with zipfile.ZipFile('root/a.zip', 'w') as z:\n"
-      "    z.writestr('edge.txt', 'foo' + 'x' * 32759 + '\\n')\n"
-      "    z.writestr('long.txt', 'foo' + 'x' * 70000 + '\\n')\n"
-      "    z.writestr('short.txt', 'foo\\n')\n"
-      "    z.writestr('wide.txt', 'fo' * 15000 + '\\n')\n");
-  struct Case {
-    bool replace;
-    std::string find, repl;
-    Lines members;
-  };
-  const Case cases[] = {
-      {false, "foo", "", {"edge.txt", "short.txt"}},
-      {true, "o", "ooo", {"short.txt"}},
-  };
-  for (const Case& c : cases) {
-    for (bool window : {false, true}) {
-      std::atomic<int32_t> done{0}, total{0};
-      const Lines args =
-          scan_args("root", c.find, c.repl, Opts{}, c.replace, false);
-      ScanResult r = read_scan_answer(
-          window ? run_archive_helper(args, done, total)
-                 : run_archive_helper(args));
-      Lines members;
-      for (const FileGroup& g : r.groups) {
-        members.push_back(g.member);
-        ASSERT_EQ(g.items.size(), 1u);
-        EXPECT_EQ(g.items[0].text.size(), g.member == "edge.txt" ? 32762u : 3u);
-      }
-      EXPECT_EQ(members, c.members) << c.find << " " << window;
-      EXPECT_EQ(r.files_total, 1);
-    }
+  // An interpreter that answers with a record of exactly 65,536 bytes with
+  // its line feed, then a MATCH whose first piece holds five fields with
+  // its new text cut, then a long stray line.
+  const std::string python3 = find_program("python3");
+  ASSERT_FALSE(python3.empty());
+  fs::create_directory(tmp_ / "bin");
+  testing::write_bytes(
+      tmp_ / "bin" / "python3",
+      "#!/bin/sh\nexec " + python3 +
+          " -c \"import sys; w = sys.stdout.write; "
+          "w('MATCH\\t1\\t1\\t' + 'e' * 32762 + '\\t' + 'e' * 32762 + "
+          "'\\n'); w('MATCH\\t2\\t1\\tfoo\\t' + 'b' * 70000 + '\\n'); "
+          "w('x' * 140000 + '\\n'); w('END\\t1\\n')\"\n");
+  fs::permissions(tmp_ / "bin" / "python3", fs::perms::owner_all);
+  // The real interpreter may be a launcher that looks at PATH itself.
+  ScopedEnv path("PATH", (tmp_ / "bin").string() + ":" + std::getenv("PATH"));
+  const Lines args = scan_args("root", "x", "", Opts{}, false, false);
+  std::atomic<int32_t> done{0}, total{0};
+  for (bool window : {false, true}) {
+    Lines lines = window ? run_archive_helper(args, done, total)
+                         : run_archive_helper(args);
+    ASSERT_EQ(lines.size(), 2u) << window;
+    EXPECT_EQ(lines[0].size(), 65535u);
+    EXPECT_EQ(lines[1], "END\t1");
   }
 }
 

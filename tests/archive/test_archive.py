@@ -393,6 +393,28 @@ class ConsoleCommands(ArchiveTest):
                                     "oo", "--apply")
         self.assertEqual((out, err), ("", "-- 0 match(es) in 0 archive(s)\n"))
 
+    def test_records_too_long_to_read_are_left_out(self):
+        # A matching line, or a member name, whose record would not fit in
+        # one line of the program's reading is left out with its member (and
+        # an archive left without a member with it); the rest stays listed.
+        long_name = "n" * 65530
+        wide = b"fo" * 15000 + b"\n"
+        self.put("long/l.zip", zip_of({long_name: b"foo\n", "wide.txt": wide,
+                                  "z.txt": b"foo\n"}))
+        self.put("long/m.zip", zip_of({"wide.txt": wide}))
+        rc, out, err = self.helper(*scan_args("root/long", "o", "ooo"))
+        self.assertEqual([line.split("\t")[:2] for line in out.splitlines()],
+                         [["PROGRESS", "1"], ["PROGRESS", "2"],
+                          ["ARCHIVE", "root/long/l.zip"], ["MEMBER", "z.txt"],
+                          ["MATCH", "1"], ["END", "2"]])
+        rc, out, err = self.console("archive-replace", "root/long", "o", "ooo",
+                                    "--apply")
+        self.assertIn("-- 2 match(es) in 1 archive(s)\n", err)
+        self.assertEqual(read_members(os.path.join(self.root, "long", "l.zip"),
+                                      "zip")[0],
+                         {long_name: b"foo\n", "wide.txt": wide,
+                          "z.txt": b"foooooo\n"})
+
     def test_special_characters_reach_the_helper(self):
         self.put("q.zip", zip_of({"q.txt": b'say "$HOME" 50% & `id`\n'}))
         rc, out, err = self.console("archive-replace", "root/q.zip",
