@@ -74,11 +74,13 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
   std::string line;
   bool in_long_line = false;
   while (child.read_line(line)) {
-    // A record longer than one piece is dropped whole: its first piece can
-    // look complete (a MATCH whose new text was cut) and the rest is noise.
-    const bool cut = line.size() == kMaxLinePiece && line.back() != '\n';
-    if (cut || in_long_line) {
-      in_long_line = cut;
+    // Only whole lines count. A record longer than one piece is dropped
+    // whole: its first piece can look complete (a MATCH whose new text was
+    // cut) and the rest is noise. So is an unfinished last line, left by a
+    // helper that died while writing it.
+    const bool unfinished = line.back() != '\n';
+    if (unfinished || in_long_line) {
+      in_long_line = unfinished;
       continue;
     }
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))

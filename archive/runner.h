@@ -28,8 +28,9 @@ std::vector<std::string> helper_interpreter();
 // fresh 0700 directory under the temporary directory, runs it with `args`
 // (each passed as one argument, unchanged), and returns every output line
 // in order, trailing CRs and LFs removed. A line longer than 65,536 bytes
-// (its line feed included) is read in pieces and dropped whole, since a
-// cut record could pass for a complete one. The helper's standard error
+// (its line feed included) is read in pieces and dropped whole, and so is
+// a last line without a line feed, since a cut record could pass for a
+// complete one. The helper's standard error
 // stays this process's. No lines when the interpreter cannot be started;
 // one ERR line when the script cannot be written. The exit status is not
 // looked at. The directory and the script are removed afterwards.

@@ -257,13 +257,15 @@ TEST_F(HelperRun, EmptyRootAndFailures) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 }
 
-TEST_F(HelperRun, TrailingLineEndsGoAndOnlyThreeFieldProgressIsCounted) {
+TEST_F(HelperRun, WholeLinesOnlyTrailingEndsGoAndThreeFieldProgressCounts) {
   // An interpreter that answers with CRLF line ends and a PROGRESS line
-  // with a field too many, which is an ordinary line.
+  // with a field too many, which is an ordinary line, and dies while
+  // writing its last line.
   fs::create_directory(tmp_ / "bin");
   testing::write_bytes(tmp_ / "bin" / "python3",
                        "#!/bin/sh\nprintf 'PROGRESS\\t4\\t9\\r\\n"
-                       "PROGRESS\\t5\\t9\\t1\\nEND\\t9\\r\\r\\n'\n");
+                       "PROGRESS\\t5\\t9\\t1\\nEND\\t9\\r\\r\\n"
+                       "MATCH\\t3\\t1\\tfoo\\tba'\n");
   fs::permissions(tmp_ / "bin" / "python3", fs::perms::owner_all);
   ScopedEnv path("PATH", (tmp_ / "bin").string());
   const Lines args = scan_args("root", "x", "", Opts{}, false, false);
