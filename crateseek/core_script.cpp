@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/checked_io.h"
+
 extern const char crateseek_core_py[];
 extern const std::size_t crateseek_core_py_size;
 
@@ -26,20 +28,8 @@ std::string write_core_script(const std::string& dir, std::string& err) {
     return "";
   }
   path.assign(name.data());
-  std::string_view text = core_script_text();
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = "cannot write " + path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(path.c_str());
-      return "";
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (close(fd) != 0) {
-    err = "cannot write " + path + ": " + std::strerror(errno);
+  if (!write_close(fd, core_script_text(), err)) {
+    err = "cannot write " + path + ": " + err;
     unlink(path.c_str());
     return "";
   }

@@ -14,7 +14,8 @@ std::string reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Writes all of `data` to `fd` and closes `fd`.
+}  // namespace
+
 bool write_close(int fd, std::string_view data, std::string& err) {
   size_t done = 0;
   while (done < data.size()) {
@@ -34,8 +35,6 @@ bool write_close(int fd, std::string_view data, std::string& err) {
   }
   return true;
 }
-
-}  // namespace
 
 bool read_raw(const std::filesystem::path& path, std::string& out,
               std::string& err) {

@@ -8,6 +8,10 @@
 
 namespace torvane {
 
+// Writes all of `data` to the open file `fd`, then closes `fd` (also on
+// failure). On failure returns false with `err` set.
+bool write_close(int fd, std::string_view data, std::string& err);
+
 // Reads the file at `path` whole into `out` as raw bytes, with no size cap
 // and no binary test. On failure returns false with `err` set.
 bool read_raw(const std::filesystem::path& path, std::string& out,
