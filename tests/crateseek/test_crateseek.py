@@ -888,65 +888,67 @@ class BrokenArchivesTest(CrateseekTest):
 
 
 class ConstructsTest(CrateseekTest):
-    TABLE = {
-        "html-tag": r"<[A-Za-z][^>]*>",
-        "html-link": r'href\s*=\s*"[^"]*"',
-        "if": r"\bif\s*\(",
-        "for-loop": r"\bfor\s*\(",
-        "while-loop": r"\bwhile\s*\(",
-        "function": r"\b(?:def|function|func|fn)\s+\w+",
-        "class": r"\bclass\s+\w+",
-        "import": r"^\s*(?:import|from|#include|using|require)\b.*",
-        "todo": r"\b(?:TODO|FIXME|XXX|HACK)\b.*",
-        "url": r"https?://[^\s\"'<>]+",
-        "email": r"[\w.+-]+@[\w-]+\.[\w.]+",
-        "ipv4": r"\b(?:\d{1,3}\.){3}\d{1,3}\b",
-        "version": r"\bv?\d+\.\d+(?:\.\d+)?\b",
-        "hex": r"\b0x[0-9a-fA-F]+\b",
-        "assignment": r"^\s*\w+\s*=[^=].*",
-        "comment": r"^\s*(?://|#|/\*|\*).*",
-        "sql": r"\b(?:SELECT|INSERT|UPDATE|DELETE)\b.*",
-        "secret-word":
-            r"(?i)\b(?:password|passwd|secret|api[_-]?key|token)\b\s*[:=].*",
-    }
-
+    # construct, a line it matches, what it matches there, a near miss.
     SAMPLES = [
-        ("html-tag", "see <a class=x> here", "<a class=x>"),
-        ("html-link", 'x href = "/p?q=1" y', 'href = "/p?q=1"'),
-        ("if", "  } else if (a) {", "if ("),
-        ("for-loop", "for(i=0;;)", "for("),
-        ("while-loop", "do {} while (1);", "while ("),
-        ("function", "async function load() {", "function load"),
-        ("class", "class Foo(Base):", "class Foo"),
-        ("import", "#include <stdio.h>", "#include <stdio.h>"),
-        ("todo", "x = 1  # FIXME later", "FIXME later"),
-        ("url", "go to https://example.org/a?b=c\"", "https://example.org/a?b=c"),
-        ("email", "mail a.b+c@host-x.example.com now", "a.b+c@host-x.example.com"),
-        ("ipv4", "addr 10.0.255.1 up", "10.0.255.1"),
-        ("version", "release v1.2.3 done", "v1.2.3"),
-        ("hex", "mask 0xFFab0 set", "0xFFab0"),
-        ("assignment", "  total = a + b", "  total = a + b"),
-        ("comment", "   // a note", "   // a note"),
-        ("sql", "q = 'SELECT * FROM t'", "SELECT * FROM t'"),
-        ("secret-word", "PASSWORD: hunter2", "PASSWORD: hunter2"),
+        ("html-tag", "see <a class=x> here", "<a class=x>", "if a < b > c"),
+        ("html-link", 'x href = "/p?q=1" y', 'href = "/p?q=1"',
+         "x href=/p y"),
+        ("if", "  } else if (a) {", "if (", "elif (a):"),
+        ("for-loop", "for(i=0;;)", "for(", "format(x)"),
+        ("while-loop", "do {} while (1);", "while (", "meanwhile (x)"),
+        ("function", "async function load() {", "function load",
+         "functional style"),
+        ("class", "class Foo(Base):", "class Foo", "subclass Foo"),
+        ("import", "#include <stdio.h>", "#include <stdio.h>",
+         "x = import_module"),
+        ("todo", "x = 1  # FIXME later", "FIXME later", "todo: lower case"),
+        ("url", 'go to https://example.org/a?b=c"', "https://example.org/a?b=c",
+         "ftp://example.org/"),
+        ("email", "mail a.b+c@host-x.example.com now",
+         "a.b+c@host-x.example.com", "root@localhost"),
+        ("ipv4", "addr 10.0.255.1 up", "10.0.255.1", "only 10.0.255 here"),
+        ("version", "release v1.2.3 done", "v1.2.3", "build 12 done"),
+        ("hex", "mask 0xFFab0 set", "0xFFab0", "size 10x5"),
+        ("assignment", "  total = a + b", "  total = a + b", "a == b"),
+        ("comment", "   // a note", "   // a note", "x = 1 // late"),
+        ("sql", "q = 'SELECT * FROM t'", "SELECT * FROM t'",
+         "select lower case"),
+        ("secret-word", "PASSWORD: hunter2", "PASSWORD: hunter2",
+         "passwords=1"),
     ]
 
-    def test_table(self):
+    def listing(self):
         proc = self.run_cs("constructs")
-        self.assertEqual(proc.returncode, 0)
-        self.assertEqual(proc.out, "".join(
-            f"{k}\t{self.TABLE[k]}\n" for k in sorted(self.TABLE)))
+        self.assertEqual((proc.returncode, proc.err), (0, ""))
+        self.assertTrue(proc.out.endswith("\n"))
+        rows = [line.split("\t") for line in proc.out.splitlines()]
+        for row in rows:
+            self.assertEqual(len(row), 2, row)
+        return rows
 
-    def test_each_construct_finds_its_sample(self):
-        lines = "\n".join(line for _, line, _ in self.SAMPLES).encode()
-        path = self.put("samples.tar.gz", gzip.compress(
-            tar_bytes([("s.txt", lines + b"\n")])))
-        for number, (name, line, expected) in enumerate(self.SAMPLES, 1):
+    def test_listing_names_every_construct_in_name_order(self):
+        names = [name for name, _ in self.listing()]
+        self.assertEqual(names, sorted(name for name, *_ in self.SAMPLES))
+
+    def test_each_listed_pattern_finds_its_sample_and_skips_its_miss(self):
+        patterns = dict(self.listing())
+        lines = [row[1] for row in self.SAMPLES] + \
+            [row[3] for row in self.SAMPLES]
+        path = self.put("samples.tar.gz", gzip.compress(tar_bytes(
+            [("s.txt", "\n".join(lines).encode() + b"\n")])))
+        misses = len(self.SAMPLES)
+        for number, (name, _, expected, _) in enumerate(self.SAMPLES, 1):
             with self.subTest(construct=name):
                 rc, doc = self.json_run("search", "--construct", name, path,
                                         "--mode", "content")
                 found = [(h["line"], h["match"]) for h in doc["hits"]]
                 self.assertIn((number, expected), found)
+                self.assertNotIn(number + misses, [n for n, _ in found])
+                # The listed text is the pattern that --construct uses.
+                rc, doc = self.json_run("search", "-e", "--mode", "content",
+                                        patterns[name], path)
+                self.assertEqual(
+                    [(h["line"], h["match"]) for h in doc["hits"]], found)
 
     def test_construct_replaces_the_pattern_and_keeps_its_flags(self):
         path = self.put("s.gz", gzip.compress(
