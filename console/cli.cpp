@@ -93,19 +93,19 @@ int search(const CommandLine& cl) {
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
   size_t hits = 0;
-  std::string content;
-  for (const std::filesystem::path& file : iter_files(cl.root, cl.opts)) {
-    if (hits >= kMaxHits || !out.ok()) break;
-    if (!read_file(file, content)) continue;
-    const std::string& path = file.native();
+  FileBuffer buffer;
+  walk_files(cl.root, cl.opts, [&](const std::string& path) {
+    const std::optional<std::string_view> content = buffer.read(path);
+    if (!content) return true;
     for_each_matching_line(
-        content, *re, LineForm::kKeepCR,
+        *content, *re, LineForm::kKeepCR,
         [&](int32_t line, std::string_view text) {
           print_hit(out, Hit{path, line, text});
           return ++hits < kMaxHits && out.ok();
         },
         [&](int32_t line) { warn_limit(path, line); });
-  }
+    return hits < kMaxHits && out.ok();
+  });
   if (int status = finish_stdout(out)) return status;
   std::fprintf(stderr, "-- %zu result(s)\n", hits);
   return 0;

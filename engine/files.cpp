@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "engine/langs.h"
 
@@ -92,47 +94,51 @@ bool list_dir(const std::string& dir, std::vector<Entry>& out) {
   return ok;
 }
 
-std::string join(const std::string& dir, const std::string& name) {
-  std::string full;
-  full.reserve(dir.size() + 1 + name.size());
-  full += dir;
-  if (!full.empty() && full.back() != '/') full += '/';
-  full += name;
-  return full;
-}
-
-// Walks `dir`, appending results in sorted order (each level is sorted by
-// name, so the depth-first order is the element-wise path order). Returns
-// false when the walk must end.
-bool walk(const std::string& dir, const Opts& opts,
-          std::vector<std::filesystem::path>& out) {
+// Walks the directory named by `path`, visiting files in sorted order (each
+// level is sorted by name, so the depth-first order is the element-wise
+// path order). `path` is the buffer in which every visited path is built;
+// it holds the directory's name again on return. Returns false when the
+// walk must end.
+bool walk(std::string& path, const Opts& opts, const FileVisitor& visit) {
   std::vector<Entry> entries;
-  const bool ok = list_dir(dir, entries);
+  const bool ok = list_dir(path, entries);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  const size_t dir_size = path.size();
+  const bool slash = !path.empty() && path.back() != '/';
   for (const Entry& e : entries) {
     if (!opts.hidden && hidden_name(e.name)) continue;
-    if (e.dir) {
-      if (!opts.recursive || skipped_dir(e.name)) continue;
-      if (!walk(join(dir, e.name), opts, out)) return false;
-    } else if (lang_ok_name(e.name, opts.lang)) {
-      out.emplace_back(join(dir, e.name));
-    }
+    if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
+    if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
+    if (slash) path += '/';
+    path += e.name;
+    const bool go_on = e.dir ? walk(path, opts, visit) : visit(path);
+    path.resize(dir_size);
+    if (!go_on) return false;
   }
   return ok;
 }
 
 }  // namespace
 
+void walk_files(const std::string& root, const Opts& opts,
+                const FileVisitor& visit) {
+  struct stat st;
+  if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    visit(root);
+    return;
+  }
+  std::string path = root;
+  walk(path, opts, visit);
+}
+
 std::vector<std::filesystem::path> iter_files(const std::string& root,
                                               const Opts& opts) {
   std::vector<std::filesystem::path> out;
-  struct stat st;
-  if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    out.emplace_back(root);
-    return out;
-  }
-  walk(root, opts, out);
+  walk_files(root, opts, [&out](const std::string& file) {
+    out.emplace_back(file);
+    return true;
+  });
   return out;
 }
 
@@ -140,22 +146,31 @@ bool lang_ok(const std::filesystem::path& file, const std::string& lang) {
   return lang_ok_name(file.filename().native(), lang);
 }
 
-bool read_file(const std::filesystem::path& file, std::string& out) {
-  const int fd =
-      open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return false;
+namespace {
+
+// The reading behind read_file and FileBuffer. `reserve(want, keep)` must
+// return storage for at least `want` bytes whose first `keep` bytes are the
+// ones it returned before. Returns the file's bytes in that storage, or
+// std::nullopt for a refused file.
+template <typename Reserve>
+std::optional<std::string_view> read_whole(const char* file,
+                                           Reserve&& reserve) {
+  const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
     close(fd);
-    return false;
+    return std::nullopt;
   }
-  // Read one byte past the size the file had, so that a file that grew past
-  // the cap since fstat is still refused.
+  // Ask for one byte past the size the file had, so that a file that grew
+  // since fstat shows it: the reading then goes on until the end of the
+  // file, and a file that grew past the cap is refused.
+  const size_t size = static_cast<size_t>(st.st_size);
   const size_t limit = kMaxFileSize + 1;
-  size_t want = static_cast<size_t>(st.st_size) + 1;
+  size_t want = size + 1;
   size_t got = 0;
-  out.resize(want);
+  char* data = reserve(want, got);
   bool ok = true;
   for (;;) {
     if (got == want) {
@@ -164,21 +179,63 @@ bool read_file(const std::filesystem::path& file, std::string& out) {
         break;
       }
       want = std::min(limit, want * 2);
-      out.resize(want);
+      data = reserve(want, got);
     }
-    const ssize_t n = read(fd, out.data() + got, want - got);
+    const ssize_t n = read(fd, data + got, want - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
       break;
     }
     if (n == 0) break;
+    const bool short_read = static_cast<size_t>(n) < want - got;
     got += static_cast<size_t>(n);
+    // A read that stops short exactly at the size fstat gave has reached
+    // the end of the file as it was opened: a file longer by then would
+    // have filled the byte past it. That saves asking again for the end.
+    if (short_read && got == size) break;
   }
   close(fd);
-  if (!ok) return false;
-  out.resize(got);
-  return std::memchr(out.data(), 0, got) == nullptr;
+  if (!ok || std::memchr(data, 0, got) != nullptr) return std::nullopt;
+  return std::string_view(data, got);
+}
+
+}  // namespace
+
+bool read_file(const std::filesystem::path& file, std::string& out) {
+  const std::optional<std::string_view> content =
+      read_whole(file.c_str(), [&out](size_t want, size_t) {
+        out.resize(want);
+        return out.data();
+      });
+  if (!content) return false;
+  out.resize(content->size());
+  return true;
+}
+
+std::optional<std::string_view> FileBuffer::read(const std::string& file) {
+  return read_whole(file.c_str(), [this](size_t want, size_t keep) {
+    return reserve(want, keep);
+  });
+}
+
+std::optional<std::string_view> FileBuffer::read(
+    const std::filesystem::path& file) {
+  return read(file.native());
+}
+
+char* FileBuffer::reserve(size_t want, size_t keep) {
+  if (want > capacity_) {
+    // Doubling keeps a run of ever larger files from copying each time;
+    // nothing is cleared, as the file's bytes overwrite the storage.
+    const size_t capacity =
+        std::max(want, std::min(kMaxFileSize + 1, capacity_ * 2));
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (keep > 0) std::memcpy(grown.get(), data_.get(), keep);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get();
 }
 
 }  // namespace torvane

@@ -1,9 +1,14 @@
 // Which files a search looks at, and how each is read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/opts.h"
@@ -29,6 +34,16 @@ constexpr std::uintmax_t kMaxFileSize = 8u * 1024 * 1024;
 std::vector<std::filesystem::path> iter_files(const std::string& root,
                                               const Opts& opts);
 
+// Called with each file's path; returns false to end the walk.
+using FileVisitor = std::function<bool(const std::string& path)>;
+
+// Visits the files iter_files(root, opts) lists, in the same order, while
+// the walk finds them, without building the list: a directory is read only
+// when the files before it have been visited. Ends early when `visit`
+// returns false. The path text is valid during the call only.
+void walk_files(const std::string& root, const Opts& opts,
+                const FileVisitor& visit);
+
 // Whether `file` passes the language filter `lang`: true for an empty lang,
 // "(any)" or a name not in LANGS; otherwise exactly when the file name's
 // extension (from its last "." on, not counting a leading dot), lower-cased,
@@ -40,5 +55,30 @@ bool lang_ok(const std::filesystem::path& file, const std::string& lang);
 // regular file, is larger than kMaxFileSize, or holds a NUL byte (binary);
 // `out` is unspecified then. `out`'s storage is reused across calls.
 bool read_file(const std::filesystem::path& file, std::string& out);
+
+// Storage for reading one file after another under read_file's rules,
+// without the cost of clearing memory that the file's bytes overwrite
+// anyway. The storage only grows (to kMaxFileSize + 1 bytes at most) and is
+// kept between reads. Loops over many files should prefer it to read_file.
+class FileBuffer {
+ public:
+  FileBuffer() = default;
+  FileBuffer(const FileBuffer&) = delete;
+  FileBuffer& operator=(const FileBuffer&) = delete;
+
+  // Reads `file` whole, refusing exactly what read_file refuses. Returns
+  // its bytes as a view into this buffer, valid until the next read() or
+  // the buffer's end; std::nullopt for a refused file.
+  std::optional<std::string_view> read(const std::string& file);
+  std::optional<std::string_view> read(const std::filesystem::path& file);
+
+ private:
+  // Storage for at least `want` bytes whose first `keep` bytes are those
+  // held now.
+  char* reserve(std::size_t want, std::size_t keep);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace torvane

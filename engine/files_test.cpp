@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "engine/langs.h"
 #include "engine/test_support.h"
@@ -109,6 +112,21 @@ TEST_F(WalkTest, RootAsTypedPrefixesEveryPath) {
   EXPECT_EQ(got[0].native(), tmp_.path().native() + "/Build/x.c");
 }
 
+TEST_F(WalkTest, VisitorThatStopsEndsTheWholeWalk) {
+  // Stopping inside a subdirectory must not resume with the next entry of
+  // the directories above it.
+  for (size_t stop_after : {1u, 2u, 5u}) {
+    std::vector<std::string> seen;
+    walk_files(tmp_.path().native(), Opts{}, [&](const std::string& path) {
+      seen.push_back(path.substr(tmp_.path().native().size() + 1));
+      return seen.size() < stop_after;
+    });
+    const std::vector<std::string> all = walk(tmp_.path(), Opts{});
+    EXPECT_EQ(seen, std::vector<std::string>(all.begin(),
+                                             all.begin() + stop_after));
+  }
+}
+
 TEST(Walk, MissingRootOrNonDirectoryGivesNothing) {
   TempDir tmp;
   ASSERT_TRUE(tmp.ok());
@@ -189,18 +207,47 @@ TEST(ReadFile, Table) {
       {"nul-at-end", "text\n" + std::string(1, '\0'), false},
       {"utf16", std::string("\xff\xfeh\0i\0", 6), false},
   };
+  // Both readers follow the same rules; each keeps its storage throughout.
   std::string out;
+  FileBuffer buffer;
   for (const Case& c : cases) {
     write_bytes(tmp / c.name, c.content);
     EXPECT_EQ(read_file(tmp / c.name, out), c.ok) << c.name;
+    const std::optional<std::string_view> view = buffer.read(tmp / c.name);
+    EXPECT_EQ(view.has_value(), c.ok) << c.name;
     if (c.ok) {
       EXPECT_TRUE(out == c.content) << c.name;
+      EXPECT_TRUE(view && *view == c.content) << c.name;
     }
   }
-  // The buffer is reused: a small file after a big one leaves no stale bytes.
+  // The storage is reused: a small file after a big one leaves no stale
+  // bytes, and nothing of an accepted file shows through a refused one.
   ASSERT_TRUE(read_file(tmp / "exact-cap", out));
   ASSERT_TRUE(read_file(tmp / "crlf", out));
   EXPECT_EQ(out, "a\r\nb\r\n");
+  ASSERT_TRUE(buffer.read(tmp / "exact-cap"));
+  EXPECT_EQ(buffer.read((tmp / "crlf").native()), "a\r\nb\r\n");
+  EXPECT_EQ(buffer.read(tmp / "nul-at-end"), std::nullopt);
+  EXPECT_EQ(buffer.read(tmp / "empty"), "");
+}
+
+TEST(ReadFile, SizeTheFileDoesNotReportIsReadToTheEnd) {
+  // Files under /proc claim a size of 0 yet hold text: the reading must go
+  // on past the size fstat gave, keeping what it read so far as it grows.
+  const char* file = "/proc/self/status";
+  struct stat st;
+  ASSERT_EQ(stat(file, &st), 0);
+  ASSERT_EQ(st.st_size, 0);
+  std::string out;
+  ASSERT_TRUE(read_file(file, out));
+  EXPECT_EQ(out.rfind("Name:\t", 0), 0u) << out;
+  EXPECT_GT(out.size(), 100u);
+  FileBuffer fresh;
+  const std::optional<std::string_view> view = fresh.read(std::string(file));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->rfind("Name:\t", 0), 0u) << *view;
+  EXPECT_GT(view->size(), 100u);
+  EXPECT_EQ(view->back(), '\n');
 }
 
 TEST(ReadFile, RefusesWhatIsNotARegularReadableFile) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "engine/compile.h"
 #include "engine/files.h"
@@ -95,9 +96,11 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
     }
   };
 
-  std::string content;
+  FileBuffer buffer;
   for (const std::filesystem::path& file : iter_files(root, opts)) {
-    if (!read_file(file, content)) continue;
+    const std::optional<std::string_view> read = buffer.read(file);
+    if (!read) continue;
+    const std::string_view content = *read;
     const std::string& path = file.native();
     Plan plan;
     // `done` is the offset up to which the content has been carried over to
@@ -139,7 +142,7 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
     auto on_limit = [&](int32_t n) { warn(path, n); };
     for_each_matching_line(content, re, LineForm::kKeepCR, on_line, on_limit);
     if (plan.count == 0) continue;
-    plan.new_content.append(content, done);
+    plan.new_content.append(content.substr(done));
     if (content.back() != '\n') plan.new_content += '\n';
     if (plan.new_content == content) continue;
     plan.path = path;
