@@ -369,7 +369,8 @@ class NestingTest(CrateseekTest):
             (p + "!mid.tar", "pkg/inner.zip", 1, "tar"),
             (p, "top.txt", 0, "zip")])
         # The unopened inner zip is an archive by name: not searched as text.
-        proc = self.run_cs("search", "Needle", p, "--max-depth", "1")
+        proc = self.run_cs("search", "Needle", p, "--max-depth", "1",
+                           "--binary")
         self.assertEqual((proc.returncode, proc.out), (1, ""))
         self.assertEqual(self.listing("--no-nested"), [
             (p, "mid.tar", 0, "zip"), (p, "top.txt", 0, "zip")])
@@ -483,6 +484,32 @@ class CommandLineTest(CrateseekTest):
         rc, doc = self.json_run("search", "-e", "^a$", self.path, "-C", "2",
                                 "--name-glob", "*notes*")
         self.assertEqual(doc["hits"][0]["context"], "a | b | Needle")
+        # Matches are cut to 200 characters, a context line to 300 and
+        # joined context lines to 500.
+        long_line = "  " + "x" * 100 + "Needle" + "y" * 600 + "  "
+        p = self.put("long.gz", gzip.compress(
+            f"{'a' * 400}\n{long_line}\n".encode()))
+        rc, doc = self.json_run("search", "-e", "Needle.*", p)
+        hit = doc["hits"][0]
+        self.assertEqual(hit["match"], ("Needle" + "y" * 600)[:200])
+        self.assertEqual(hit["context"], long_line.strip()[:300])
+        rc, doc = self.json_run("search", "-e", "Needle.*", p, "-C", "1")
+        self.assertEqual(doc["hits"][0]["context"],
+                         ("a" * 400 + " | " + long_line.strip())[:500])
+
+    def test_max_results_ends_each_walk(self):
+        # Once the cap is reached, the rest of the input is not walked, and
+        # every later input stops after its first member.
+        first = self.put("one.zip", zip_bytes(
+            [("a.txt", b"Needle"), ("b.txt", b"Needle"), ("c.txt", b"x")]))
+        second = self.put("two.zip", zip_bytes(
+            [("d.txt", b"Needle"), ("e.txt", b"Needle")]))
+        rc, doc = self.json_run("search", "Needle", first, second,
+                                "--max-results", "1", "--mode", "content")
+        self.assertEqual(rc, 0)
+        self.assertEqual([h["member"] for h in doc["hits"]], ["a.txt"])
+        self.assertEqual(doc["stats"], {"members": 2, "bytes": 12,
+                                        "archives": 2})
 
     def test_line_boundaries_and_columns(self):
         text = "x\r\ny Needle\rz\x0cNeedle \u2028é Needle\n".encode()
@@ -663,7 +690,8 @@ class ExtractTest(CrateseekTest):
 
     def test_unsafe_paths_are_refused(self):
         for member in ("../sentinel.txt", "a/../../sentinel.txt",
-                       self.sentinel, "C:/sentinel.txt", "C:sentinel.txt"):
+                       self.sentinel, "C:/sentinel.txt", "C:sentinel.txt",
+                       "../out-sibling.txt"):
             with self.subTest(member=member):
                 p = self.put("evil.tar", tar_bytes(
                     [(member, b"overwritten"), ("ok.txt", b"fine")]))
@@ -803,6 +831,20 @@ class CapsTest(CrateseekTest):
                                     "--max-total", str(8 * MIB))
         self.assertIn("max-total-bytes exceeded; stopping (zip-bomb guard)",
                       err)
+
+    def test_max_total_counts_members_read_without_decoding(self):
+        # Plain tar entries and plain files cost no decoding, yet their
+        # bytes count toward the run's total like any other member's.
+        tar = self.put("plain.tar", tar_bytes([("a.txt", bytes(3 * MIB)),
+                                               ("b.txt", bytes(3 * MIB))]))
+        plain = self.put("later.bin", bytes(MIB))
+        rc, doc = self.json_run("list", tar, plain, "--max-total",
+                                str(4 * MIB))
+        guard = "max-total-bytes exceeded; stopping (zip-bomb guard)"
+        self.assertEqual([m["path"] for m in doc["members"]], ["a.txt"])
+        self.assertEqual(doc["errors"], [guard, guard])
+        self.assertEqual(doc["stats"], {"members": 3, "bytes": 7 * MIB,
+                                        "archives": 2})
 
     def test_7z_member_output_is_cut_at_max_member(self):
         data = sevenz_bytes([("big.bin", bytes(64 * MIB)),
