@@ -408,6 +408,11 @@ def _inflate_chunks(data):
     return dec.unused_data + data[pos:]
 
 
+# What the gzip reader raises for a bad header: its own type from Python 3.8,
+# a plain OSError before.
+BAD_GZIP = getattr(gzip, "BadGzipFile", OSError)
+
+
 def _gunzip_chunks(data):
     """Concatenated gzip members; zero bytes between and after them are
     padding."""
@@ -417,7 +422,7 @@ def _gunzip_chunks(data):
         if not rest:
             return
         if rest[:2] != b"\x1f\x8b":
-            raise gzip.BadGzipFile("Not a gzipped file (%r)" % rest[:2])
+            raise BAD_GZIP("Not a gzipped file (%r)" % rest[:2])
         rest = yield from _inflate_chunks(rest)
 
 
