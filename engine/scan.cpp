@@ -75,7 +75,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
   if (total_counter) total_counter->exchange(result.files_total);
 
   const std::string* tmpl = replace_mode ? &repl : nullptr;
-  std::string content;
+  FileBuffer buffer;
   for (const auto& file : files) {
     if (cancelled()) {
       result.cancelled = true;
@@ -83,7 +83,9 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
     }
     result.files_done += 1;
     if (done_counter) done_counter->exchange(result.files_done);
-    if (!read_file(file, content)) continue;
+    const std::optional<std::string_view> read = buffer.read(file);
+    if (!read) continue;
+    const std::string_view content = *read;
 
     FileGroup group;
     group.path = file.string();
