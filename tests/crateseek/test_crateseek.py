@@ -256,11 +256,13 @@ class FormatsTest(CrateseekTest):
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(self.warnings(proc),
                          ["7z tool not found (needed for 7z/rar)"])
-        # RAR is recognised by its signature, whatever the name says.
-        rar = self.put("packed.bin", b"Rar!\x1a\x07\x01\x00" + bytes(40))
-        proc = self.run_cs("list", rar, env=env)
-        self.assertEqual(self.warnings(proc),
-                         ["7z tool not found (needed for 7z/rar)"])
+        # RAR (both signatures) is recognised whatever the name says.
+        for signature in (b"Rar!\x1a\x07\x00", b"Rar!\x1a\x07\x01\x00"):
+            with self.subTest(signature=signature):
+                rar = self.put("packed.bin", signature + bytes(40))
+                proc = self.run_cs("list", rar, env=env)
+                self.assertEqual(self.warnings(proc),
+                                 ["7z tool not found (needed for 7z/rar)"])
         zs = self.put("b.txt.zst", zst(b"Needle"))
         proc = self.run_cs("list", zs, env=env)
         self.assertEqual(proc.returncode, 0)
@@ -386,19 +388,22 @@ class NestingTest(CrateseekTest):
     def test_directory_walk_takes_archives_in_name_order(self):
         d = os.path.join(self.dir, "tree")
         os.makedirs(os.path.join(d, "sub"))
-        for name in ("b.zip", "a.tar.gz", "sub/c.gz", "skip.txt"):
+        for name in ("b.zip", "a.tar.gz", "sub/c.gz", "sub/d.zstd",
+                     "skip.txt"):
             data = {"b.zip": zip_bytes([("x.txt", b"Needle b")]),
                     "a.tar.gz": gzip.compress(tar_bytes(
                         [("y.txt", b"Needle a")])),
                     "sub/c.gz": gzip.compress(b"Needle c"),
+                    "sub/d.zstd": zst(b"Needle d"),
                     "skip.txt": b"Needle skip"}[name]
             self.put(os.path.join("tree", name), data)
         rc, doc = self.json_run("search", "Needle", "tree")
         self.assertEqual([h["archive"] for h in doc["hits"]],
                          [os.path.join("tree", "a.tar.gz"),
                           os.path.join("tree", "b.zip"),
-                          os.path.join("tree", "sub", "c.gz")])
-        self.assertEqual(doc["stats"]["archives"], 3)
+                          os.path.join("tree", "sub", "c.gz"),
+                          os.path.join("tree", "sub", "d.zstd")])
+        self.assertEqual(doc["stats"]["archives"], 4)
 
 
 class CommandLineTest(CrateseekTest):
@@ -429,8 +434,12 @@ class CommandLineTest(CrateseekTest):
         self.assertEqual(len(outputs), 1, outputs)
         self.assertEqual(outputs.pop().count("\n"), 2)
         # After "--" a dashed argument is the pattern; "-1" is in main.c.
-        proc = self.run_cs("search", "--mode", "content", "--", "-1", p)
-        self.assertEqual(proc.out, p + "!src/main.c:2:17: if (x) return -1;\n")
+        for dashed in ("-1", "-1;"):
+            with self.subTest(pattern=dashed):
+                proc = self.run_cs("search", "--mode", "content", "--",
+                                   dashed, p)
+                self.assertEqual(proc.out,
+                                 p + "!src/main.c:2:17: if (x) return -1;\n")
         # A value that begins with a dash stays the option's value.
         proc = self.run_cs("search", "x", p, "--ext", "-nothing")
         self.assertEqual(proc.returncode, 1)
@@ -831,6 +840,22 @@ class CapsTest(CrateseekTest):
                                     "--max-total", str(8 * MIB))
         self.assertIn("max-total-bytes exceeded; stopping (zip-bomb guard)",
                       err)
+
+    def test_compressed_tar_larger_than_max_member_stays_searchable(self):
+        # The cap applies to each entry of a compressed tar, not to the
+        # whole decoded tarball.
+        t = tar_bytes([("a.bin", bytes(3 * MIB)), ("b.bin", bytes(3 * MIB)),
+                       ("c.txt", b"Needle")])
+        for name, data in (("t.tar.gz", gzip.compress(t)),
+                           ("t.tar.xz", lzma.compress(t)),
+                           ("t.tar.zst", zst(t))):
+            with self.subTest(name=name):
+                rc, doc = self.json_run("search", "Needle", self.put(name, data),
+                                        "--max-member", str(4 * MIB))
+                self.assertEqual(doc["errors"], [])
+                self.assertEqual(doc["stats"]["members"], 3)
+                self.assertEqual([h["member"] for h in doc["hits"]],
+                                 ["c.txt"])
 
     def test_max_total_counts_members_read_without_decoding(self):
         # Plain tar entries and plain files cost no decoding, yet their
