@@ -801,9 +801,11 @@ def walk_archive(run, blob, name, label, depth):
 # Matching
 
 LEADING_FLAGS = re.compile(r"^\(\?[aiLmsux]+\)")
-# Constructs that look beyond one line, where a whole-text scan could miss a
-# line's match; such patterns are matched line by line only.
-CROSS_LINE = re.compile(r"\\[AZ]|\(\?[=!<(-]")
+# Constructs that look beyond one line, or that never give back what they
+# took (atomic groups, possessive repeats: one that swallows a line end
+# cannot retreat to the line's own end), where a whole-text scan could miss
+# a line's match; such patterns are matched line by line only.
+CROSS_LINE = re.compile(r"\\[AZ]|\(\?[=!<(>-]|[*+?}]\+")
 RARE_BREAKS = ("\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x85", "\u2028",
                "\u2029")
 

@@ -540,6 +540,9 @@ class CommandLineTest(CrateseekTest):
             (["-e", "^ab"], [(1, 1)]),
             (["-e", r"a\s+b"], []),          # never across a line end
             (["-e", "^$"], [(5, 1)]),        # the empty line, nothing more
+            # Repeats that never give back what they took, even a line end.
+            (["-e", r"b(?>\s*)$"], [(1, 2), (2, 6), (4, 1), (6, 6)]),
+            (["-e", r"b\s*+$"], [(1, 2), (2, 6), (4, 1), (6, 6)]),
             (["-w", "ab"], [(1, 1), (2, 5), (6, 5)]),
             (["-i", "AB"], [(1, 1), (2, 2), (2, 5), (6, 5)]),
         ]
