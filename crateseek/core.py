@@ -805,7 +805,7 @@ LEADING_FLAGS = re.compile(r"^\(\?[aiLmsux]+\)")
 # took (atomic groups, possessive repeats: one that swallows a line end
 # cannot retreat to the line's own end), where a whole-text scan could miss
 # a line's match; such patterns are matched line by line only.
-CROSS_LINE = re.compile(r"\\[AZ]|\(\?[=!<(>-]|[*+?}]\+")
+CROSS_LINE = re.compile(r"\\[AZz]|\(\?[=!<(>-]|[*+?}]\+")
 RARE_BREAKS = ("\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x85", "\u2028",
                "\u2029")
 
