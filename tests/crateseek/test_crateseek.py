@@ -844,6 +844,26 @@ class CapsTest(CrateseekTest):
         self.assertIn("max-total-bytes exceeded; stopping (zip-bomb guard)",
                       err)
 
+    def test_default_caps(self):
+        # A tar header that declares the size is enough to meet the default
+        # member cap of 256 MiB; the missing data then fails the tar.
+        default = 256 * MIB
+        for size, skipped in ((default, False), (default + 1, True)):
+            with self.subTest(size=size):
+                info = tarfile.TarInfo("big.bin")
+                info.size = size
+                path = self.put("declared.tar",
+                                info.tobuf(tarfile.USTAR_FORMAT) + bytes(512))
+                rc, doc = self.json_run("list", path)
+                self.assertEqual(
+                    f"skip oversize big.bin ({size} bytes)" in doc["errors"],
+                    skipped, doc["errors"])
+        # At most 10000 hits are reported by default.
+        path = self.put("many.txt.gz", gzip.compress(b"Needle\n" * 10001))
+        rc, doc = self.json_run("search", "Needle", path)
+        self.assertEqual(len(doc["hits"]), 10000)
+        self.assertEqual(doc["hits"][-1]["line"], 10000)
+
     def test_compressed_tar_larger_than_max_member_stays_searchable(self):
         # The cap applies to each entry of a compressed tar, not to the
         # whole decoded tarball.
