@@ -208,7 +208,7 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
   return result;
 }
 
-std::string accept_spec(const std::vector<FileGroup>& groups,
+std::string accept_list(const std::vector<FileGroup>& groups,
                         bool selected_only) {
   std::map<std::string, std::vector<const FileGroup*>> by_archive;
   for (const FileGroup& g : groups)
@@ -241,7 +241,7 @@ std::vector<std::string> run_archive_apply(const std::string& spec,
       dir.write_file("torvane-spec-" + pid_text() + ".tsv", spec, err);
   if (path.empty())
     return {"ERR\t" +
-            escape_field("cannot write the accept specification: " + err)};
+            escape_field("cannot write the accept list: " + err)};
   std::vector<std::string> args = {"gui-apply", path};
   if (!window_form) return run_archive_helper(args);
   std::atomic<int32_t> done{0}, total{0};
@@ -271,7 +271,7 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only) {
   ArchiveApplyAnswer answer =
-      read_apply_answer(run_archive_apply(accept_spec(groups, selected_only),
+      read_apply_answer(run_archive_apply(accept_list(groups, selected_only),
                                           true));
   ApplyReport report;
   report.files = answer.archives;

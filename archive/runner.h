@@ -2,7 +2,7 @@
 // temporary directory, started with a Python 3 interpreter directly (never
 // through a shell), and its standard output read as tab-separated record
 // lines. Also the readings of its answers into the engine's records and
-// the accept specification handed to "gui-apply".
+// the accept list handed to "gui-apply".
 #pragma once
 
 #include <atomic>
@@ -73,13 +73,13 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
                          std::atomic<int32_t>* done,
                          std::atomic<int32_t>* total);
 
-// The accept specification for archive groups: "SELECTED_ONLY", then per
+// The accept list for archive groups: "SELECTED_ONLY", then per
 // distinct archive in ascending byte order its ARCHIVE line (hash and time
 // of its first group), the MEMBER line of each of its groups in list order
 // with the group's selected flag, and under each the LINE of every item
 // (with `selected_only`, only the selected items). Groups of plain files
 // (empty `archive`) are left out.
-std::string accept_spec(const std::vector<FileGroup>& groups,
+std::string accept_list(const std::vector<FileGroup>& groups,
                         bool selected_only);
 
 // Runs "gui-apply" on `spec`, written as "torvane-spec-" + pid + ".tsv" in a
@@ -99,7 +99,7 @@ struct ArchiveApplyAnswer {
 };
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
 
-// The window's accept of archive groups: the specification, gui-apply
+// The window's accept of archive groups: the accept list, gui-apply
 // (window form) and its answer as an ApplyReport: files = archives
 // rewritten, the backup directory, the conflicts, and every error message
 // joined by " | " in `error`.

@@ -136,7 +136,7 @@ TEST(AcceptSpec, ListsArchivesInOrderWithTheirMembersAndLines) {
       group("a\tb.tar", "x\ny", false, {on}),
       group("z.zip", "m2", false, {off}),
   };
-  EXPECT_EQ(accept_spec(groups, false),
+  EXPECT_EQ(accept_list(groups, false),
             "SELECTED_ONLY\t0\n"
             "ARCHIVE\ta\\tb.tar\th-a\tb.tar\t7\n"
             "MEMBER\tx\\ny\t0\n"
@@ -147,7 +147,7 @@ TEST(AcceptSpec, ListsArchivesInOrderWithTheirMembersAndLines) {
             "LINE\t4\t1\ttwo\n"
             "MEMBER\tm2\t0\n"
             "LINE\t4\t1\ttwo\n");
-  EXPECT_EQ(accept_spec(groups, true),
+  EXPECT_EQ(accept_list(groups, true),
             "SELECTED_ONLY\t1\n"
             "ARCHIVE\ta\\tb.tar\th-a\tb.tar\t7\n"
             "MEMBER\tx\\ny\t0\n"
@@ -292,7 +292,7 @@ TEST_F(HelperRun, UnusableTemporaryDirectory) {
     lines = run_archive_apply("SELECTED_ONLY\t0\n", window);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(
-        lines[0].rfind("ERR\tcannot write the accept specification: ", 0),
+        lines[0].rfind("ERR\tcannot write the accept list: ", 0),
         0u)
         << lines[0];
   }
@@ -366,7 +366,7 @@ TEST_F(HelperRun, RecordsLongerThanOnePieceAreDroppedWhole) {
   }
 }
 
-TEST_F(HelperRun, ApplyThroughTheSpecificationFile) {
+TEST_F(HelperRun, ApplyThroughTheAcceptFile) {
   python(
       "import gzip\n"
       "open('root/n.txt.gz', 'wb').write(gzip.compress(b'foo\\r\\nkeep\\n'))"

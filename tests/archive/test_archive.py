@@ -201,8 +201,8 @@ class ArchiveTest(unittest.TestCase):
     def assertTmpEmpty(self):
         self.assertEqual(os.listdir(self.tmp), [])
 
-    def scan_to_spec(self, scan_out, selected_only="0"):
-        """The accept specification built from a gui-scan answer, as the
+    def scan_to_accept_list(self, scan_out, selected_only="0"):
+        """The accept list built from a gui-scan answer, as the
         console builds it."""
         lines = ["SELECTED_ONLY\t" + selected_only]
         for line in scan_out.splitlines():
@@ -521,7 +521,7 @@ class Accept(ArchiveTest):
         a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         b = self.put("b.tar", tar_bytes(""))
         rc, scan, err = self.helper(*scan_args("root", "foo", "bar"))
-        spec = self.scan_to_spec(scan)
+        spec = self.scan_to_accept_list(scan)
         cases = [
             ("time moved", lambda: os.utime(a, ns=(5, 5))),
             ("content changed", lambda: self.put(
@@ -564,7 +564,7 @@ class Accept(ArchiveTest):
             with self.subTest(selected_only=selected_only):
                 rc, scan, err = self.helper(*scan_args("root", "foo",
                                                        template))
-                spec = self.scan_to_spec(scan, selected_only)
+                spec = self.scan_to_accept_list(scan, selected_only)
                 text = read_bytes(spec).decode()
                 if not selected_only:
                     text = text.replace("SELECTED_ONLY\t\n", "")
