@@ -1,6 +1,5 @@
 #include "engine/replace.h"
 
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -104,25 +103,15 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
     const std::string& path = file.native();
     Plan plan;
     // `done` is the offset up to which the content has been carried over to
-    // the new content; `line_no` is the number of the line that starts there.
+    // the new content.
     size_t done = 0;
-    int32_t line_no = 1;
-    auto on_line = [&](int32_t n, std::string_view) {
+    auto on_line = [&](int32_t n, std::string_view old_line) {
       if (plan.new_content.empty())
         plan.new_content.reserve(content.size() + content.size() / 8 + 16);
-      size_t start = done;
-      for (; line_no < n; ++line_no) {
-        const void* lf =
-            std::memchr(content.data() + start, '\n', content.size() - start);
-        start = static_cast<const char*>(lf) - content.data() + 1;
-      }
-      const void* lf =
-          std::memchr(content.data() + start, '\n', content.size() - start);
-      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) -
-                                                  content.data())
-                            : content.size();
+      // With kKeepCR the line is a view into `content`.
+      const size_t start = static_cast<size_t>(old_line.data() - content.data());
+      const size_t end = start + old_line.size();
       plan.new_content.append(content, done, start - done);
-      const std::string_view old_line(content.data() + start, end - start);
       Rewrite r = rewrite_line(old_line, re, &repl, opts.replace_regex);
       if (r.limit) {
         warn(path, n);

@@ -18,7 +18,8 @@ enum class LineForm {
 };
 
 // Called with the 1-based number and the text (in `form`) of each line that
-// holds at least one match, in line order. Return false to stop the search.
+// holds at least one match, in line order. With LineForm::kKeepCR the text
+// is a view into the searched content. Return false to stop the search.
 using LineVisitor = std::function<bool(int32_t line, std::string_view text)>;
 
 // Called with the number of a line on which the matcher hit a resource limit,

@@ -18,6 +18,11 @@ Lines found_by_searcher(std::string_view content, const Regex& re,
   for_each_matching_line(
       content, re, form,
       [&](int32_t line, std::string_view text) {
+        // Lines kept as they are come as views into the content itself.
+        if (form == LineForm::kKeepCR) {
+          EXPECT_GE(text.data(), content.data());
+          EXPECT_LE(text.data() + text.size(), content.data() + content.size());
+        }
         out.emplace_back(line, std::string(text));
         return true;
       },
