@@ -1,11 +1,10 @@
 #include "console/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "engine/checked_io.h"
 
 namespace torvane {
 
@@ -29,16 +28,7 @@ bool Output::flush() {
 }
 
 void Output::write_buffer() {
-  size_t done = 0;
-  while (done < buf_.size()) {
-    const ssize_t n = write(fd_, buf_.data() + done, buf_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n == 0 ? "nothing was written" : std::strerror(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int e = write_all(fd_, buf_)) error_ = std::strerror(e);
   buf_.clear();
 }
 

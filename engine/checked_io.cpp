@@ -16,18 +16,23 @@ std::string reason(const char* what) {
 
 }  // namespace
 
-bool write_close(int fd, std::string_view data, std::string& err) {
+int write_all(int fd, std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      err = reason("write failed");
-      close(fd);
-      return false;
-    }
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
     done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+bool write_close(int fd, std::string_view data, std::string& err) {
+  if (int e = write_all(fd, data)) {
+    err = std::string("write failed: ") + std::strerror(e);
+    close(fd);
+    return false;
   }
   if (close(fd) != 0) {
     err = reason("close failed");

@@ -8,6 +8,11 @@
 
 namespace torvane {
 
+// Writes all of `data` to the open file `fd`, going on after short and
+// interrupted writes. Returns 0, or the errno of the write that failed
+// (ENOSPC for one that took no byte).
+int write_all(int fd, std::string_view data);
+
 // Writes all of `data` to the open file `fd`, then closes `fd` (also on
 // failure). On failure returns false with `err` set.
 bool write_close(int fd, std::string_view data, std::string& err);
