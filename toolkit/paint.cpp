@@ -48,8 +48,10 @@ void draw_text_centred(Display* display, Drawable drawable, GC gc,
 int nearest_boundary(const SStyle& style, std::string_view text, int target) {
   int best = 0;
   int best_dist = std::abs(target);
+  int width = 0;  // of the first i bytes
   for (std::size_t i = 1; i <= text.size(); ++i) {
-    const int dist = std::abs(text_width(style, text.substr(0, i)) - target);
+    width += text_width(style, text.substr(i - 1, 1));
+    const int dist = std::abs(width - target);
     if (dist < best_dist) {
       best = static_cast<int>(i);
       best_dist = dist;

@@ -15,6 +15,8 @@ inline bool hit_test(int x1, int y1, int x2, int y2, int x, int y) {
 }
 
 // Width of `text` in the style's font, or 8 pixels per byte without one.
+// Widths add up: a text is as wide as the sum of its bytes (core fonts have
+// no kerning), so a caller walking a text may sum them byte by byte.
 int text_width(const SStyle& style, std::string_view text);
 
 // The pixel of an 8-bit colour (see xf::alloc_color_cached).
