@@ -204,14 +204,16 @@ void GtkEntry::draw() {
   if (!text.empty()) {
     const unsigned long fg = text_pixel(*this, style);
     const bool stars = masked && !reveal;
+    int x = screen_x(0);
     for (int i = 0; i < length(); ++i) {
-      const int x = screen_x(i);
-      const int right = x + (char_x(style, i + 1) - char_x(style, i));
-      if (right <= x1 + 3 || x >= x2 - 3) continue;
-      const std::string_view byte =
-          stars ? std::string_view("*")
-                : std::string_view(text).substr(static_cast<std::size_t>(i), 1);
-      draw_text(display, window, gc, style, fg, x, baseline, byte);
+      const std::string_view real =
+          std::string_view(text).substr(static_cast<std::size_t>(i), 1);
+      const int right = x + text_width(style, real);
+      if (right > x1 + 3 && x < x2 - 3) {
+        draw_text(display, window, gc, style, fg, x, baseline,
+                  stars ? std::string_view("*") : real);
+      }
+      x = right;
     }
   }
   if (text.empty() && !has_selection()) {
