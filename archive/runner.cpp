@@ -34,10 +34,9 @@ int32_t atoi_like(const std::string& text) {
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-// What one run of the helper gave: whether the interpreter started, its
-// exit status, and the lines to answer.
+// What one run of the helper gave: its exit status (-1 when it did not
+// start) and the lines to answer.
 struct RunOutcome {
-  bool started = false;
   int status = -1;
   std::vector<std::string> lines;
 };
@@ -70,7 +69,6 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
                                : ChildOutput::kPipe,
                    err))
     return outcome;
-  outcome.started = true;
   std::string line;
   bool in_long_line = false;
   while (child.read_line(line)) {
@@ -118,12 +116,8 @@ std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args, std::atomic<int32_t>& done,
     std::atomic<int32_t>& total) {
   RunOutcome outcome = run_helper(args, true, &done, &total);
-  if (!outcome.started) {
-    // A script that could not be written says so; a missing interpreter
-    // gets the usual message.
-    if (outcome.lines.empty()) outcome.lines.push_back(kHelperFailed);
-    return outcome.lines;
-  }
+  // A helper that never started has status -1: a missing interpreter gets
+  // the usual message, a script that could not be written its own ERR.
   if (outcome.lines.empty() && outcome.status != 0)
     outcome.lines.push_back(kHelperFailed);
   return outcome.lines;
