@@ -659,16 +659,27 @@ def _parse_7z_listing(text):
     return paths
 
 
+@contextlib.contextmanager
+def spilled(blob, filename):
+    """Writes blob to a new file `filename` in a fresh private (0700)
+    temporary directory for a program that reads archives only from files;
+    yields the file's path. The directory and all in it go afterwards."""
+    tmp = tempfile.mkdtemp(prefix="cseek-")
+    try:
+        path = os.path.join(tmp, filename)
+        with open(path, "xb") as fh:
+            fh.write(blob)
+        yield path
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def _sevenz_members(run, blob, name, label, depth):
     tool = shutil.which("7z")
     if tool is None:
         run.warn("7z tool not found (needed for 7z/rar)")
         return
-    tmp = tempfile.mkdtemp(prefix="cseek-")
-    try:
-        archive = os.path.join(tmp, "a" + (ext_of(name) or ".7z"))
-        with open(archive, "xb") as fh:
-            fh.write(blob)
+    with spilled(blob, "a" + (ext_of(name) or ".7z")) as archive:
         rc, out, err = _run_listing([tool, "l", "-slt", "-ba", "--",
                                      archive])
         if rc != 0:
@@ -692,8 +703,6 @@ def _sevenz_members(run, blob, name, label, depth):
                 continue
             data = sink.value()
             yield Member(label, n, len(data), depth, "7z", data)
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def _morvy_members(run, blob, label, depth):
@@ -702,17 +711,13 @@ def _morvy_members(run, blob, label, depth):
         run.warn("morvy-bin not found (set MORVY_BIN)")
         return
     env = tool_env(os.path.dirname(tool))
-    tmp = tempfile.mkdtemp(prefix="cseek-")
-    try:
-        archive = os.path.join(tmp, "a.morvy")
-        with open(archive, "xb") as fh:
-            fh.write(blob)
+    with spilled(blob, "a.morvy") as archive:
         rc, out, err = _run_listing([tool, "-l", archive], env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
             run.warn("morvy list failed: " + excerpt)
             return
-        outdir = os.path.join(tmp, "out")
+        outdir = os.path.join(os.path.dirname(archive), "out")
         rc, out, err = _run_listing([tool, "-d", "-y", archive, outdir],
                                     env=env)
         if rc != 0:
@@ -738,8 +743,6 @@ def _morvy_members(run, blob, label, depth):
                     continue
                 run.spend(len(data))
                 yield Member(label, rel, len(data), depth, "morvy", data)
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def _members(run, blob, name, label, depth):
