@@ -89,10 +89,7 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
   if (!compiled) return plans;
   const Regex& re = *compiled;
   auto warn = [warnings](const std::string& path, int32_t n) {
-    if (warnings != nullptr) {
-      warnings->push_back(path + ":" + std::to_string(n) +
-                          ": pattern too complex for this line, skipped");
-    }
+    if (warnings != nullptr) warnings->push_back(limit_warning(path, n));
   };
 
   FileBuffer buffer;

@@ -60,6 +60,11 @@ bool buffer_search(std::string_view buf, const Regex& re,
 
 }  // namespace
 
+std::string limit_warning(const std::string& path, int32_t line) {
+  return path + ":" + std::to_string(line) +
+         ": pattern too complex for this line, skipped";
+}
+
 bool for_each_matching_line(std::string_view content, const Regex& re,
                             LineForm form, const LineVisitor& on_line,
                             const LimitVisitor& on_limit) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/regex.h"
@@ -25,6 +26,10 @@ using LineVisitor = std::function<bool(int32_t line, std::string_view text)>;
 // Called with the number of a line on which the matcher hit a resource limit,
 // so that neither a match nor its absence could be established.
 using LimitVisitor = std::function<void(int32_t line)>;
+
+// The warning for such a line of the file `path`:
+// "PATH:N: pattern too complex for this line, skipped".
+std::string limit_warning(const std::string& path, int32_t line);
 
 // Lines are the pieces of `content` between line feeds; a final piece after
 // the last line feed is a line only when it is non-empty. Returns false when
