@@ -52,19 +52,26 @@ void GtkTextView::build_lines(const SStyle& style,
     if (!wrap || narrow) {
       out.emplace_back(s, e - s);
     } else {
+      // Widths add up byte by byte (see text_width): the rest of the line is
+      // measured once, and each break is found by summing byte widths.
+      int rest = width(s, e - s);
       while (true) {
-        if (width(s, e - s) <= avail) {
+        if (rest <= avail) {
           out.emplace_back(s, e - s);
           break;
         }
         int longest = 0;
         int at_space = 0;
-        for (int n = 1; n <= e - s && width(s, n) <= avail; ++n) {
+        int fits = 0;  // width of the first n bytes
+        for (int n = 1; n <= e - s; ++n) {
+          fits += width(s + n - 1, 1);
+          if (fits > avail) break;
           longest = n;
           if (text[static_cast<std::size_t>(s + n - 1)] == ' ') at_space = n;
         }
         const int taken = at_space > 0 ? at_space : std::max(longest, 1);
         out.emplace_back(s, taken);
+        rest -= width(s, taken);
         s += taken;
         if (s >= e) break;
       }
