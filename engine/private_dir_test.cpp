@@ -15,31 +15,10 @@ namespace fs = std::filesystem;
 namespace torvane {
 namespace {
 
-// Points TMPDIR at a directory for the life of the object.
-class ScopedTmpdir {
- public:
-  explicit ScopedTmpdir(const std::string& dir) {
-    const char* old = std::getenv("TMPDIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-  ~ScopedTmpdir() {
-    if (had_)
-      setenv("TMPDIR", old_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
-  ScopedTmpdir env(tmp.path().string());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
   std::string dir, file;
   {
     PrivateDir pd("torvane-run-");
@@ -70,7 +49,7 @@ TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
 TEST(PrivateDir, NeverFollowsALinkPlantedInside) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
-  ScopedTmpdir env(tmp.path().string());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
   fs::path victim = tmp / "victim";
   testing::write_bytes(victim, "keep");
   {
@@ -88,7 +67,7 @@ TEST(PrivateDir, NeverFollowsALinkPlantedInside) {
 TEST(PrivateDir, RefusesNamesThatLeaveTheDirectory) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
-  ScopedTmpdir env(tmp.path().string());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
   PrivateDir pd("torvane-run-");
   ASSERT_TRUE(pd.ok());
   for (const char* name : {"", ".", "..", "../x", "a/b"}) {
@@ -102,7 +81,7 @@ TEST(PrivateDir, RefusesNamesThatLeaveTheDirectory) {
 TEST(PrivateDir, ReportsAnUnusableTemporaryDirectory) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
-  ScopedTmpdir env((tmp / "missing").string());
+  testing::ScopedEnv env("TMPDIR", (tmp / "missing").string());
   PrivateDir pd("torvane-run-");
   EXPECT_FALSE(pd.ok());
   EXPECT_NE(pd.error().find("missing"), std::string::npos) << pd.error();

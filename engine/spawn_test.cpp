@@ -41,15 +41,14 @@ TEST(FindProgram, SearchesPathForExecutableFilesOnly) {
   fs::permissions(tmp / "b" / "tool", fs::perms::owner_all);
   fs::create_directory(tmp / "b" / "dir-tool");
 
-  const char* old = std::getenv("PATH");
-  std::string saved = old ? old : "";
-  std::string path = (tmp / "a").string() + ":" + (tmp / "b").string();
-  setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(find_program("tool"), (tmp / "b" / "tool").string());
-  EXPECT_EQ(find_program("dir-tool"), "");
-  EXPECT_EQ(find_program("no-such-tool"), "");
-  EXPECT_EQ(find_program(""), "");
-  setenv("PATH", saved.c_str(), 1);
+  {
+    testing::ScopedEnv path("PATH",
+                            (tmp / "a").string() + ":" + (tmp / "b").string());
+    EXPECT_EQ(find_program("tool"), (tmp / "b" / "tool").string());
+    EXPECT_EQ(find_program("dir-tool"), "");
+    EXPECT_EQ(find_program("no-such-tool"), "");
+    EXPECT_EQ(find_program(""), "");
+  }
 
   // A name with a slash is checked as it stands.
   EXPECT_EQ(find_program((tmp / "b" / "tool").string()),

@@ -1,8 +1,10 @@
 // Helpers for the engine's GoogleTest programs: a private temporary
-// directory, a scoped change of the working directory, whole-file I/O and a
-// child process whose standard output is captured. Test code only.
+// directory, a scoped change of the working directory or of an environment
+// variable, whole-file I/O and a child process whose standard output is
+// captured. Test code only.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +49,31 @@ class ScopedChdir {
 
  private:
   std::filesystem::path old_;
+};
+
+// Sets the environment variable `name` to `value` until the object goes
+// away, then puts back its old value, or unsets it when it had none.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 inline void write_bytes(const std::filesystem::path& path,
