@@ -1,6 +1,5 @@
 #include "console/apply_plans.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +44,7 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
   }
   const std::filesystem::path dir = res.backup_dir;
   const std::string manifest_path = (dir / kManifest).native();
-  const int manifest_fd =
-      open(manifest_path.c_str(),
-           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int manifest_fd = open_new_file(manifest_path);
   if (manifest_fd < 0) {
     res.errors.push_back("cannot create " + manifest_path + ": " +
                          std::strerror(errno) + "; nothing was changed");

@@ -65,10 +65,14 @@ bool read_raw(const std::filesystem::path& path, std::string& out,
   return true;
 }
 
+int open_new_file(const std::filesystem::path& path) {
+  return open(path.c_str(),
+              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 bool write_new_file(const std::filesystem::path& path, std::string_view data,
                     std::string& err) {
-  int fd = open(path.c_str(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = open_new_file(path);
   if (fd < 0) {
     err = reason("cannot create");
     return false;

@@ -22,6 +22,11 @@ bool write_close(int fd, std::string_view data, std::string& err);
 bool read_raw(const std::filesystem::path& path, std::string& out,
               std::string& err);
 
+// Opens a new file at `path` for writing: it must not exist yet (no link is
+// followed) and gets mode 0600. Returns the descriptor, or -1 with errno
+// set.
+int open_new_file(const std::filesystem::path& path);
+
 // Creates the file at `path`, which must not exist yet (no link is
 // followed), with mode 0600, and writes `data`. On failure returns false
 // with `err` set; a partly written file may be left behind.
