@@ -79,14 +79,6 @@ def sevenz_bytes(entries, workdir):
     return data
 
 
-def zeros_gz(n_mib):
-    comp = zlib.compressobj(9, zlib.DEFLATED, 31)
-    chunk = bytes(MIB)
-    parts = [comp.compress(chunk) for _ in range(n_mib)]
-    parts.append(comp.flush())
-    return b"".join(parts)
-
-
 def zeros_with(compressor, n_mib):
     chunk = bytes(MIB)
     parts = [compressor.compress(chunk) for _ in range(n_mib)]
@@ -808,7 +800,8 @@ class CapsTest(CrateseekTest):
             tgz += tar_gz.compress(bytes(MIB))
         tgz += tar_gz.flush()
         cls.bombs = {
-            "zeros.bin.gz": zeros_gz(300),
+            "zeros.bin.gz": zeros_with(
+                zlib.compressobj(9, zlib.DEFLATED, 31), 300),
             "zeros.bin.bz2": zeros_with(bz2.BZ2Compressor(9), 300),
             "zeros.bin.xz": zeros_with(lzma.LZMACompressor(preset=1), 300),
             "zeros.bin.zst": zst(zeros),
