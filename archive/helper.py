@@ -677,15 +677,10 @@ def write_zip(src, listed, selected_only, out, expected):
                 zf.writestr(zi, b"")
                 continue
             new, _ = member_edit(m, listed, selected_only)
-            if new is not None:
-                zf.writestr(zi, new)
-                expected[m.name] = hashlib.sha256(new).hexdigest()
-                continue
-            zi.file_size = m.size or 0  # lets zipfile decide on zip64
-            with m.open() as f, zf.open(zi, "w") as w:
-                h = Hashing(f)
-                copy_stream(h, w)
-            expected[m.name] = h.sha.hexdigest()
+            # The size up front lets zipfile decide on zip64.
+            zi.file_size = len(new) if new is not None else m.size or 0
+            with zf.open(zi, "w") as w:
+                write_member(w, m, new, expected)
 
 
 def write_tar(fmt, src, listed, selected_only, out, expected):
