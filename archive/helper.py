@@ -137,16 +137,21 @@ def read_limited(stream, limit):
     return b"".join(parts)
 
 
-def file_digest(path):
+def stream_digest(stream):
+    """(SHA-256 hex, size) of what is left to read in `stream`."""
     h, size = hashlib.sha256(), 0
-    with open(path, "rb") as f:
-        while True:
-            chunk = f.read(CHUNK)
-            if not chunk:
-                break
-            h.update(chunk)
-            size += len(chunk)
+    while True:
+        chunk = stream.read(CHUNK)
+        if not chunk:
+            break
+        h.update(chunk)
+        size += len(chunk)
     return h.hexdigest(), size
+
+
+def file_digest(path):
+    with open(path, "rb") as f:
+        return stream_digest(f)
 
 
 def tool_error(proc):
@@ -795,22 +800,12 @@ def member_digests(path, fmt, single_name):
             for m in src.members():
                 if not m.has_data:
                     continue
-                h = hashlib.sha256()
                 with m.open() as f:
-                    copy_stream(f, HashSink(h))
-                got[m.name] = h.hexdigest()
+                    got[m.name], _ = stream_digest(f)
         return got
     finally:
         if saved is not None:
             os.environ["TORVANE_DRAVEX"] = saved
-
-
-class HashSink:
-    def __init__(self, sha):
-        self.sha = sha
-
-    def write(self, data):
-        self.sha.update(data)
 
 
 def make_backup_dir():
