@@ -145,7 +145,7 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
     }
     std::string rebuilt = rebuild(content, lines);
     if (rebuilt == content) continue;
-    jobs.push_back({&g, content, std::move(rebuilt), count});
+    jobs.push_back({&g, std::move(content), std::move(rebuilt), count});
   }
 
   if (jobs.empty()) {
