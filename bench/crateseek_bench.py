@@ -72,8 +72,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--crateseek", required=True)
     ap.add_argument("--ugrep", default=shutil.which("ugrep") or "ugrep")
-    ap.add_argument("--corpus", default=os.path.join(
-        tempfile.gettempdir(), "torvane-bench-corpus"))
+    ap.add_argument("--corpus", help="corpus directory (see corpus.py)")
     ap.add_argument("--archives", default=os.path.join(
         tempfile.gettempdir(), "torvane-bench-archives"))
     ap.add_argument("--pattern", default="EXIT_FAILURE")
