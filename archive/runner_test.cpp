@@ -18,28 +18,7 @@ namespace torvane {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using testing::ScopedEnv;
 
 TEST(HelperScript, CarriesTheSourceBytesExactly) {
   const std::string source = testing::read_bytes(TORVANE_HELPER_SOURCE);
