@@ -546,7 +546,7 @@ def message_of(e):
 
 # ---- accept -----------------------------------------------------------------
 
-def parse_spec(path):
+def parse_accept_list(path):
     """[(archive path, hash, time, {member: (selected, {line: (new,
     count)})})] and the selected-only flag."""
     with open(path, "rb") as f:
@@ -880,12 +880,12 @@ def rebuild(path, fmt, members, selected_only):
             os.unlink(tmp)
 
 
-def gui_apply(spec_path):
+def gui_apply(list_path):
     try:
-        archives, selected_only = parse_spec(spec_path)
+        archives, selected_only = parse_accept_list(list_path)
     except OSError as e:
         emit("REPORT", 0, 0, "")
-        emit("ERR", esc("cannot read %s: %s" % (spec_path, message_of(e))))
+        emit("ERR", esc("cannot read %s: %s" % (list_path, message_of(e))))
         return 0
     conflicts, errors, verified, jobs = [], [], [], []
     for path, digest, mtime, members in archives:

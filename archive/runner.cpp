@@ -207,32 +207,32 @@ std::string accept_list(const std::vector<FileGroup>& groups,
   std::map<std::string, std::vector<const FileGroup*>> by_archive;
   for (const FileGroup& g : groups)
     if (!g.archive.empty()) by_archive[g.archive].push_back(&g);
-  std::string spec = std::string("SELECTED_ONLY\t") +
+  std::string text = std::string("SELECTED_ONLY\t") +
                      (selected_only ? "1" : "0") + "\n";
   for (const auto& [path, members] : by_archive) {
     const FileGroup& first = *members.front();
-    spec += "ARCHIVE\t" + escape_field(path) + "\t" + first.hash + "\t" +
+    text += "ARCHIVE\t" + escape_field(path) + "\t" + first.hash + "\t" +
             std::to_string(first.mtime) + "\n";
     for (const FileGroup* g : members) {
-      spec += "MEMBER\t" + escape_field(g->member) + "\t" +
+      text += "MEMBER\t" + escape_field(g->member) + "\t" +
               (g->selected ? "1" : "0") + "\n";
       for (const MatchItem& item : g->items) {
         if (selected_only && !item.selected) continue;
-        spec += "LINE\t" + std::to_string(item.line) + "\t" +
+        text += "LINE\t" + std::to_string(item.line) + "\t" +
                 std::to_string(item.count) + "\t" +
                 escape_field(item.new_text) + "\n";
       }
     }
   }
-  return spec;
+  return text;
 }
 
-std::vector<std::string> run_archive_apply(const std::string& spec,
+std::vector<std::string> run_archive_apply(const std::string& accept,
                                            bool window_form) {
   PrivateDir dir("torvane-");
   std::string err;
   std::string path =
-      dir.write_file("torvane-spec-" + pid_text() + ".tsv", spec, err);
+      dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, err);
   if (path.empty())
     return {"ERR\t" +
             escape_field("cannot write the accept list: " + err)};

@@ -82,10 +82,11 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
 std::string accept_list(const std::vector<FileGroup>& groups,
                         bool selected_only);
 
-// Runs "gui-apply" on `spec`, written as "torvane-spec-" + pid + ".tsv" in a
-// fresh 0700 directory under the temporary directory and removed after the
-// helper ends; the console or window form as `window_form` says.
-std::vector<std::string> run_archive_apply(const std::string& spec,
+// Runs "gui-apply" on the accept list `accept`, written as "torvane-spec-" +
+// pid + ".tsv" in a fresh 0700 directory under the temporary directory and
+// removed after the helper ends; the console or window form as
+// `window_form` says.
+std::vector<std::string> run_archive_apply(const std::string& accept,
                                            bool window_form);
 
 // The reading of a gui-apply answer, every text decoded.

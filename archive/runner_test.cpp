@@ -91,7 +91,7 @@ TEST(ReadScanAnswer, IncompleteAnswers) {
   EXPECT_EQ(r.total, 0);
 }
 
-TEST(AcceptSpec, ListsArchivesInOrderWithTheirMembersAndLines) {
+TEST(AcceptList, ListsArchivesInOrderWithTheirMembersAndLines) {
   auto group = [](std::string archive, std::string member, bool selected,
                   std::vector<MatchItem> items) {
     FileGroup g;

@@ -58,7 +58,7 @@ int run_archive_command(const std::vector<std::string>& args) {
   Output out(STDOUT_FILENO);
   const std::vector<std::string> answer = run_archive_helper(
       scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex));
-  std::string spec = "SELECTED_ONLY\t0\n";
+  std::string accept = "SELECTED_ONLY\t0\n";
   std::string archive, member;
   long long matches = 0, archives = 0;
   for (const std::string& line : answer) {
@@ -68,10 +68,10 @@ int run_archive_command(const std::vector<std::string>& args) {
     } else if (f[0] == "ARCHIVE" && f.size() >= 6) {
       archive = unescape_field(f[1]);
       ++archives;
-      spec += "ARCHIVE\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\n";
+      accept += "ARCHIVE\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\n";
     } else if (f[0] == "MEMBER" && f.size() >= 2) {
       member = unescape_field(f[1]);
-      spec += "MEMBER\t" + f[1] + "\t1\n";
+      accept += "MEMBER\t" + f[1] + "\t1\n";
     } else if (f[0] == "MATCH" && f.size() >= 5) {
       matches += std::atoll(f[2].c_str());
       if (replace) {
@@ -82,7 +82,7 @@ int run_archive_command(const std::vector<std::string>& args) {
         out.append(archive + "!" + member + ":" + f[1] + ": " +
                    unescape_field(f[3]) + "\n");
       }
-      spec += "LINE\t" + f[1] + "\t" + f[2] + "\t" + f[4] + "\n";
+      accept += "LINE\t" + f[1] + "\t" + f[2] + "\t" + f[4] + "\n";
     }
   }
   out.flush();
@@ -90,7 +90,7 @@ int run_archive_command(const std::vector<std::string>& args) {
                archives);
 
   if (replace && cl.apply && matches > 0) {
-    for (const std::string& line : run_archive_apply(spec, false)) {
+    for (const std::string& line : run_archive_apply(accept, false)) {
       const std::vector<std::string> f = split_fields(line);
       if (f[0] == "REPORT" && f.size() >= 4) {
         out.append("rebuilt " + f[1] + " archive(s), " + f[2] +

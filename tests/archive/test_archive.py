@@ -213,10 +213,10 @@ class ArchiveTest(unittest.TestCase):
                 lines.append("\t".join(["MEMBER", f[1], "1"]))
             elif f[0] == "MATCH":
                 lines.append("\t".join(["LINE", f[1], f[2], f[4]]))
-        spec = os.path.join(self.dir, "spec.tsv")
-        with open(spec, "w") as f:
+        accept = os.path.join(self.dir, "accept.tsv")
+        with open(accept, "w") as f:
             f.write("\n".join(lines) + "\n")
-        return spec
+        return accept
 
 
 def scan_args(root, find, repl, replace="1", find_regex="1", dravex="0"):
@@ -521,7 +521,7 @@ class Accept(ArchiveTest):
         a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         b = self.put("b.tar", tar_bytes(""))
         rc, scan, err = self.helper(*scan_args("root", "foo", "bar"))
-        spec = self.scan_to_accept_list(scan)
+        accept = self.scan_to_accept_list(scan)
         cases = [
             ("time moved", lambda: os.utime(a, ns=(5, 5))),
             ("content changed", lambda: self.put(
@@ -534,7 +534,7 @@ class Accept(ArchiveTest):
                 for n in self.backups():
                     shutil.rmtree(os.path.join(self.dir, n))
                 shutil.copy2(b, b + ".orig")
-                rc, out, err = self.helper("gui-apply", spec)
+                rc, out, err = self.helper("gui-apply", accept)
                 lines = out.splitlines()
                 self.assertEqual(lines[1], "CONFLICT\troot/a.zip")
                 self.assertEqual(lines[2], "VERIFIED\troot/b.tar")
@@ -544,7 +544,7 @@ class Accept(ArchiveTest):
 
         # With nothing else to do, everything conflicted.
         os.utime(b, ns=(7, 7))
-        rc, out, err = self.helper("gui-apply", spec)
+        rc, out, err = self.helper("gui-apply", accept)
         self.assertEqual(out, "REPORT\t0\t0\t\nCONFLICT\troot/a.zip\n"
                          "CONFLICT\troot/b.tar\n"
                          "ERR\tall selected archives conflicted\n")
@@ -564,23 +564,23 @@ class Accept(ArchiveTest):
             with self.subTest(selected_only=selected_only):
                 rc, scan, err = self.helper(*scan_args("root", "foo",
                                                        template))
-                spec = self.scan_to_accept_list(scan, selected_only)
-                text = read_bytes(spec).decode()
+                accept = self.scan_to_accept_list(scan, selected_only)
+                text = read_bytes(accept).decode()
                 if not selected_only:
                     text = text.replace("SELECTED_ONLY\t\n", "")
                 for old, replacement in edits:
                     text = text.replace(old, replacement)
-                with open(spec, "w") as f:
+                with open(accept, "w") as f:
                     f.write(text)
-                rc, out, err = self.helper("gui-apply", spec)
+                rc, out, err = self.helper("gui-apply", accept)
                 self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
                 data, _ = read_members(os.path.join(self.root, "a.zip"),
                                        "zip")
                 self.assertEqual(data, {"m.txt": want, "n.txt": b"foo\n"})
 
-        with open(spec, "w") as f:
+        with open(accept, "w") as f:
             f.write("SELECTED_ONLY\t0\n")
-        rc, out, err = self.helper("gui-apply", spec)
+        rc, out, err = self.helper("gui-apply", accept)
         self.assertEqual(out, "REPORT\t0\t0\t\n"
                          "ERR\tnothing selected to accept\n")
 
@@ -592,15 +592,15 @@ class Accept(ArchiveTest):
                 path = self.put(name, make({"m1.txt": b"foo\n",
                                             "m2.txt": b"keep\n"}))
                 st = os.stat(path)
-                spec = os.path.join(self.dir, "spec.tsv")
-                with open(spec, "w") as f:
+                accept = os.path.join(self.dir, "accept.tsv")
+                with open(accept, "w") as f:
                     f.write("SELECTED_ONLY\t0\n"
                             "ARCHIVE\troot/%s\t%s\t%d\n"
                             "MEMBER\tm1.txt\t1\nLINE\t1\t1\tbar\n"
                             "MEMBER\tm2.txt\t1\nLINE\t1\t1\tkeep\n"
                             % (name, hashlib.sha256(read_bytes(path))
                                .hexdigest(), st.st_mtime_ns))
-                rc, out, err = self.helper("gui-apply", spec)
+                rc, out, err = self.helper("gui-apply", accept)
                 self.assertTrue(out.startswith("REPORT\t1\t1\t"), out)
                 fmt = "zip" if name.endswith("zip") else "tar.gz"
                 self.assertEqual(read_members(path, fmt)[0],
