@@ -75,12 +75,6 @@ void print_hit(Output& out, const Hit& hit) {
   out.append("\n");
 }
 
-void warn_limit(const std::string& path, int32_t line) {
-  std::fprintf(stderr,
-               "warning: %s:%d: pattern too complex for this line, skipped\n",
-               path.c_str(), line);
-}
-
 int search(const CommandLine& cl) {
   std::string err;
   const std::optional<Regex> re =
@@ -103,7 +97,7 @@ int search(const CommandLine& cl) {
           print_hit(out, Hit{path, line, text});
           return ++hits < kMaxHits && out.ok();
         },
-        [&](int32_t line) { warn_limit(path, line); });
+        [&](int32_t line) { print_limit_warning(path, line); });
     return hits < kMaxHits && out.ok();
   });
   if (int status = finish_stdout(out)) return status;

@@ -44,11 +44,6 @@ int32_t count_line_feeds(std::string_view text) {
   return static_cast<int32_t>(n);
 }
 
-void warn_limit(const std::string& path, int32_t line) {
-  std::fprintf(stderr, "warning: %s:%d: pattern too complex for this line, skipped\n",
-               path.c_str(), line);
-}
-
 }  // namespace
 
 ScanResult scan_groups(const std::string& root, const std::string& find,
@@ -104,7 +99,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
       }
       Rewrite rw = rewrite_line(text, re, tmpl, opts.replace_regex);
       if (rw.limit) {
-        warn_limit(group.path, line);
+        print_limit_warning(group.path, line);
         return true;
       }
       if (rw.count == 0) return true;
@@ -115,7 +110,9 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
       return result.total + static_cast<int64_t>(group.items.size()) <=
              kScanItemCap;
     };
-    auto on_limit = [&](int32_t n) { warn_limit(group.path, base + n); };
+    auto on_limit = [&](int32_t n) {
+      print_limit_warning(group.path, base + n);
+    };
 
     // The content is searched in chunks of whole lines, so that a long
     // stretch without matches still sees the cancel flag between chunks.

@@ -1,6 +1,7 @@
 #include "engine/searcher.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -63,6 +64,10 @@ bool buffer_search(std::string_view buf, const Regex& re,
 std::string limit_warning(const std::string& path, int32_t line) {
   return path + ":" + std::to_string(line) +
          ": pattern too complex for this line, skipped";
+}
+
+void print_limit_warning(const std::string& path, int32_t line) {
+  std::fprintf(stderr, "warning: %s\n", limit_warning(path, line).c_str());
 }
 
 bool for_each_matching_line(std::string_view content, const Regex& re,

@@ -31,6 +31,9 @@ using LimitVisitor = std::function<void(int32_t line)>;
 // "PATH:N: pattern too complex for this line, skipped".
 std::string limit_warning(const std::string& path, int32_t line);
 
+// Prints "warning: " + limit_warning(path, line) on standard error.
+void print_limit_warning(const std::string& path, int32_t line);
+
 // Lines are the pieces of `content` between line feeds; a final piece after
 // the last line feed is a line only when it is non-empty. Returns false when
 // `on_line` stopped the search, true otherwise.
