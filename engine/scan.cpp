@@ -25,25 +25,6 @@ namespace {
 constexpr int32_t kCancelEvery = 1024;
 constexpr size_t kChunkBytes = 64 * 1024;
 
-// The number of line feeds in `text`, eight bytes at a time.
-int32_t count_line_feeds(std::string_view text) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-  constexpr uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
-  int64_t n = 0;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const uint64_t x = word ^ kFeeds;  // a zero byte for each line feed
-    // The high bit of each byte that is zero, and of no other; then the
-    // sum of those bits, gathered in the top byte.
-    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    n += static_cast<int64_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
-  }
-  for (; i < text.size(); ++i) n += text[i] == '\n';
-  return static_cast<int32_t>(n);
-}
-
 }  // namespace
 
 ScanResult scan_groups(const std::string& root, const std::string& find,

@@ -1,6 +1,6 @@
 #include "engine/searcher.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,8 +49,7 @@ bool buffer_search(std::string_view buf, const Regex& re,
                                : nullptr;
     const size_t start =
         nl == nullptr ? pos : static_cast<const char*>(nl) - buf.data() + 1;
-    line += static_cast<int32_t>(
-        std::count(buf.data() + pos, buf.data() + start, '\n'));
+    line += count_line_feeds(buf.substr(pos, start - pos));
     const size_t end = line_end(buf, hit);
     if (!on_line(line, buf.substr(start, end - start))) return false;
     pos = end + 1;
@@ -60,6 +59,25 @@ bool buffer_search(std::string_view buf, const Regex& re,
 }
 
 }  // namespace
+
+// Eight bytes at a time.
+int32_t count_line_feeds(std::string_view text) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
+  int64_t n = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const uint64_t x = word ^ kFeeds;  // a zero byte for each line feed
+    // The high bit of each byte that is zero, and of no other; then the
+    // sum of those bits, gathered in the top byte.
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    n += static_cast<int64_t>(((zero >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; i < text.size(); ++i) n += text[i] == '\n';
+  return static_cast<int32_t>(n);
+}
 
 std::string limit_warning(const std::string& path, int32_t line) {
   return path + ":" + std::to_string(line) +
@@ -99,8 +117,7 @@ bool for_each_matching_line(std::string_view content, const Regex& re,
                              content[content.size() - 2] == '\n');
   if (!buffer_search(stripped, re, on_line, on_limit)) return false;
   if (!lone_cr_last) return true;
-  const int32_t last = static_cast<int32_t>(
-      std::count(content.begin(), content.end(), '\n') + 1);
+  const int32_t last = count_line_feeds(content) + 1;
   Match m;
   const MatchStatus st = re.search(std::string_view(), 0, &m);
   if (st == MatchStatus::kLimit) on_limit(last);

@@ -34,6 +34,9 @@ std::string limit_warning(const std::string& path, int32_t line);
 // Prints "warning: " + limit_warning(path, line) on standard error.
 void print_limit_warning(const std::string& path, int32_t line);
 
+// The number of line feeds in `text`.
+int32_t count_line_feeds(std::string_view text);
+
 // Lines are the pieces of `content` between line feeds; a final piece after
 // the last line feed is a line only when it is non-empty. Returns false when
 // `on_line` stopped the search, true otherwise.
