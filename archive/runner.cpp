@@ -9,6 +9,7 @@
 
 #include "archive/protocol.h"
 #include "engine/private_dir.h"
+#include "engine/python_script.h"
 #include "engine/spawn.h"
 
 extern const char archive_helper_py[];
@@ -47,27 +48,21 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
                       std::atomic<int32_t>* done,
                       std::atomic<int32_t>* total) {
   RunOutcome outcome;
-  PrivateDir dir("torvane-");
-  std::string err;
-  std::string script =
-      dir.write_file("torvane-archive-" + pid_text() + ".py",
-                     archive_helper_script(), err);
-  if (script.empty()) {
+  PythonScript script(archive_helper_script(), "torvane-",
+                      "torvane-archive-" + pid_text() + ".py");
+  if (!script.ok()) {
     outcome.lines.push_back(
-        "ERR\t" + escape_field("cannot write the archive helper: " + err));
+        "ERR\t" +
+        escape_field("cannot write the archive helper: " + script.error()));
     return outcome;
   }
-  std::vector<std::string> argv = helper_interpreter();
-  argv[0] = find_program(argv[0]);
-  if (argv[0].empty()) return outcome;
-  argv.push_back(script);
-  argv.insert(argv.end(), args.begin(), args.end());
-
   Child child;
-  if (!child.start(argv,
-                   window_form ? ChildOutput::kPipeWithStderr
-                               : ChildOutput::kPipe,
-                   err))
+  std::string err;
+  // -u: each PROGRESS line reaches the pipe as soon as it is written.
+  if (!script.start(child,
+                    window_form ? ChildOutput::kPipeWithStderr
+                                : ChildOutput::kPipe,
+                    {"-u"}, args, err))
     return outcome;
   std::string line;
   bool in_long_line = false;
@@ -101,10 +96,6 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
 
 std::string_view archive_helper_script() {
   return std::string_view(archive_helper_py, archive_helper_py_size);
-}
-
-std::vector<std::string> helper_interpreter() {
-  return {"python3", "-I", "-u"};
 }
 
 std::vector<std::string> run_archive_helper(

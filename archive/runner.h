@@ -1,7 +1,6 @@
-// Running the archive helper script: the script is written to a private
-// temporary directory, started with a Python 3 interpreter directly (never
-// through a shell), and its standard output read as tab-separated record
-// lines. Also the readings of its answers into the engine's records and
+// Running the archive helper script: the script is written and started as
+// `python3 -I -u` by engine/python_script.h, and its standard output read as
+// tab-separated record lines. Also the readings of its answers into the engine's records and
 // the accept list handed to "gui-apply".
 #pragma once
 
@@ -18,11 +17,6 @@ namespace torvane {
 
 // The exact text of the helper script.
 std::string_view archive_helper_script();
-
-// The interpreter command placed before the script path: "python3" (looked
-// up on PATH) with -I, so that nothing next to the script or in PYTHON*
-// variables is imported, and -u for unbuffered output.
-std::vector<std::string> helper_interpreter();
 
 // Console form: writes the script as "torvane-archive-" + pid + ".py" in a
 // fresh 0700 directory under the temporary directory, runs it with `args`

@@ -24,7 +24,6 @@ TEST(HelperScript, CarriesTheSourceBytesExactly) {
   const std::string source = testing::read_bytes(TORVANE_HELPER_SOURCE);
   ASSERT_FALSE(source.empty());
   EXPECT_EQ(archive_helper_script(), source);
-  EXPECT_EQ(helper_interpreter(), (Lines{"python3", "-I", "-u"}));
 }
 
 TEST(ReadScanAnswer, BuildsGroupsFromTheRecords) {

@@ -1,20 +1,27 @@
-// The crateseek core script that the programs carry, and writing it to a
-// file that a Python 3 interpreter can run.
+// The crateseek core script that the programs carry, and writing it out to
+// be run by a Python 3 interpreter.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "engine/python_script.h"
 
 namespace torvane {
 
 // The exact text of the core script.
 std::string_view core_script_text();
 
-// Creates a new file "vantor-crateseek-core-XXXXXX.py" in `dir` (usually
-// temp_root() of engine/private_dir.h), the six characters chosen so that
-// the name is new there (created exclusively, mode 0600), and writes the
-// whole script text to it. Returns the file's
-// path, or "" with `err` set; nothing is left behind on failure.
-std::string write_core_script(const std::string& dir, std::string& err);
+// Where the core script is written: $TEMP, else $TMPDIR, else /tmp (an
+// empty variable counts as unset).
+std::string core_temp_root();
+
+// Writes the core script as "vantor-crateseek-core-XXXXXX.py" (the six
+// characters new each time) in a fresh private directory under
+// core_temp_root(). The result is never null; when its ok() is false its
+// error() says why the script could not be written. The core is started
+// with no interpreter options: script->start(child, output, {}, args, err).
+std::unique_ptr<PythonScript> write_core_script();
 
 }  // namespace torvane

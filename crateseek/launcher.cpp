@@ -1,15 +1,14 @@
 // crateseek: runs the embedded core script with this program's arguments
 // and ends with the core's exit status.
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "crateseek/core_script.h"
-#include "engine/private_dir.h"
 #include "engine/spawn.h"
 
 namespace {
@@ -23,24 +22,16 @@ int main(int argc, char** argv) {
     std::fputs("vantor-crateseek-console 1.0.0\n", stdout);
     return 0;
   }
-  std::string err;
-  std::string script =
-      torvane::write_core_script(torvane::temp_root(), err);
-  if (script.empty()) return kFailure;
-
-  std::string python = torvane::find_program("python3");
-  if (python.empty()) {
-    unlink(script.c_str());
-    std::fputs("crateseek: cannot start the core: python3 not found on PATH\n",
-               stderr);
+  std::unique_ptr<torvane::PythonScript> script = torvane::write_core_script();
+  if (!script->ok()) {
+    std::fprintf(stderr, "crateseek: cannot write the core script: %s\n",
+                 script->error().c_str());
     return kFailure;
   }
-  std::vector<std::string> args = {python, "-I", script};
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-
+  std::vector<std::string> args(argv + 1, argv + argc);
   torvane::Child child;
-  if (!child.start(args, torvane::ChildOutput::kInherit, err)) {
-    unlink(script.c_str());
+  std::string err;
+  if (!script->start(child, torvane::ChildOutput::kInherit, {}, args, err)) {
     std::fprintf(stderr, "crateseek: cannot start the core: %s\n",
                  err.c_str());
     return kFailure;
@@ -50,6 +41,5 @@ int main(int argc, char** argv) {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   int status = child.wait();
-  unlink(script.c_str());
   return status < 0 ? kFailure : status;
 }

@@ -16,13 +16,13 @@ std::string temp_root() {
   return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
 }
 
-PrivateDir::PrivateDir(const std::string& prefix) {
-  std::string tmpl = temp_root() + "/" + prefix + "XXXXXX";
+PrivateDir::PrivateDir(const std::string& prefix, const std::string& root) {
+  std::string tmpl = root + "/" + prefix + "XXXXXX";
   // mkdtemp creates the directory with mode 0700 and fails on any name
   // that already exists, links included.
   if (mkdtemp(tmpl.data()) == nullptr) {
-    error_ = "cannot create a private directory under " +
-             tmpl.substr(0, tmpl.rfind('/')) + ": " + std::strerror(errno);
+    error_ = "cannot create a private directory under " + root + ": " +
+             std::strerror(errno);
     return;
   }
   path_ = tmpl;

@@ -13,10 +13,11 @@ std::string temp_root();
 
 class PrivateDir {
  public:
-  // Creates a new directory, mode 0700, under $TMPDIR (or /tmp when TMPDIR
-  // is unset or empty) named `prefix` + six random characters (mkdtemp).
-  // On failure ok() is false and error() says why.
-  explicit PrivateDir(const std::string& prefix);
+  // Creates a new directory, mode 0700, under `root` named `prefix` + six
+  // random characters (mkdtemp). On failure ok() is false and error() says
+  // why.
+  explicit PrivateDir(const std::string& prefix,
+                      const std::string& root = temp_root());
   // Removes the directory and everything in it (links are removed, never
   // followed).
   ~PrivateDir();
@@ -25,7 +26,7 @@ class PrivateDir {
 
   bool ok() const { return !path_.empty(); }
   const std::string& error() const { return error_; }
-  // The directory's absolute or $TMPDIR-relative path; empty when !ok().
+  // The directory's path, relative when `root` is; empty when !ok().
   const std::string& path() const { return path_; }
 
   // Creates the file `name` (one path element) in the directory, which

@@ -134,6 +134,7 @@ class CrateseekTest(unittest.TestCase):
         os.mkdir(self.tmp)
         self.env = dict(os.environ, TMPDIR=self.tmp)
         self.env.pop("MORVY_BIN", None)
+        self.env.pop("TEMP", None)
 
     def put(self, name, data):
         path = os.path.join(self.dir, name)
@@ -1058,8 +1059,10 @@ script = sys.argv[2]
 st = os.stat(script)
 with open(script, "rb") as fh:
     first = fh.readline()
+here = os.path.dirname(script)
 json.dump({{"argv": sys.argv[1:], "mode": stat.S_IMODE(st.st_mode),
-           "first": first.decode(), "dir": os.path.dirname(script)}},
+           "first": first.decode(), "dir": os.path.dirname(here),
+           "dir_mode": stat.S_IMODE(os.stat(here).st_mode)}},
           sys.stdout)
 sys.exit(7)
 """
@@ -1084,7 +1087,9 @@ class LauncherTest(CrateseekTest):
         self.assertEqual(seen["argv"][0], "-I")
         self.assertEqual(seen["argv"][2:], odd)
         script = seen["argv"][1]
+        # In a private directory of its own under the temporary directory.
         self.assertEqual(seen["dir"], self.tmp)
+        self.assertEqual(seen["dir_mode"], 0o700)
         self.assertRegex(os.path.basename(script),
                          r"^vantor-crateseek-core-[A-Za-z0-9]{6}\.py$")
         self.assertEqual(seen["mode"], 0o600)
@@ -1121,9 +1126,13 @@ class LauncherTest(CrateseekTest):
         self.assertEqual(os.listdir(self.tmp), [])
 
     def test_unwritable_temporary_directory(self):
-        proc = self.run_cs("formats", env=dict(
-            self.env, TMPDIR=os.path.join(self.dir, "missing")))
-        self.assertEqual((proc.returncode, proc.out, proc.err), (2, "", ""))
+        missing = os.path.join(self.dir, "missing")
+        proc = self.run_cs("formats", env=dict(self.env, TMPDIR=missing))
+        self.assertEqual((proc.returncode, proc.out), (2, ""))
+        self.assertEqual(
+            proc.err, "crateseek: cannot write the core script: cannot create"
+            " a private directory under %s: No such file or directory\n"
+            % missing)
 
 
 if __name__ == "__main__":

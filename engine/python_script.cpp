@@ -1,0 +1,50 @@
+#include "engine/python_script.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr char kPlaceholder[] = "XXXXXX";
+constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
+
+}  // namespace
+
+PythonScript::PythonScript(std::string_view text,
+                           const std::string& dir_prefix,
+                           const std::string& name, const std::string& root)
+    : dir_(dir_prefix, root) {
+  if (!dir_.ok()) {
+    error_ = dir_.error();
+    return;
+  }
+  std::string file_name = name;
+  std::size_t at = file_name.find(kPlaceholder);
+  if (at != std::string::npos) {
+    // mkdtemp made the directory's last six characters unique.
+    file_name.replace(at, kPlaceholderSize,
+                      dir_.path().substr(dir_.path().size() - kPlaceholderSize));
+  }
+  path_ = dir_.write_file(file_name, text, error_);
+}
+
+bool PythonScript::start(Child& child, ChildOutput output,
+                         const std::vector<std::string>& options,
+                         const std::vector<std::string>& args,
+                         std::string& err) const {
+  if (!ok()) {
+    err = error_;
+    return false;
+  }
+  std::vector<std::string> argv = {find_program("python3")};
+  if (argv[0].empty()) {
+    err = "python3 not found on PATH";
+    return false;
+  }
+  argv.push_back("-I");
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(path_);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return child.start(argv, output, err);
+}
+
+}  // namespace torvane

@@ -1,0 +1,80 @@
+"""Where the crateseek launcher writes the core script: $TEMP, else $TMPDIR,
+else /tmp, and what it says when it cannot write it there.
+
+The program under test is CRATESEEK_BIN; the core is replaced by a
+stand-in python3 first on PATH that prints the directory the script's
+private directory was made in.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BIN = os.environ.get("CRATESEEK_BIN", "crateseek")
+
+STAND_IN = """#!{python}
+import os, sys
+print(os.path.dirname(os.path.dirname(sys.argv[2])))
+"""
+
+
+class TemporaryDirectoryTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="crateseek-temp-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        bindir = os.path.join(self.dir, "bin")
+        os.mkdir(bindir)
+        with open(os.path.join(bindir, "python3"), "w") as fh:
+            fh.write(STAND_IN.format(python=sys.executable))
+        os.chmod(os.path.join(bindir, "python3"), 0o755)
+        self.env = {"PATH": bindir}
+        for name in ("temp", "tmpdir"):
+            os.mkdir(os.path.join(self.dir, name))
+
+    def run_cs(self, **env):
+        return subprocess.run(
+            [BIN, "formats"], cwd=self.dir, env=dict(self.env, **env),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            timeout=60)
+
+    def test_the_first_set_variable_wins(self):
+        temp = os.path.join(self.dir, "temp")
+        tmpdir = os.path.join(self.dir, "tmpdir")
+        cases = [
+            ({"TEMP": temp, "TMPDIR": tmpdir}, temp),
+            ({"TEMP": "", "TMPDIR": tmpdir}, tmpdir),
+            ({"TMPDIR": tmpdir}, tmpdir),
+            ({"TEMP": "", "TMPDIR": ""}, "/tmp"),
+            ({}, "/tmp"),
+        ]
+        for env, want in cases:
+            with self.subTest(env=env):
+                proc = self.run_cs(**env)
+                self.assertEqual((proc.returncode, proc.stdout, proc.stderr),
+                                 (0, want + "\n", ""))
+        # Each run removed what it wrote.
+        self.assertEqual(os.listdir(temp) + os.listdir(tmpdir), [])
+
+    def test_an_unusable_directory_is_named(self):
+        missing = os.path.join(self.dir, "missing")
+        a_file = os.path.join(self.dir, "bin", "python3")
+        cases = [
+            ({"TEMP": missing, "TMPDIR": self.dir}, missing,
+             "No such file or directory"),
+            ({"TMPDIR": a_file}, a_file, "Not a directory"),
+        ]
+        for env, where, why in cases:
+            with self.subTest(env=env):
+                proc = self.run_cs(**env)
+                self.assertEqual((proc.returncode, proc.stdout), (2, ""))
+                self.assertEqual(
+                    proc.stderr,
+                    "crateseek: cannot write the core script: cannot create a"
+                    " private directory under %s: %s\n" % (where, why))
+
+
+if __name__ == "__main__":
+    unittest.main()
