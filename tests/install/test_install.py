@@ -1,0 +1,269 @@
+"""The install rules end to end: the build is installed into a scratch
+DESTDIR, and the programs, manual pages, menu entries and completions are
+used from there."""
+
+import gzip
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+import zipfile
+
+BUILD_DIR = os.environ.get("TORVANE_BUILD_DIR", "")
+PROGRAMS = [p for p in os.environ.get("TORVANE_INSTALLED_PROGRAMS",
+                                      "").split(":") if p]
+VERSION = os.environ.get("TORVANE_VERSION", "")
+
+WINDOWED = {"torvane", "vantor-crateseek"}
+COMPLETED = {"torvane-console", "crateseek"}
+PREFIX = "usr"
+
+# What each program prints for --version.
+VERSION_LINES = {
+    "torvane": "torvane %s\n",
+    "torvane-console": "torvane-console %s\n",
+    "vantor-crateseek": "vantor-crateseek 1.0.0\n",
+    "crateseek": "vantor-crateseek-console 1.0.0\n",
+}
+
+# The help texts whose switches each manual page must describe.
+HELP_COMMANDS = {
+    "torvane": [["--help"]],
+    "torvane-console": [["--help"]],
+    "crateseek": [["--help"], ["search", "--help"]],
+    "vantor-crateseek": [["--help"]],
+}
+
+
+def run(argv, **kw):
+    return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          stdin=subprocess.DEVNULL, **kw)
+
+
+def switches_in(text):
+    """Every -x and --long-name that stands as a word in `text`, except on
+    lines that show another program's command line."""
+    found = set()
+    for line in text.splitlines():
+        if "python3 -m" in line:
+            continue
+        found.update(re.findall(r"(?<![\w-])(--?[a-zA-Z][\w-]*)", line))
+    return found
+
+
+class InstalledTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not BUILD_DIR or not PROGRAMS:
+            raise RuntimeError("TORVANE_BUILD_DIR and "
+                               "TORVANE_INSTALLED_PROGRAMS must be set")
+        cls.tmp = tempfile.mkdtemp(prefix="torvane-install-")
+        cls.root = os.path.join(cls.tmp, "root")
+        env = dict(os.environ, DESTDIR=cls.root)
+        done = run(["cmake", "--install", BUILD_DIR, "--prefix", "/" + PREFIX],
+                   env=env)
+        if done.returncode != 0:
+            raise RuntimeError("install failed: " +
+                               done.stderr.decode(errors="replace"))
+        cls.env = dict(os.environ, TMPDIR=cls.tmp, LC_ALL="C.UTF-8",
+                       PATH=cls.path("bin") + os.pathsep + os.environ["PATH"])
+        cls.env.pop("DISPLAY", None)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def path(cls, *parts):
+        return os.path.join(cls.root, PREFIX, *parts)
+
+    def program(self, name):
+        return self.path("bin", name)
+
+    def page(self, name):
+        return self.path("share", "man", "man1", name + ".1.gz")
+
+    def run_installed(self, argv, cwd=None):
+        return run([self.program(argv[0])] + argv[1:], env=self.env,
+                   cwd=cwd or self.tmp)
+
+    # -- the tree -------------------------------------------------------
+
+    def test_installs_exactly_the_programs_and_their_files(self):
+        expected = {"share/doc/torvane/README.md",
+                    "share/doc/torvane/copyright",
+                    "share/doc/torvane/changelog.gz"}
+        for p in PROGRAMS:
+            expected |= {"bin/" + p, "share/man/man1/%s.1.gz" % p}
+            if p in WINDOWED:
+                expected |= {"share/applications/%s.desktop" % p,
+                             "share/icons/hicolor/scalable/apps/%s.svg" % p}
+            if p in COMPLETED:
+                expected.add("share/bash-completion/completions/" + p)
+        found = set()
+        for top, _, files in os.walk(self.root):
+            for f in files:
+                found.add(os.path.relpath(os.path.join(top, f),
+                                          self.path()))
+        self.assertEqual(found, expected)
+        for p in PROGRAMS:
+            self.assertTrue(os.access(self.program(p), os.X_OK), p)
+        self.assertIn("torvane-console", PROGRAMS)
+        self.assertIn("crateseek", PROGRAMS)
+
+    # -- the programs ---------------------------------------------------
+
+    def test_installed_programs_report_their_version(self):
+        for p in PROGRAMS:
+            with self.subTest(program=p):
+                r = self.run_installed([p, "--version"])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.decode(),
+                                 VERSION_LINES[p].replace("%s", VERSION))
+
+    def test_installed_crateseek_runs_its_script(self):
+        r = self.run_installed(["crateseek", "formats"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith(b"zip-family ("), r.stdout)
+
+        work = tempfile.mkdtemp(dir=self.tmp)
+        with zipfile.ZipFile(os.path.join(work, "a.zip"), "w") as z:
+            z.writestr("src/a.txt", "one\nfind me here\n")
+        r = self.run_installed(["crateseek", "search", "find me", "a.zip"],
+                               cwd=work)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"a.zip!src/a.txt:2:1: find me here\n")
+
+    def test_installed_console_searches_a_tree(self):
+        work = tempfile.mkdtemp(dir=self.tmp)
+        with open(os.path.join(work, "notes.txt"), "wb") as f:
+            f.write(b"keep\nTODO: install\n")
+        r = self.run_installed(["torvane-console", "search", ".", "TODO"],
+                               cwd=work)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"./notes.txt:2: TODO: install\n")
+
+    # -- the manual pages -----------------------------------------------
+
+    def test_manual_pages_render_without_warnings(self):
+        for p in PROGRAMS:
+            with self.subTest(program=p):
+                with gzip.open(self.page(p)) as f:
+                    source = f.read()
+                self.assertNotIn(b"@PROJECT_VERSION@", source)
+                g = subprocess.run(["groff", "-ww", "-z", "-man", "-Tutf8"],
+                                   input=source, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+                self.assertEqual((g.returncode, g.stderr), (0, b""))
+                m = run(["man", "--warnings=w", "-l", self.page(p)],
+                        env=dict(self.env, MANPAGER="cat", MANWIDTH="80"))
+                self.assertEqual((m.returncode, m.stderr), (0, b""))
+                self.assertRegex(m.stdout.decode(),
+                                 r"NAME\n\s+%s - " % re.escape(p))
+
+    def test_manual_pages_describe_every_switch_of_the_help(self):
+        for p in PROGRAMS:
+            with gzip.open(self.page(p)) as f:
+                source = f.read()
+            # Wide lines, so that no word is broken at a line end.
+            text = subprocess.run(
+                ["groff", "-man", "-Tascii", "-P-cbou", "-rLL=1000n"],
+                input=source, stdout=subprocess.PIPE,
+                check=True).stdout.decode()
+            described = switches_in(text)
+            for argv in HELP_COMMANDS[p]:
+                with self.subTest(program=p, help=argv):
+                    r = self.run_installed([p] + argv)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    missing = switches_in(r.stdout.decode()) - described
+                    self.assertEqual(missing, set())
+
+    # -- the menu entries -----------------------------------------------
+
+    def test_desktop_entries_are_valid_and_name_installed_files(self):
+        windows = [p for p in PROGRAMS if p in WINDOWED]
+        for p in windows:
+            with self.subTest(program=p):
+                entry = self.path("share", "applications", p + ".desktop")
+                r = run(["desktop-file-validate", entry])
+                self.assertEqual((r.returncode, r.stdout + r.stderr),
+                                 (0, b""))
+                with open(entry, encoding="utf-8") as f:
+                    fields = dict(line.rstrip("\n").split("=", 1)
+                                  for line in f if "=" in line)
+                self.assertEqual(fields["Exec"].split()[0], p)
+                self.assertEqual(fields["Icon"], p)
+                icon = self.path("share", "icons", "hicolor", "scalable",
+                                 "apps", p + ".svg")
+                self.assertEqual(ET.parse(icon).getroot().tag,
+                                 "{http://www.w3.org/2000/svg}svg")
+
+    # -- bash completion ------------------------------------------------
+
+    def complete(self, words, cwd=None):
+        """The completions bash offers for the last of `words`."""
+        program = words[0]
+        script = self.path("share", "bash-completion", "completions",
+                           program)
+        line = [self.program(program)] + words[1:]
+        code = ('source "$1"; shift; fn=$(complete -p "$PROG"); '
+                'fn=${fn#*-F }; fn=${fn%% *}; COMP_WORDS=("$@"); '
+                'COMP_CWORD=$(($# - 1)); "$fn"; '
+                'printf "%s\\n" "${COMPREPLY[@]}"')
+        r = run(["bash", "--norc", "--noprofile", "-c", code, "bash",
+                 script] + line, env=dict(self.env, PROG=program),
+                cwd=cwd or self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return sorted(w for w in r.stdout.decode().split("\n") if w)
+
+    def test_completion_offers_commands_switches_and_values(self):
+        cases = [
+            (["torvane-console", ""],
+             ["--help", "--selftest", "--version", "archive-replace",
+              "archive-search", "replace", "search"]),
+            (["torvane-console", "arch"],
+             ["archive-replace", "archive-search"]),
+            (["torvane-console", "search", ".", "x", "--no"],
+             ["--no-find-regex"]),
+            (["torvane-console", "replace", ".", "x", "y", "--a"],
+             ["--apply"]),
+            (["torvane-console", "archive-search", ".", "x", "--h"],
+             ["--hidden"]),
+            (["torvane-console", "archive-search", ".", "x", "--a"], []),
+            (["crateseek", "l"], ["list"]),
+            (["crateseek", "search", "--format", "j"], ["json"]),
+            (["crateseek", "list", "--mode", ""], ["both", "content", "name"]),
+            (["crateseek", "search", "--construct", "se"], ["secret-word"]),
+            (["crateseek", "search", "--max-depth", ""], []),
+            (["crateseek", "formats", ""], []),
+        ]
+        for words, expected in cases:
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(words), expected)
+
+    def test_completion_offers_paths_for_roots_and_archives(self):
+        work = tempfile.mkdtemp(dir=self.tmp)
+        os.mkdir(os.path.join(work, "subdir"))
+        open(os.path.join(work, "sub.zip"), "wb").close()
+        for words in (["torvane-console", "search", "sub"],
+                      ["crateseek", "search", "-i", "needle", "sub"]):
+            with self.subTest(words=words):
+                self.assertEqual(self.complete(words, cwd=work),
+                                 ["sub.zip", "subdir"])
+        self.assertEqual(
+            self.complete(["crateseek", "extract", "--extract", "sub"],
+                          cwd=work), ["subdir"])
+
+    def test_completion_knows_every_crateseek_option(self):
+        r = self.run_installed(["crateseek", "search", "--help"])
+        long_options = {s for s in switches_in(r.stdout.decode())
+                        if s.startswith("--")}
+        self.assertEqual(set(self.complete(["crateseek", "search", "--"])),
+                         long_options)
+
+
+if __name__ == "__main__":
+    unittest.main()
