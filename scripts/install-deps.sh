@@ -10,6 +10,7 @@ PACKAGES="
   python3
   zstd lz4 p7zip-full e2fsprogs
   ripgrep ugrep time
+  gzip groff-base man-db desktop-file-utils dpkg-dev file lintian
 "
 
 SUDO=""
