@@ -35,35 +35,40 @@ int32_t atoi_like(const std::string& text) {
   return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-// What one run of the helper gave: its exit status (-1 when it did not
-// start) and the lines to answer.
+// What one run of the helper gave.
 struct RunOutcome {
-  int status = -1;
-  std::vector<std::string> lines;
+  bool written = false;  // the script was written
+  int status = -1;       // its exit status once it ran
+  std::vector<std::string> lines;  // the lines to answer
 };
 
-// Writes the script and runs it. With `done` (and `total`), PROGRESS lines
-// go into the counters instead of the answer.
-RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
-                      std::atomic<int32_t>* done,
-                      std::atomic<int32_t>* total) {
-  RunOutcome outcome;
+// The answer's one line when the script could not be written.
+std::string unwritten_line(const std::string& err) {
+  return "ERR\t" + escape_field("cannot write the archive helper: " + err);
+}
+
+// Writes the script and runs it with `args` to its end. With `done` (and
+// `total`), PROGRESS lines go into the counters instead of the answer.
+// Returns false with `err` set when the helper did not run: when the script
+// could not be written (`outcome.written` false) or the interpreter could
+// not be started.
+bool run_helper(const std::vector<std::string>& args, bool window_form,
+                std::atomic<int32_t>* done, std::atomic<int32_t>* total,
+                RunOutcome& outcome, std::string& err) {
   PythonScript script(archive_helper_script(), "torvane-",
                       "torvane-archive-" + pid_text() + ".py");
   if (!script.ok()) {
-    outcome.lines.push_back(
-        "ERR\t" +
-        escape_field("cannot write the archive helper: " + script.error()));
-    return outcome;
+    err = script.error();
+    return false;
   }
+  outcome.written = true;
   Child child;
-  std::string err;
   // -u: each PROGRESS line reaches the pipe as soon as it is written.
   if (!script.start(child,
                     window_form ? ChildOutput::kPipeWithStderr
                                 : ChildOutput::kPipe,
                     {"-u"}, args, err))
-    return outcome;
+    return false;
   std::string line;
   bool in_long_line = false;
   while (child.read_line(line)) {
@@ -89,7 +94,7 @@ RunOutcome run_helper(const std::vector<std::string>& args, bool window_form,
     outcome.lines.push_back(line);
   }
   outcome.status = child.wait();
-  return outcome;
+  return true;
 }
 
 }  // namespace
@@ -100,17 +105,23 @@ std::string_view archive_helper_script() {
 
 std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args) {
-  return run_helper(args, false, nullptr, nullptr).lines;
+  RunOutcome outcome;
+  std::string err;
+  if (!run_helper(args, false, nullptr, nullptr, outcome, err) &&
+      !outcome.written)
+    return {unwritten_line(err)};
+  // No lines when the interpreter could not be started.
+  return outcome.lines;
 }
 
 std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args, std::atomic<int32_t>& done,
     std::atomic<int32_t>& total) {
-  RunOutcome outcome = run_helper(args, true, &done, &total);
-  // A helper that never started has status -1: a missing interpreter gets
-  // the usual message, a script that could not be written its own ERR.
-  if (outcome.lines.empty() && outcome.status != 0)
-    outcome.lines.push_back(kHelperFailed);
+  RunOutcome outcome;
+  std::string err;
+  if (!run_helper(args, true, &done, &total, outcome, err))
+    return {outcome.written ? kHelperFailed : unwritten_line(err)};
+  if (outcome.lines.empty() && outcome.status != 0) return {kHelperFailed};
   return outcome.lines;
 }
 
@@ -221,10 +232,9 @@ std::string accept_list(const std::vector<FileGroup>& groups,
 std::vector<std::string> run_archive_apply(const std::string& accept,
                                            bool window_form) {
   PrivateDir dir("torvane-");
-  std::string err;
-  std::string path =
-      dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, err);
-  if (path.empty())
+  std::string path, err;
+  if (!dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
+                      err))
     return {"ERR\t" +
             escape_field("cannot write the accept list: " + err)};
   std::vector<std::string> args = {"gui-apply", path};

@@ -320,8 +320,8 @@ TEST_F(HelperRun, RecordsLongerThanOnePieceAreDroppedWhole) {
   // An interpreter that answers with a record of exactly 65,536 bytes with
   // its line feed, then a MATCH whose first piece holds five fields with
   // its new text cut, then a long stray line.
-  const std::string python3 = find_program("python3");
-  ASSERT_FALSE(python3.empty());
+  std::string python3, err;
+  ASSERT_TRUE(find_program("python3", python3, err)) << err;
   fs::create_directory(tmp_ / "bin");
   testing::write_bytes(
       tmp_ / "bin" / "python3",

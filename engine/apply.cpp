@@ -138,8 +138,11 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
       continue;
     }
 
+    int64_t mtime = 0;
+    std::string why;
     if (!read_file(g.path, content) || sha256_hex(content) != g.hash ||
-        file_mtime_ns(g.path) != g.mtime || content.size() != g.size) {
+        !file_mtime_ns(g.path, mtime, why) || mtime != g.mtime ||
+        content.size() != g.size) {
       report.conflicts.push_back(g.path);
       continue;
     }
@@ -177,7 +180,7 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
       std::string again;
       bool dummy = false;
       if (overwrite_file(g.path, job.old_content, false, again, &dummy)) {
-        set_file_mtime_ns(g.path, g.mtime);
+        set_file_mtime_ns(g.path, g.mtime, again);
         reason += "; restored from the backup";
       } else {
         reason += "; restoring it failed too (" + again +

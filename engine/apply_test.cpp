@@ -128,7 +128,7 @@ TEST(ApplyCycle, Cases) {
        [](Groups& g) {
          // Same size, same time, other bytes.
          write_bytes("src/b.txt", "fox bee\n");
-         set_file_mtime_ns("src/b.txt", group_of(g, "b.txt").mtime);
+         testing::set_mtime("src/b.txt", group_of(g, "b.txt").mtime);
        },
        true, {{"a.txt", "bar one\n"}, {"b.txt", "fox bee\n"}}, {"a.txt"}, 1,
        {"src/b.txt"}, ""},
@@ -136,7 +136,7 @@ TEST(ApplyCycle, Cases) {
        {{"a.txt", "foo one\n"}, {"b.txt", "foo bee\n"}}, "foo", "bar",
        nullptr,
        [](Groups& g) {
-         set_file_mtime_ns("src/b.txt", group_of(g, "b.txt").mtime + 1);
+         testing::set_mtime("src/b.txt", group_of(g, "b.txt").mtime + 1);
        },
        true, {{"a.txt", "bar one\n"}, {"b.txt", "foo bee\n"}}, {"a.txt"}, 1,
        {"src/b.txt"}, ""},
@@ -225,7 +225,7 @@ TEST(ApplyCycle, Cases) {
     EXPECT_EQ(err, "");
     for (const auto& name : c.written) {
       EXPECT_EQ(read_bytes("src/" + name), c.files.at(name)) << name;
-      EXPECT_EQ(file_mtime_ns("src/" + name), group_of(groups, name).mtime)
+      EXPECT_EQ(testing::mtime_of("src/" + name), group_of(groups, name).mtime)
           << name;
     }
   }
@@ -387,7 +387,7 @@ TEST(Apply, WriteThatRunsOutOfSpaceIsPutBack) {
       << report.failures[0].reason;
   EXPECT_EQ(report.error, "1 file failed");
   EXPECT_TRUE(read_bytes("src/full/big.txt") == original);
-  EXPECT_EQ(file_mtime_ns("src/full/big.txt"), scanned_mtime);
+  EXPECT_EQ(testing::mtime_of("src/full/big.txt"), scanned_mtime);
   EXPECT_EQ(read_bytes("src/small.txt"), std::string(64, 'y') + "\n");
   // The backup is complete, so undo also works.
   std::string err;

@@ -15,7 +15,9 @@ TEST(FileTime, IsNanosecondsSinceTheUnixEpoch) {
   const auto path = dir / "f.txt";
   int64_t before = static_cast<int64_t>(std::time(nullptr));
   testing::write_bytes(path, "x");
-  int64_t got = file_mtime_ns(path);
+  int64_t got = 0;
+  std::string err;
+  ASSERT_TRUE(file_mtime_ns(path, got, err)) << err;
   int64_t after = static_cast<int64_t>(std::time(nullptr));
   EXPECT_GE(got / 1000000000, before - 1);
   EXPECT_LE(got / 1000000000, after + 1);
@@ -32,17 +34,28 @@ TEST(FileTime, SetAndGetRoundTrip) {
       0,                    // the epoch itself
       -1500000000,          // before the epoch, not on a second
   };
+  std::string err;
   for (int64_t ns : cases) {
-    ASSERT_TRUE(set_file_mtime_ns(path, ns)) << ns;
-    EXPECT_EQ(file_mtime_ns(path), ns);
+    ASSERT_TRUE(set_file_mtime_ns(path, ns, err)) << ns << err;
+    int64_t got = 1;
+    ASSERT_TRUE(file_mtime_ns(path, got, err)) << err;
+    EXPECT_EQ(got, ns);
   }
 }
 
 TEST(FileTime, MissingFile) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
-  EXPECT_EQ(file_mtime_ns(dir / "missing"), 0);
-  EXPECT_FALSE(set_file_mtime_ns(dir / "missing", 5));
+  const std::string missing = (dir / "missing").string();
+  int64_t ns = 7;
+  std::string err;
+  EXPECT_FALSE(file_mtime_ns(missing, ns, err));
+  EXPECT_EQ(ns, 7);  // left alone
+  EXPECT_EQ(err, "cannot read the time of " + missing +
+                     ": No such file or directory");
+  EXPECT_FALSE(set_file_mtime_ns(missing, 5, err));
+  EXPECT_EQ(err, "cannot set the time of " + missing +
+                     ": No such file or directory");
 }
 
 }  // namespace

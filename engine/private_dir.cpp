@@ -34,25 +34,25 @@ PrivateDir::~PrivateDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string PrivateDir::write_file(const std::string& name,
-                                   std::string_view data,
-                                   std::string& err) const {
+bool PrivateDir::write_file(const std::string& name, std::string_view data,
+                            std::string& path, std::string& err) const {
   if (path_.empty()) {
     err = error_;
-    return "";
+    return false;
   }
   if (name.empty() || name == "." || name == ".." ||
       name.find('/') != std::string::npos) {
     err = "not a plain file name: " + name;
-    return "";
+    return false;
   }
   std::string file = path_ + "/" + name;
   std::string why;
   if (!write_new_file(file, data, why)) {
     err = file + ": " + why;
-    return "";
+    return false;
   }
-  return file;
+  path = file;
+  return true;
 }
 
 }  // namespace torvane

@@ -31,10 +31,11 @@ class PrivateDir {
 
   // Creates the file `name` (one path element) in the directory, which
   // must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), and writes
-  // `data` with every write checked. Returns the file's path, or "" with
-  // `err` set; a partly written file may be left until the directory goes.
-  std::string write_file(const std::string& name, std::string_view data,
-                         std::string& err) const;
+  // `data` with every write checked. Returns true with `path` set to the
+  // file's path; otherwise false with `err` set (a partly written file may
+  // be left until the directory goes).
+  bool write_file(const std::string& name, std::string_view data,
+                  std::string& path, std::string& err) const;
 
  private:
   std::string path_;

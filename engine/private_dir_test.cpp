@@ -32,14 +32,16 @@ TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
 
     std::string err;
     std::string bytes("a\r\nb\0c", 6);
-    file = pd.write_file("torvane-archive-1.py", bytes, err);
-    ASSERT_FALSE(file.empty()) << err;
+    ASSERT_TRUE(pd.write_file("torvane-archive-1.py", bytes, file, err))
+        << err;
     EXPECT_EQ(testing::read_bytes(file), bytes);
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // A second file of the same name is refused, not overwritten.
-    EXPECT_TRUE(pd.write_file("torvane-archive-1.py", "x", err).empty());
+    std::string again;
+    EXPECT_FALSE(pd.write_file("torvane-archive-1.py", "x", again, err));
+    EXPECT_EQ(again, "");
     EXPECT_EQ(testing::read_bytes(file), bytes);
   }
   EXPECT_FALSE(fs::exists(file));
@@ -56,8 +58,8 @@ TEST(PrivateDir, NeverFollowsALinkPlantedInside) {
     PrivateDir pd("torvane-run-");
     ASSERT_TRUE(pd.ok());
     fs::create_symlink(victim, fs::path(pd.path()) / "s.py");
-    std::string err;
-    EXPECT_TRUE(pd.write_file("s.py", "evil", err).empty());
+    std::string file, err;
+    EXPECT_FALSE(pd.write_file("s.py", "evil", file, err));
     EXPECT_FALSE(err.empty());
   }
   // Removing the directory removed the link, not its target.
@@ -71,8 +73,8 @@ TEST(PrivateDir, RefusesNamesThatLeaveTheDirectory) {
   PrivateDir pd("torvane-run-");
   ASSERT_TRUE(pd.ok());
   for (const char* name : {"", ".", "..", "../x", "a/b"}) {
-    std::string err;
-    EXPECT_TRUE(pd.write_file(name, "x", err).empty()) << name;
+    std::string file, err;
+    EXPECT_FALSE(pd.write_file(name, "x", file, err)) << name;
     EXPECT_FALSE(err.empty()) << name;
   }
   EXPECT_FALSE(fs::exists(tmp / "x"));
@@ -85,8 +87,8 @@ TEST(PrivateDir, ReportsAnUnusableTemporaryDirectory) {
   PrivateDir pd("torvane-run-");
   EXPECT_FALSE(pd.ok());
   EXPECT_NE(pd.error().find("missing"), std::string::npos) << pd.error();
-  std::string err;
-  EXPECT_TRUE(pd.write_file("a", "x", err).empty());
+  std::string file, err;
+  EXPECT_FALSE(pd.write_file("a", "x", file, err));
   EXPECT_FALSE(err.empty());
 }
 

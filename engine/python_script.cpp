@@ -24,7 +24,7 @@ PythonScript::PythonScript(std::string_view text,
     file_name.replace(at, kPlaceholderSize,
                       dir_.path().substr(dir_.path().size() - kPlaceholderSize));
   }
-  path_ = dir_.write_file(file_name, text, error_);
+  dir_.write_file(file_name, text, path_, error_);
 }
 
 bool PythonScript::start(Child& child, ChildOutput output,
@@ -35,11 +35,8 @@ bool PythonScript::start(Child& child, ChildOutput output,
     err = error_;
     return false;
   }
-  std::vector<std::string> argv = {find_program("python3")};
-  if (argv[0].empty()) {
-    err = "python3 not found on PATH";
-    return false;
-  }
+  std::vector<std::string> argv(1);
+  if (!find_program("python3", argv[0], err)) return false;
   argv.push_back("-I");
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(path_);

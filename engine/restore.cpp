@@ -29,7 +29,7 @@ int32_t restore_backup(const std::string& dir, std::string& err) {
       err = "cannot restore " + entry.path + ": " + why;
       continue;
     }
-    if (entry.mtime) set_file_mtime_ns(entry.path, *entry.mtime);
+    if (entry.mtime) set_file_mtime_ns(entry.path, *entry.mtime, why);
     ++restored;
   }
   return restored;

@@ -57,8 +57,8 @@ TEST_F(RestoreTest, WritesCopiesBackWithTheirTimes) {
   EXPECT_EQ(err, "untouched");
   EXPECT_EQ(read_bytes(a), "foo one\nfoo two\nkeep\n");
   EXPECT_EQ(read_bytes(b), "foo bee\r\n");
-  EXPECT_EQ(file_mtime_ns(a), 1600000000123456789);
-  EXPECT_EQ(file_mtime_ns(b), -2000000001);
+  EXPECT_EQ(testing::mtime_of(a), 1600000000123456789);
+  EXPECT_EQ(testing::mtime_of(b), -2000000001);
 
   // The backup stays; undoing it again writes the same content again.
   write_bytes(a, "changed\n");
@@ -85,8 +85,8 @@ TEST_F(RestoreTest, TimeFieldThatIsNoNumberLeavesTheTimeAlone) {
   const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";
   write_bytes(a, "new\n");
   write_bytes(b, "new\n");
-  ASSERT_TRUE(set_file_mtime_ns(a, 1500000000000000000));
-  ASSERT_TRUE(set_file_mtime_ns(b, 1500000000000000000));
+  ASSERT_TRUE(testing::set_mtime(a, 1500000000000000000));
+  ASSERT_TRUE(testing::set_mtime(b, 1500000000000000000));
   backup_.add("0-a.txt", a, "old a\n", "2024-01-01T00:00:00");
   backup_.finish();
   // A three-field line has no time at all.
@@ -101,8 +101,8 @@ TEST_F(RestoreTest, TimeFieldThatIsNoNumberLeavesTheTimeAlone) {
   EXPECT_EQ(read_bytes(a), "old a\n");
   EXPECT_EQ(read_bytes(b), "old b\n");
   // No time is set (not 2024 ns from a misread date): the write's own stays.
-  EXPECT_GE(file_mtime_ns(a), before);
-  EXPECT_GE(file_mtime_ns(b), before);
+  EXPECT_GE(testing::mtime_of(a), before);
+  EXPECT_GE(testing::mtime_of(b), before);
 }
 
 TEST_F(RestoreTest, AlteredOrMissingCopiesAreNotRestored) {

@@ -126,7 +126,8 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
     }
     if (group.items.empty()) continue;
     group.hash = sha256_hex(content);
-    group.mtime = file_mtime_ns(file);
+    std::string why;
+    file_mtime_ns(file, group.mtime, why);  // stays 0 when unknown
     group.size = content.size();
     result.groups.push_back(std::move(group));
   }

@@ -88,7 +88,7 @@ TEST(Scan, GroupsLinesPerFileWithWhatTheyBecome) {
       const std::string& content = c.files.at(c.groups[i].first);
       EXPECT_EQ(g.hash, sha256_hex(content));
       EXPECT_EQ(g.size, content.size());
-      EXPECT_EQ(g.mtime, file_mtime_ns(path));
+      EXPECT_EQ(g.mtime, testing::mtime_of(path));
       EXPECT_NE(g.mtime, 0);
       EXPECT_TRUE(g.selected);
       EXPECT_TRUE(g.expanded);

@@ -24,22 +24,32 @@ bool is_executable_file(const std::string& path) {
 
 }  // namespace
 
-std::string find_program(const std::string& name) {
-  if (name.empty()) return "";
-  if (name.find('/') != std::string::npos)
-    return is_executable_file(name) ? name : "";
+bool find_program(const std::string& name, std::string& path,
+                  std::string& err) {
+  if (name.find('/') != std::string::npos) {
+    if (is_executable_file(name)) {
+      path = name;
+      return true;
+    }
+    err = name + " is not an executable file";
+    return false;
+  }
   const char* env = std::getenv("PATH");
-  std::string path = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::string dirs = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
   std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
+  while (!name.empty() && start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
     std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (is_executable_file(candidate)) return candidate;
+    if (is_executable_file(candidate)) {
+      path = candidate;
+      return true;
+    }
     start = end + 1;
   }
-  return "";
+  err = name + " not found on PATH";
+  return false;
 }
 
 Child::~Child() { wait(); }

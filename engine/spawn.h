@@ -14,8 +14,11 @@ namespace torvane {
 // Finds `name` the way a shell would run it: a name holding a "/" is taken
 // as it is; otherwise the first directory of $PATH (an empty element means
 // the working directory) that holds a regular, executable file of that
-// name. Returns the file's path, or "" when there is none.
-std::string find_program(const std::string& name);
+// name. Returns true with `path` set to that file's path; otherwise false
+// with `err` set ("NAME not found on PATH", or "NAME is not an executable
+// file" for a name holding a "/").
+bool find_program(const std::string& name, std::string& path,
+                  std::string& err);
 
 // Where the child's standard output (and error) go.
 enum class ChildOutput {

@@ -15,7 +15,11 @@ namespace fs = std::filesystem;
 namespace torvane {
 namespace {
 
-std::string sh() { return find_program("sh"); }
+std::string sh() {
+  std::string path, err;
+  EXPECT_TRUE(find_program("sh", path, err)) << err;
+  return path;
+}
 
 // Runs `script` with sh -c and collects every piece read_line() returns.
 std::vector<std::string> pieces_of(const std::string& script,
@@ -41,19 +45,25 @@ TEST(FindProgram, SearchesPathForExecutableFilesOnly) {
   fs::permissions(tmp / "b" / "tool", fs::perms::owner_all);
   fs::create_directory(tmp / "b" / "dir-tool");
 
+  // What find_program gives: the path, or the error text.
+  auto found = [](const std::string& name) {
+    std::string path = "untouched", err;
+    return find_program(name, path, err) ? path : "error: " + err;
+  };
+  const std::string a_tool = (tmp / "a" / "tool").string();
+  const std::string b_tool = (tmp / "b" / "tool").string();
   {
     testing::ScopedEnv path("PATH",
                             (tmp / "a").string() + ":" + (tmp / "b").string());
-    EXPECT_EQ(find_program("tool"), (tmp / "b" / "tool").string());
-    EXPECT_EQ(find_program("dir-tool"), "");
-    EXPECT_EQ(find_program("no-such-tool"), "");
-    EXPECT_EQ(find_program(""), "");
+    EXPECT_EQ(found("tool"), b_tool);
+    EXPECT_EQ(found("dir-tool"), "error: dir-tool not found on PATH");
+    EXPECT_EQ(found("no-such-tool"), "error: no-such-tool not found on PATH");
+    EXPECT_EQ(found(""), "error:  not found on PATH");
   }
 
   // A name with a slash is checked as it stands.
-  EXPECT_EQ(find_program((tmp / "b" / "tool").string()),
-            (tmp / "b" / "tool").string());
-  EXPECT_EQ(find_program((tmp / "a" / "tool").string()), "");
+  EXPECT_EQ(found(b_tool), b_tool);
+  EXPECT_EQ(found(a_tool), "error: " + a_tool + " is not an executable file");
 }
 
 TEST(Child, PassesArgumentsUnchangedWithoutAShell) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_time.h"
 #include "engine/private_dir.h"
 #include "engine/spawn.h"
 
@@ -76,6 +77,19 @@ class ScopedEnv {
   std::string old_;
 };
 
+// The last-write time of `path` in nanoseconds, or 0 when it cannot be read.
+inline int64_t mtime_of(const std::filesystem::path& path) {
+  int64_t ns = 0;
+  std::string err;
+  file_mtime_ns(path, ns, err);
+  return ns;
+}
+
+inline bool set_mtime(const std::filesystem::path& path, int64_t ns) {
+  std::string err;
+  return set_file_mtime_ns(path, ns, err);
+}
+
 inline void write_bytes(const std::filesystem::path& path,
                         const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -96,10 +110,9 @@ inline int run_program(const std::vector<std::string>& args,
                        std::string* out) {
   if (args.empty()) return -1;
   std::vector<std::string> argv = args;
-  argv[0] = find_program(args[0]);
-  if (argv[0].empty()) return -1;
-  Child child;
   std::string err, line;
+  if (!find_program(args[0], argv[0], err)) return -1;
+  Child child;
   if (!child.start(argv, ChildOutput::kPipe, err)) return -1;
   while (child.read_line(line)) {
     if (out != nullptr) *out += line;
