@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config
   libpcre2-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev xvfb xfonts-base x11-utils
+  libx11-dev xvfb xfonts-base x11-utils imagemagick xdotool
   python3
   zstd lz4 p7zip-full e2fsprogs
   ripgrep ugrep time
