@@ -158,11 +158,15 @@ class InstalledTree(unittest.TestCase):
                                    input=source, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
                 self.assertEqual((g.returncode, g.stderr), (0, b""))
-                m = run(["man", "--warnings=w", "-l", self.page(p)],
-                        env=dict(self.env, MANPAGER="cat", MANWIDTH="80"))
-                self.assertEqual((m.returncode, m.stderr), (0, b""))
-                self.assertRegex(m.stdout.decode(),
-                                 r"NAME\n\s+%s - " % re.escape(p))
+                # Narrow terminals too: a word too long for the line is a
+                # warning.
+                for width in ("60", "80"):
+                    m = run(["man", "--warnings=w", "-l", self.page(p)],
+                            env=dict(self.env, MANPAGER="cat",
+                                     MANWIDTH=width))
+                    self.assertEqual((m.returncode, m.stderr), (0, b""))
+                    self.assertRegex(m.stdout.decode(),
+                                     r"NAME\n\s+%s - " % re.escape(p))
 
     def test_manual_pages_describe_every_switch_of_the_help(self):
         for p in PROGRAMS:
