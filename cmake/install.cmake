@@ -74,9 +74,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md
 
 # Installs this build into a scratch DESTDIR and runs the installed
 # programs, pages, menu entries and completions from there.
-string(REPLACE ";" ":" installed_programs "${TORVANE_INSTALLED_PROGRAMS}")
-add_test(NAME install_destdir
-         COMMAND ${Python3_EXECUTABLE} -I -B -m unittest discover -v
-                 -s ${PROJECT_SOURCE_DIR}/tests/install -p test_install.py)
-set_tests_properties(install_destdir PROPERTIES ENVIRONMENT
-  "TORVANE_BUILD_DIR=${PROJECT_BINARY_DIR};TORVANE_INSTALLED_PROGRAMS=${installed_programs};TORVANE_VERSION=${PROJECT_VERSION};TORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+if(TORVANE_TESTS)
+  string(REPLACE ";" ":" installed_programs "${TORVANE_INSTALLED_PROGRAMS}")
+  torvane_python_tests(install ${PROJECT_SOURCE_DIR}/tests/install
+    ENVIRONMENT "TORVANE_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                "TORVANE_INSTALLED_PROGRAMS=${installed_programs}"
+                "TORVANE_VERSION=${PROJECT_VERSION}"
+                "TORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endif()

@@ -5,7 +5,10 @@ import subprocess
 
 from support import ConsoleCase
 
-USAGE = (b"Torvane console 1.2.0 (no GUI/X11)\n"
+# The version the build gives the program, as bytes.
+VERSION = os.environ["TORVANE_VERSION"].encode()
+
+USAGE = (b"Torvane console " + VERSION + b" (no GUI/X11)\n"
          b"  torvane-console search ROOT PATTERN [--no-find-regex] [-i] [-w]\n"
          b"  torvane-console replace ROOT PATTERN REPL [--apply]\n"
          b"      [--find-regex|--no-find-regex] [--replace-regex|--no-replace-regex]\n"
@@ -25,7 +28,7 @@ class DispatchTest(ConsoleCase):
             ([], 0, USAGE, b""),
             (["-h"], 0, USAGE, b""),
             (["--help"], 0, USAGE, b""),
-            (["--version"], 0, b"torvane-console 1.2.0\n", b""),
+            (["--version"], 0, b"torvane-console " + VERSION + b"\n", b""),
             (["serch", "x", "y"], 2, b"", b"unknown command serch (try --help)\n"),
             (["Search", "x", "y"], 2, b"", b"unknown command Search (try --help)\n"),
             (["--versio"], 2, b"", b"unknown command --versio (try --help)\n"),

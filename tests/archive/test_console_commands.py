@@ -1,0 +1,199 @@
+"""torvane-console archive-search and archive-replace: usage, toggles and errors."""
+
+import os
+import unittest
+import zipfile
+
+from support import (ArchiveTest, gzip_tar, read_bytes, read_members,
+                     scan_args, zip_of)
+
+
+class ConsoleCommands(ArchiveTest):
+
+    def setUp(self):
+        super().setUp()
+        with zipfile.ZipFile(os.path.join(self.root, "a.zip"), "w") as z:
+            z.writestr("src/a.txt", "foo bar\n")
+
+    def test_usage(self):
+        for args, usage in (
+                (["archive-search", "root"],
+                 "usage: archive-search ROOT PATTERN [--apply] [toggles]\n"),
+                (["archive-replace", "root", "foo"],
+                 "usage: archive-replace ROOT PATTERN REPL [--apply] "
+                 "[toggles]\n")):
+            with self.subTest(args=args):
+                self.assertEqual(self.console(*args), (2, "", usage))
+
+    def test_replace_without_apply_changes_nothing(self):
+        before = self.snapshot()
+        rc, out, err = self.console("archive-replace", "root", "foo", "x")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "--- root/a.zip!src/a.txt:1\n- foo bar\n"
+                         "+ x bar\n")
+        self.assertEqual(self.snapshot(), before)
+        self.assertTmpEmpty()
+
+    def test_search_ignores_apply(self):
+        before = self.snapshot()
+        rc, out, err = self.console("archive-search", "root", "foo",
+                                    "--apply")
+        self.assertEqual(out, "root/a.zip!src/a.txt:1: foo bar\n")
+        self.assertEqual(self.snapshot(), before)
+
+    def test_apply_without_matches_writes_nothing(self):
+        before = self.snapshot()
+        rc, out, err = self.console("archive-replace", "root", "nothing",
+                                    "x", "--apply")
+        self.assertEqual((rc, out), (0, ""))
+        self.assertEqual(err, "-- 0 match(es) in 0 archive(s)\n")
+        self.assertEqual(self.snapshot(), before)
+
+    def test_toggles(self):
+        self.put("sub/b.tar.gz", gzip_tar({"m.txt": b"Foo word\n"}))
+        self.put(".hidden.zip", zip_of({"h.txt": b"foo\n"}))
+        self.put(".git/c.zip", zip_of({"h.txt": b"foo\n"}))
+        self.put(".hid/e.zip", zip_of({"e.txt": b"foo\n"}))
+        self.put("node_modules/n.zip", zip_of({"h.txt": b"foo\n"}))
+        self.put("w.zip", zip_of({"w.txt": b"food\n"}))
+        self.put("plain.txt", b"foo\n")
+        os.mkfifo(os.path.join(self.root, "pipe.zip"))  # never opened
+        cases = [
+            ([], ["root/a.zip!src/a.txt:1: foo bar",
+                  "root/w.zip!w.txt:1: food"]),
+            (["-w"], ["root/a.zip!src/a.txt:1: foo bar"]),
+            (["-i"], ["root/a.zip!src/a.txt:1: foo bar",
+                      "root/sub/b.tar.gz!m.txt:1: Foo word",
+                      "root/w.zip!w.txt:1: food"]),
+            (["-i", "-w", "--no-recursive"],
+             ["root/a.zip!src/a.txt:1: foo bar"]),
+            (["--hidden", "-w"], ["root/.hid/e.zip!e.txt:1: foo",
+                                  "root/.hidden.zip!h.txt:1: foo",
+                                  "root/a.zip!src/a.txt:1: foo bar"]),
+            (["--no-find-regex", "-w"], ["root/a.zip!src/a.txt:1: foo bar"]),
+        ]
+        for toggles, want in cases:
+            with self.subTest(toggles=toggles):
+                rc, out, err = self.console("archive-search", "root", "foo",
+                                            *toggles)
+                self.assertEqual(out.splitlines(), want, err)
+        # A literal pattern keeps its special characters.
+        self.put("d.zip", zip_of({"d.txt": b"a.c abc\n"}))
+        rc, out, err = self.console("archive-search", "root/d.zip", "a.c",
+                                    "--no-find-regex")
+        self.assertEqual(out, "root/d.zip!d.txt:1: a.c abc\n")
+        rc, out, err = self.console("archive-search", "root/d.zip", "a.c",
+                                    "-w")
+        self.assertEqual(err, "-- 2 match(es) in 1 archive(s)\n")
+        # A root that is a file is searched only when it is an archive.
+        rc, out, err = self.console("archive-search", "root/plain.txt", "foo")
+        self.assertEqual((out, err), ("", "-- 0 match(es) in 0 archive(s)\n"))
+        # A replacement that leaves a line as it was is no match.
+        rc, out, err = self.console("archive-replace", "root/w.zip", "o+",
+                                    "oo", "--apply")
+        self.assertEqual((out, err), ("", "-- 0 match(es) in 0 archive(s)\n"))
+
+    def test_records_too_long_to_read_are_left_out(self):
+        # A matching line, or a member name, whose record would not fit in
+        # one line of the program's reading is left out with its member (and
+        # an archive left without a member with it); the rest stays listed.
+        long_name = "n" * 65530
+        wide = b"fo" * 15000 + b"\n"
+        self.put("long/l.zip", zip_of({long_name: b"foo\n", "wide.txt": wide,
+                                  "z.txt": b"foo\n"}))
+        self.put("long/m.zip", zip_of({"wide.txt": wide}))
+        rc, out, err = self.helper(*scan_args("root/long", "o", "ooo"))
+        self.assertEqual([line.split("\t")[:2] for line in out.splitlines()],
+                         [["PROGRESS", "1"], ["PROGRESS", "2"],
+                          ["ARCHIVE", "root/long/l.zip"], ["MEMBER", "z.txt"],
+                          ["MATCH", "1"], ["END", "2"]])
+        rc, out, err = self.console("archive-replace", "root/long", "o", "ooo",
+                                    "--apply")
+        self.assertIn("-- 2 match(es) in 1 archive(s)\n", err)
+        self.assertEqual(read_members(os.path.join(self.root, "long", "l.zip"),
+                                      "zip")[0],
+                         {long_name: b"foo\n", "wide.txt": wide,
+                          "z.txt": b"foooooo\n"})
+
+    def test_special_characters_reach_the_helper(self):
+        self.put("q.zip", zip_of({"q.txt": b'say "$HOME" 50% & `id`\n'}))
+        rc, out, err = self.console("archive-replace", "root/q.zip",
+                                    '"$HOME" 50% & `id`', "$1 %s &&",
+                                    "--no-find-regex", "--apply")
+        self.assertIn('+ say $1 %s &&\n', out)
+        data, _ = read_members(os.path.join(self.root, "q.zip"), "zip")
+        self.assertEqual(data, {"q.txt": b"say $1 %s &&\n"})
+
+    def test_bad_pattern(self):
+        rc, out, err = self.console("archive-search", "root", "(foo")
+        self.assertEqual((rc, out), (0, ""))
+        self.assertEqual(err, "bad regex: missing ), unterminated subpattern"
+                         " at position 0\n-- 0 match(es) in 0 archive(s)\n")
+        # A message holding a backslash arrives intact.
+        rc, out, err = self.console("archive-search", "root", "\\q")
+        self.assertTrue(err.startswith("bad regex: bad escape \\q"), err)
+        # The helper's own answer is the single record, without END.
+        rc, out, err = self.helper(*scan_args("root", "(foo", ""))
+        self.assertEqual(out, "ERR\tbad regex: missing ), unterminated "
+                         "subpattern at position 0\n")
+
+    def test_group_that_does_not_exist(self):
+        self.put("b.zip", zip_of({"b.txt": b"nothing here\n"}))
+        rc, out, err = self.console("archive-replace", "root", "foo", "\\1",
+                                    "--apply")
+        self.assertEqual((rc, out), (0, ""))
+        # Only the archive with a match fails.
+        self.assertEqual(err, "root/a.zip: no such group\n"
+                         "-- 0 match(es) in 0 archive(s)\n")
+        rc, out, err = self.console("archive-replace", "root", "(f)oo",
+                                    "\\1\\10\\t$1")
+        self.assertEqual(out, "--- root/a.zip!src/a.txt:1\n- foo bar\n"
+                         "+ ff0\t$1 bar\n")
+
+    def test_member_name_with_a_tab(self):
+        self.put("t.zip", zip_of({"we\tird\\n.txt": b"foo foo\n"}))
+        rc, out, err = self.console("archive-search", "root/t.zip", "foo")
+        self.assertEqual(out, "root/t.zip!we\tird\\n.txt:1: foo foo\n")
+        rc, out, err = self.console("archive-replace", "root/t.zip", "foo",
+                                    "bar", "--apply")
+        self.assertIn("rebuilt 1 archive(s), 2 replacement(s), backup ", out)
+        self.assertIn("verified root/t.zip\n", out)
+        data, _ = read_members(os.path.join(self.root, "t.zip"), "zip")
+        self.assertEqual(data, {"we\tird\\n.txt": b"bar bar\n"})
+
+    def test_archive_path_with_a_tab_is_never_rewritten(self):
+        path = self.put("ta\tb.zip", zip_of({"m.txt": b"foo\n"}))
+        original = read_bytes(path)
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertIn("root/ta\tb.zip: a path holding a tab or line break "
+                      "cannot be backed up\n", err)
+        self.assertIn("verified root/a.zip\n", out)
+        self.assertEqual(read_bytes(path), original)
+
+    def test_helper_errors_do_not_stop_the_others(self):
+        self.put("broken.tar.gz", b"not gzip data")
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertEqual(rc, 0)
+        self.assertTrue(err.startswith("root/broken.tar.gz: "), err)
+        self.assertIn("verified root/a.zip\n", out)
+        # Both were examined; the failure comes before the archives found.
+        self.put("c.zip", zip_of({"c.txt": b"nothing\n"}))
+        rc, out, err = self.helper(*scan_args("root", "bar", "x"))
+        tags = [line.split("\t")[0] for line in out.splitlines()]
+        self.assertEqual(tags, ["PROGRESS"] * 3 + ["ERR", "ARCHIVE", "MEMBER",
+                                                   "MATCH", "END"], out)
+        self.assertEqual(out.splitlines()[-1], "END\t3")
+
+    def test_without_python(self):
+        empty = os.path.join(self.dir, "empty-path")
+        os.mkdir(empty)
+        self.env["PATH"] = empty
+        rc, out, err = self.console("archive-search", "root", "foo")
+        self.assertEqual((rc, out), (0, ""))
+        self.assertEqual(err, "-- 0 match(es) in 0 archive(s)\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,91 @@
+"""The external unpacker behind --dravex."""
+
+import os
+import sys
+import unittest
+import zipfile
+
+from support import (ArchiveTest, DRAVEX, gzip_tar, morvy_bytes, read_members,
+                     zip_of)
+
+
+class Dravex(ArchiveTest):
+
+    def setUp(self):
+        super().setUp()
+        self.put("a.zip", zip_of({"src/a.txt": b"foo\r\n"}))
+        self.put("b.tar.gz", gzip_tar({"b.txt": b"foo\n"}))
+        self.put("c.morvy", morvy_bytes())
+
+    def test_missing_dravex(self):
+        empty = os.path.join(self.dir, "bin")
+        os.mkdir(empty)
+        self.env["PATH"] = os.path.dirname(sys.executable) + ":" + empty
+        missing = "dravex not found on PATH (set DRAVEX_BIN) - uncheck " \
+                  "dravex or install it"
+        for how in ("switch", "environment"):
+            with self.subTest(how=how):
+                self.env["DRAVEX_BIN"] = os.path.join(empty, "dravex")
+                if how == "switch":
+                    rc, out, err = self.console("archive-search", "root",
+                                                "foo", "--dravex")
+                else:
+                    self.env["TORVANE_DRAVEX"] = "1"
+                    rc, out, err = self.console("archive-search", "root",
+                                                "foo")
+                self.assertEqual(err, "root/a.zip: %s\nroot/b.tar.gz: %s\n"
+                                 "-- 2 match(es) in 1 archive(s)\n"
+                                 % (missing, missing))
+                self.assertEqual(out, "root/c.morvy!src/a.txt:1: foo bar\n"
+                                 "root/c.morvy!src/a.txt:2: keep foo\\t\n")
+
+    def test_replace_through_dravex(self):
+        # With TORVANE_DRAVEX in the environment the accept reads through
+        # dravex too: the members come without metadata.
+        self.env["DRAVEX_BIN"] = DRAVEX
+        for no_d, env in (("0", "0"), ("1", "0"), ("0", "1")):
+            with self.subTest(fallback=no_d, environment=env):
+                self.env["DRAVEX_STANDIN_NO_D"] = no_d
+                self.env["TORVANE_DRAVEX"] = env
+                info = zipfile.ZipInfo("src/a.txt", (2001, 2, 3, 4, 5, 6))
+                with zipfile.ZipFile(os.path.join(self.root, "a.zip"),
+                                     "w") as z:
+                    z.writestr(info, b"foo\r\n")
+                rc, out, err = self.console("archive-replace", "root/a.zip",
+                                            "foo", "bar", "--dravex",
+                                            "--apply")
+                self.assertIn("verified root/a.zip\n", out, err)
+                data, infos = read_members(os.path.join(self.root, "a.zip"),
+                                           "zip")
+                self.assertEqual(data, {"src/a.txt": b"bar\r\n"})
+                self.assertEqual(infos["src/a.txt"].date_time,
+                                 (1980, 1, 1, 0, 0, 0) if env == "1"
+                                 else (2001, 2, 3, 4, 5, 6))
+                self.assertTmpEmpty()
+
+    def test_failing_dravex(self):
+        # The last call's standard error, else its standard output, trimmed;
+        # a call that exits 0 but unpacks nothing has failed as well.
+        archive = os.path.join(self.root, "a.zip")
+        cases = [
+            ('echo "  cannot unpack $1  " >&2; exit 3',
+             "cannot unpack " + archive),
+            ('echo " said on stdout $1 "; exit 3', "said on stdout " + archive),
+            ('echo "nothing in $1"; exit 0', "nothing in " + archive),
+            ("exit 0", "no files unpacked"),
+        ]
+        fake = os.path.join(self.dir, "dravex")
+        self.env["DRAVEX_BIN"] = fake
+        for body, message in cases:
+            with self.subTest(body=body):
+                with open(fake, "w") as f:
+                    f.write("#!/bin/sh\n%s\n" % body)
+                os.chmod(fake, 0o755)
+                rc, out, err = self.console("archive-search", "root/a.zip",
+                                            "foo", "--dravex")
+                self.assertEqual(err.splitlines()[0], "root/a.zip: dravex "
+                                 "failed for root/a.zip: " + message)
+
+
+if __name__ == "__main__":
+    unittest.main()

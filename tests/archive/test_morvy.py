@@ -1,0 +1,75 @@
+"""The morvy program: missing, failing and in conflict."""
+
+import os
+import sys
+import unittest
+
+from support import ArchiveTest, MORVY, morvy_bytes, read_bytes
+
+
+class Morvy(ArchiveTest):
+
+    def test_missing_and_failing_morvy(self):
+        self.put("c.morvy", morvy_bytes())
+        self.env["MORVY_BIN"] = os.path.join(self.dir, "no-morvy")
+        self.env["PATH"] = os.path.dirname(sys.executable)
+        rc, out, err = self.console("archive-search", "root", "foo")
+        self.assertEqual(err.splitlines()[0], "root/c.morvy: morvy CLI not "
+                         "found on PATH (set MORVY_BIN) - cannot read .morvy")
+        # A morvy whose test of the rebuilt archive fails: nothing replaced.
+        wrapper = os.path.join(self.dir, "morvy-bad-t")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nif [ \"$1\" = -t ]; then echo broken >&2; "
+                    "exit 1; fi\nexec %s \"$@\"\n" % MORVY)
+        os.chmod(wrapper, 0o755)
+        self.env["MORVY_BIN"] = wrapper
+        original = read_bytes(os.path.join(self.root, "c.morvy"))
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertIn("root/c.morvy: morvy -t verify failed: broken\n", err)
+        self.assertIn("rebuilt 0 archive(s)", out)
+        self.assertEqual(read_bytes(os.path.join(self.root, "c.morvy")), original)
+        self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
+        self.assertTmpEmpty()
+        # A morvy that leaves out all but the first name when it creates:
+        # the rebuilt archive lacks members and is discarded.
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nif [ \"$1\" = -c ]; then exec %s -c \"$2\" "
+                    "\"$3\"; fi\nexec %s \"$@\"\n" % (MORVY, MORVY))
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertIn("root/c.morvy: verify failed: rebuilt members differ "
+                      "from expected\n", err)
+        self.assertIn("rebuilt 0 archive(s)", out)
+        self.assertEqual(read_bytes(os.path.join(self.root, "c.morvy")), original)
+        self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
+        self.assertTmpEmpty()
+
+
+    def test_console_reports_a_conflict(self):
+        # A morvy whose first unpacking moves the archive's time: the
+        # archive changes between the scan and the accept of one run.
+        path = self.put("c.morvy", morvy_bytes())
+        original = read_bytes(path)
+        wrapper = os.path.join(self.dir, "morvy-touch")
+        marker = os.path.join(self.dir, "touched")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nif [ \"$1\" = -d ] && [ ! -e %s ]; then "
+                    ": > %s; touch -d @5 \"$2\"; fi\nexec %s \"$@\"\n"
+                    % (marker, marker, MORVY))
+        os.chmod(wrapper, 0o755)
+        self.env["MORVY_BIN"] = wrapper
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertEqual(rc, 0)
+        self.assertTrue(out.endswith(
+            "rebuilt 0 archive(s), 0 replacement(s), backup \n"
+            "CONFLICT (changed on disk, skipped): root/c.morvy\n"), out)
+        self.assertEqual(err, "-- 2 match(es) in 1 archive(s)\n"
+                         "all selected archives conflicted\n")
+        self.assertEqual(read_bytes(path), original)
+        self.assertEqual(self.backups(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,95 @@
+"""The crateseek launcher: arguments, version, interpreter and script file."""
+
+import gzip
+import json
+import os
+import sys
+import unittest
+
+from support import CrateseekTest
+
+
+FAKE_PYTHON = """#!{python}
+import json, os, stat, sys
+script = sys.argv[2]
+st = os.stat(script)
+with open(script, "rb") as fh:
+    first = fh.readline()
+here = os.path.dirname(script)
+json.dump({{"argv": sys.argv[1:], "mode": stat.S_IMODE(st.st_mode),
+           "first": first.decode(), "dir": os.path.dirname(here),
+           "dir_mode": stat.S_IMODE(os.stat(here).st_mode)}},
+          sys.stdout)
+sys.exit(7)
+"""
+
+
+class LauncherTest(CrateseekTest):
+    def fake_python(self):
+        bindir = os.path.join(self.dir, "fakebin")
+        os.mkdir(bindir)
+        fake = os.path.join(bindir, "python3")
+        with open(fake, "w") as fh:
+            fh.write(FAKE_PYTHON.format(python=sys.executable))
+        os.chmod(fake, 0o755)
+        return dict(self.env, PATH=bindir)
+
+    def test_arguments_reach_the_core_unchanged(self):
+        odd = ["search", 'quote " and \' ', "back\\", "& | % ; $HOME *",
+               "--", "", "two  spaces", "--version"]
+        proc = self.run_cs(*odd, env=self.fake_python())
+        self.assertEqual(proc.returncode, 7)
+        seen = json.loads(proc.out)
+        self.assertEqual(seen["argv"][0], "-I")
+        self.assertEqual(seen["argv"][2:], odd)
+        script = seen["argv"][1]
+        # In a private directory of its own under the temporary directory.
+        self.assertEqual(seen["dir"], self.tmp)
+        self.assertEqual(seen["dir_mode"], 0o700)
+        self.assertRegex(os.path.basename(script),
+                         r"^vantor-crateseek-core-[A-Za-z0-9]{6}\.py$")
+        self.assertEqual(seen["mode"], 0o600)
+        self.assertEqual(seen["first"], "#!/usr/bin/env python3\n")
+        # The script file is gone once the core has ended.
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_real_core_sees_odd_arguments(self):
+        text = 'a "quoted" & | % \\'
+        path = self.put("odd.gz", gzip.compress(text.encode() + b"\n"))
+        rc, doc = self.json_run("search", text, path)
+        self.assertEqual(rc, 0)
+        self.assertEqual(doc["hits"][0]["match"], text)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_version_and_help(self):
+        proc = self.run_cs("--version")
+        self.assertEqual((proc.returncode, proc.out),
+                         (0, "vantor-crateseek-console 1.0.0\n"))
+        self.assertEqual(os.listdir(self.tmp), [])
+        proc = self.run_cs()
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn("usage: crateseek", proc.out)
+        proc = self.run_cs("-h")
+        self.assertEqual(proc.returncode, 0)
+        self.assertIn("usage: crateseek", proc.out)
+
+    def test_without_an_interpreter(self):
+        empty = os.path.join(self.dir, "empty")
+        os.mkdir(empty)
+        proc = self.run_cs("formats", env=dict(self.env, PATH=empty))
+        self.assertNotEqual(proc.returncode, 0)
+        self.assertIn("python3", proc.err)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_unwritable_temporary_directory(self):
+        missing = os.path.join(self.dir, "missing")
+        proc = self.run_cs("formats", env=dict(self.env, TMPDIR=missing))
+        self.assertEqual((proc.returncode, proc.out), (2, ""))
+        self.assertEqual(
+            proc.err, "crateseek: cannot write the core script: cannot create"
+            " a private directory under %s: No such file or directory\n"
+            % missing)
+
+
+if __name__ == "__main__":
+    unittest.main()
