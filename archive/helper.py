@@ -4,7 +4,7 @@
 usage:
   helper.py gui-scan ROOT FIND REPL REPLACE FIND_REGEX REPLACE_REGEX
             CASE_SENSITIVE WHOLE_WORD RECURSIVE HIDDEN DRAVEX
-  helper.py gui-apply SPEC_FILE
+  helper.py gui-apply ACCEPT_LIST
 
 Each flag is 1 or 0. Formats: zip, tar, tar.gz/tgz, tar.bz2/tbz2,
 tar.xz/txz, gz, bz2, xz and morvy (through the morvy program, MORVY_BIN).
@@ -13,7 +13,9 @@ program (DRAVEX_BIN). Answers are tab-separated records on standard output.
 """
 
 import bz2
+import collections
 import copy
+import errno
 import gzip
 import hashlib
 import io
@@ -50,6 +52,18 @@ FORMATS = [
 TAR_MODES = {"tar": "", "tar.gz": "gz", "tar.bz2": "bz2", "tar.xz": "xz"}
 SINGLE = {"gz": gzip, "bz2": bz2, "xz": lzma}
 SKIP_DIRS = {".git", "__pycache__", "node_modules"}
+BACKUP_PREFIX = ".torvane-backup-"
+# Zip compression methods Python reads and writes; others are named in the
+# refusal when the table knows them.
+ZIP_METHODS = (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2,
+               zipfile.ZIP_LZMA)
+ZIP_METHOD_NAMES = {1: "shrink", 6: "implode", 9: "deflate64",
+                    10: "pkware implode", 93: "zstd", 95: "xz", 98: "ppmd"}
+UTF8_FLAG = 0x800
+DESCRIPTOR_FLAG = 0x8
+# gzip level 6, as gzip and tar -z use by default (bzip2 9 and xz preset 6
+# are their modules' defaults too).
+GZIP_LEVEL = 6
 
 
 class Failure(Exception):
@@ -191,46 +205,63 @@ def regular_files(top):
 class Member:
     """One archive entry. `has_data` is false for directories, links and
     other non-file entries; `size` is the declared size, or None when only
-    reading tells it; `info` is the zip or tar entry as read, or None."""
+    reading tells it; `info` is the zip or tar entry as read, or None; `end`
+    is, for a tar entry, the stream offset of the header after it."""
 
-    def __init__(self, name, has_data, size, info, opener):
+    def __init__(self, name, has_data, size, info, opener, end=None):
         self.name = name
         self.has_data = has_data
         self.size = size
         self.info = info
+        self.end = end
         self._opener = opener
-        self._data = None
 
     def open(self):
-        """A stream of the data; after read_small() gave the data, a copy of
-        it (a tar member read as a stream cannot be read twice)."""
-        if self._data is not None:
-            return io.BytesIO(self._data)
+        """A stream of the data (for a tar entry, only while it is the
+        current one, and once)."""
         return self._opener()
 
     def read_small(self):
-        """The data when it is at most MAX_MEMBER bytes, else None."""
+        """The data when it is at most MAX_MEMBER bytes, else None. Nothing
+        is kept: a caller that drops the data frees it."""
         if not self.has_data:
             return None
-        if self._data is not None:
-            return self._data
         if self.size is not None and self.size > MAX_MEMBER:
             return None
         with self.open() as f:
             data = read_limited(f, MAX_MEMBER + 1)
-        if len(data) > MAX_MEMBER:
-            return None
-        self._data = data
-        return data
+        return data if len(data) <= MAX_MEMBER else None
+
+
+def zip_name(info):
+    """The entry's name: a name without the UTF-8 flag is read as UTF-8
+    when its bytes are valid UTF-8 (as Info-ZIP writes them), else as code
+    page 437. The entry's bytes keep the name as it was stored."""
+    if info.flag_bits & UTF8_FLAG:
+        return info.filename
+    try:
+        name = info.orig_filename.encode("cp437").decode("utf-8")
+    except UnicodeError:
+        return info.filename
+    return name.split("\0")[0]
+
+
+def zip_method_refusal(info):
+    word = ZIP_METHOD_NAMES.get(info.compress_type,
+                                "method %d" % info.compress_type)
+    return "unsupported compression method (%s): %s" % (word, info.filename)
 
 
 def check_zip(zf, path):
-    """Refuses encrypted entries, entries whose data overlap and bad
-    checksums; none of them can be rebuilt safely."""
+    """Refuses encrypted entries, methods Python cannot decode, entries
+    whose data overlap and bad checksums; none of them can be rebuilt
+    safely."""
     infos = zf.infolist()
     for info in infos:
         if info.flag_bits & 0x1:
             raise Failure("encrypted zip member: " + info.filename)
+        if info.compress_type not in ZIP_METHODS:
+            raise Failure(zip_method_refusal(info))
     spans = []
     with open(path, "rb") as raw:
         for info in infos:
@@ -260,15 +291,88 @@ def check_zip(zf, path):
             raise Failure("corrupt zip member: " + info.filename)
 
 
+class TarTap:
+    """The decompressed stream of a tar archive as tarfile reads it: in
+    order only, forward seeks served by reading. While taping it keeps what
+    passed through since the last take(), so that a writer can carry an
+    entry's header blocks over exactly as they were read."""
+
+    def __init__(self, stream, taping):
+        self._stream = stream
+        self._taping = taping
+        self._tape = []
+        self._pos = 0
+
+    def read(self, n=-1):
+        data = self._stream.read(n if n is not None and n >= 0 else -1)
+        self._pos += len(data)
+        if self._taping:
+            self._tape.append(data)
+        return data
+
+    def tell(self):
+        return self._pos
+
+    def seek(self, pos, whence=0):
+        if whence == 1:
+            pos += self._pos
+        elif whence != 0 or pos < self._pos:
+            raise io.UnsupportedOperation("a tar stream is read in order")
+        while self._pos < pos and self.read(min(CHUNK, pos - self._pos)):
+            pass
+        return self._pos
+
+    def take(self):
+        """What was taped since the last take()."""
+        data = b"".join(self._tape)
+        self._tape = []
+        return data
+
+    def pass_on(self, out, n=None):
+        """Moves on by `n` bytes (to the end when None), untaped, writing
+        them to `out` unless it is None."""
+        while n is None or n > 0:
+            chunk = self._stream.read(CHUNK if n is None else min(CHUNK, n))
+            if not chunk:
+                if n:
+                    raise Failure("not a valid tar: unexpected end of data")
+                return
+            self._pos += len(chunk)
+            if n is not None:
+                n -= len(chunk)
+            if out is not None:
+                out.write(chunk)
+
+    def close(self):
+        self._stream.close()
+
+
+def open_decompressed(path):
+    """The archive's bytes, decompressed by what its first bytes say."""
+    with open(path, "rb") as f:
+        head = f.read(6)
+    if head[:3] == b"\x1f\x8b\x08":
+        return gzip.open(path, "rb")
+    if head[:3] == b"BZh":
+        return bz2.open(path, "rb")
+    if head[:6] == b"\xfd7zXZ\x00" or head[:3] == b"]\x00\x00":
+        return lzma.open(path, "rb")
+    return open(path, "rb")
+
+
 class Source:
     """The members of one archive, read natively or unpacked by morvy or
     dravex into a private temporary directory; close() releases both.
     members() yields them in archive order, once; a member can be opened
-    only while it is the current one (tar archives are read as a stream)."""
+    only while it is the current one (tar archives are read as a stream).
+    With `raw`, a tar archive's stream is taped for a writer (`tap`); a zip
+    archive is open as `zip` either way."""
 
-    def __init__(self, path, fmt, single_name=None):
+    def __init__(self, path, fmt, single_name=None, raw=False):
         self.path = path
         self.fmt = fmt
+        self.zip = None
+        self.tap = None
         self._members = []
         self._tar = None
         self._closers = []
@@ -278,7 +382,7 @@ class Source:
             elif fmt == "zip":
                 self._read_zip()
             elif fmt in TAR_MODES:
-                self._read_tar()
+                self._read_tar(raw)
             elif fmt in SINGLE:
                 self._read_single(single_name or single_member_name(path, fmt))
             elif fmt == "morvy":
@@ -307,9 +411,13 @@ class Source:
         try:
             for info in tf:
                 has = info.isreg()
+                # tf.offset is already the next header's: tarfile reads an
+                # entry's headers before it hands the entry out.
                 yield Member(info.name, has, info.size if has else 0, info,
-                             lambda info=info: tf.extractfile(info))
-        except (tarfile.TarError, EOFError, zlib.error, lzma.LZMAError) as e:
+                             lambda info=info: tf.extractfile(info),
+                             tf.offset)
+        except (tarfile.TarError, EOFError, OSError, zlib.error,
+                lzma.LZMAError) as e:
             raise Failure("not a valid tar: %s" % e)
 
     def _read_zip(self):
@@ -318,19 +426,21 @@ class Source:
         except (zipfile.BadZipFile, OSError) as e:
             raise Failure("not a valid zip: %s" % e)
         self._closers.append(zf.close)
+        self.zip = zf
         check_zip(zf, self.path)
         for info in zf.infolist():
             has = not info.is_dir()
             self._members.append(Member(
-                info.filename, has, info.file_size if has else 0, info,
+                zip_name(info), has, info.file_size if has else 0, info,
                 lambda info=info: zf.open(info)))
 
-    def _read_tar(self):
-        # Stream mode: one pass over the (decompressed) data, members read
-        # in order, never a seek back through a compressed stream.
+    def _read_tar(self, raw):
         try:
-            self._tar = tarfile.open(self.path, "r|*")
-        except (tarfile.TarError, OSError, EOFError, lzma.LZMAError) as e:
+            self.tap = TarTap(open_decompressed(self.path), raw)
+            self._closers.append(self.tap.close)
+            self._tar = tarfile.open(fileobj=self.tap, mode="r:")
+        except (tarfile.TarError, OSError, EOFError, zlib.error,
+                lzma.LZMAError) as e:
             raise Failure("not a valid tar: %s" % e)
         self._closers.append(self._tar.close)
 
@@ -486,7 +596,9 @@ def find_archives(root, recursive, hidden):
         keep = []
         if recursive:
             for d in sorted(dirnames):
-                if d in SKIP_DIRS or (not hidden and d.startswith(".")):
+                # Backup directories hold the only copies of the old text.
+                if d in SKIP_DIRS or d.startswith(BACKUP_PREFIX) or \
+                        (not hidden and d.startswith(".")):
                     continue
                 keep.append(d)
         dirnames[:] = keep
@@ -544,41 +656,58 @@ def message_of(e):
     return "%s: %s" % (type(e).__name__, e)
 
 
-# ---- accept -----------------------------------------------------------------
+# ---- accept list ------------------------------------------------------------
+
+# One archive of the accept list: its path, the hash and time of the scan,
+# and {member name: ListedMember}.
+ListedArchive = collections.namedtuple("ListedArchive",
+                                       "path digest mtime members")
+# One member of the accept list: its selected flag and {line number:
+# (new text, match count)}.
+ListedMember = collections.namedtuple("ListedMember", "selected lines")
+# An archive the accept rewrites: its ListedArchive, its format word and
+# the replacements planned in it.
+Job = collections.namedtuple("Job", "archive fmt count")
+
 
 def parse_accept_list(path):
-    """[(archive path, hash, time, {member: (selected, {line: (new,
-    count)})})] and the selected-only flag."""
+    """[ListedArchive] in the order of the list, and the selected-only
+    flag. A later ARCHIVE record of one path updates its hash and time; a
+    later LINE record of one line number replaces the earlier one."""
     with open(path, "rb") as f:
         raw = f.read().decode("utf-8", "surrogateescape")
     selected_only = True
-    archives, by_path, current, member = [], {}, None, None
+    order, heads, members = [], {}, {}
+    current = member = None
     for line in raw.split("\n"):
         fields = line.rstrip("\r").split("\t")
         tag = fields[0]
         if tag == "SELECTED_ONLY" and len(fields) >= 2:
             selected_only = fields[1] == "1"
         elif tag == "ARCHIVE" and len(fields) >= 4:
-            apath = unesc(fields[1])
-            if apath not in by_path:
-                by_path[apath] = [apath, "", "", {}]
-                archives.append(by_path[apath])
-            current = by_path[apath]
-            current[1], current[2] = fields[2], fields[3]
+            current = unesc(fields[1])
+            if current not in heads:
+                order.append(current)
+                members[current] = {}
+            heads[current] = (fields[2], fields[3])
             member = None
         elif tag == "MEMBER" and len(fields) >= 3 and current is not None:
             name = unesc(fields[1])
-            old = current[3].get(name)
-            member = (fields[2] == "1", old[1] if old else {})
-            current[3][name] = member
+            old = members[current].get(name)
+            member = ListedMember(fields[2] == "1", old.lines if old else {})
+            members[current][name] = member
         elif tag == "LINE" and len(fields) >= 4 and member is not None:
             try:
                 number, count = int(fields[1]), int(fields[2])
             except ValueError:
                 continue
-            member[1][number] = (unesc(fields[3]), count)
+            member.lines[number] = (unesc(fields[3]), count)
+    archives = [ListedArchive(p, heads[p][0], heads[p][1], members[p])
+                for p in order]
     return archives, selected_only
 
+
+# ---- edits ------------------------------------------------------------------
 
 def edit_data(data, lines):
     """(new data, count) with the listed lines replaced; (None, 0) when the
@@ -601,31 +730,37 @@ def edit_data(data, lines):
     return "\n".join(pieces).encode("utf-8", "surrogateescape"), count
 
 
-def member_edit(member, listed, selected_only):
-    """(new data, count) for a member the accept changes, else (None, 0)."""
-    entry = listed.get(member.name)
-    if entry is None or not member.has_data:
-        return None, 0
-    selected, lines = entry
-    if selected_only and not selected:
-        return None, 0
-    data = member.read_small()
-    if data is None:
-        return None, 0
-    return edit_data(data, lines)
+class Editor:
+    """The accept's changes to one archive, asked member by member in
+    archive order: calling it with a member gives the member's new data, or
+    None when the member stays as it is. It refuses a second member of one
+    name (the accept list names members, so it could not tell them apart),
+    counts the replacements and keeps the digest of every new data."""
 
+    def __init__(self, listed, selected_only):
+        self.listed = listed
+        self.selected_only = selected_only
+        self.count = 0
+        self.changed = {}
+        self._seen = set()
 
-class Hashing:
-    """A read stream that hashes what passes through it."""
-
-    def __init__(self, stream):
-        self.stream = stream
-        self.sha = hashlib.sha256()
-
-    def read(self, n=-1):
-        data = self.stream.read(n)
-        self.sha.update(data)
-        return data
+    def __call__(self, member):
+        if not member.has_data:
+            return None
+        if member.name in self._seen:
+            raise Failure("duplicate member name: " + member.name)
+        self._seen.add(member.name)
+        entry = self.listed.get(member.name)
+        if entry is None or (self.selected_only and not entry.selected):
+            return None
+        data = member.read_small()
+        if data is None:
+            return None
+        new, count = edit_data(data, entry.lines)
+        if new is not None:
+            self.count += count
+            self.changed[member.name] = hashlib.sha256(new).hexdigest()
+        return new
 
 
 def copy_stream(src, dst):
@@ -636,161 +771,7 @@ def copy_stream(src, dst):
         dst.write(chunk)
 
 
-def write_member(w, m, new, expected):
-    """Writes `new` (or, when it is None, the member's own data) to the
-    stream `w` and notes the digest of what was written in `expected`."""
-    if new is not None:
-        w.write(new)
-        expected[m.name] = hashlib.sha256(new).hexdigest()
-        return
-    with m.open() as f:
-        h = Hashing(f)
-        copy_stream(h, w)
-    expected[m.name] = h.sha.hexdigest()
-
-
-def write_archive(fmt, src, listed, selected_only, out_path):
-    """Writes the rebuilt archive to `out_path` (an empty file of ours) and
-    returns the expected {name: sha256} of every member with data."""
-    expected = {}
-    if fmt == "morvy":
-        return write_morvy(src, listed, selected_only, out_path)
-    with open(out_path, "r+b") as out:
-        if fmt == "zip":
-            write_zip(src, listed, selected_only, out, expected)
-        elif fmt in TAR_MODES:
-            write_tar(fmt, src, listed, selected_only, out, expected)
-        else:
-            write_single(fmt, src, listed, selected_only, out, expected)
-        out.flush()
-        os.fsync(out.fileno())
-    return expected
-
-
-def write_zip(src, listed, selected_only, out, expected):
-    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as zf:
-        for m in src.members():
-            if m.info is not None:
-                zi = zipfile.ZipInfo(m.name, m.info.date_time)
-                zi.external_attr = m.info.external_attr
-                zi.create_system = m.info.create_system
-            else:
-                zi = zipfile.ZipInfo(m.name, (1980, 1, 1, 0, 0, 0))
-                zi.external_attr = 0o644 << 16
-            zi.compress_type = zipfile.ZIP_DEFLATED
-            if not m.has_data:
-                zf.writestr(zi, b"")
-                continue
-            new, _ = member_edit(m, listed, selected_only)
-            # The size up front lets zipfile decide on zip64.
-            zi.file_size = len(new) if new is not None else m.size or 0
-            with zf.open(zi, "w") as w:
-                write_member(w, m, new, expected)
-
-
-def write_tar(fmt, src, listed, selected_only, out, expected):
-    mode = "w:" + TAR_MODES[fmt] if TAR_MODES[fmt] else "w"
-    with tarfile.open(fileobj=out, mode=mode,
-                      format=tarfile.PAX_FORMAT) as tf:
-        for m in src.members():
-            info = m.info
-            if info is None:
-                info = tarfile.TarInfo(m.name)
-                info.mode = 0o644
-                info.mtime = 0
-                info.size = m.size or 0
-            if not m.has_data:
-                # Carried over as it was read, but with no data: a size
-                # left in the header would swallow the entries after it.
-                if info.size:
-                    info = copy.copy(info)
-                    info.size = 0
-                tf.addfile(info)
-                continue
-            if info.sparse is not None:
-                info = unsparse(info)
-            new, _ = member_edit(m, listed, selected_only)
-            if new is not None:
-                changed = copy.copy(info)
-                changed.size = len(new)
-                tf.addfile(changed, io.BytesIO(new))
-                expected[m.name] = hashlib.sha256(new).hexdigest()
-                continue
-            with m.open() as f:
-                h = Hashing(f)
-                tf.addfile(info, h)
-            expected[m.name] = h.sha.hexdigest()
-
-
-def unsparse(info):
-    """A sparse tar entry as a regular one: its data is written out whole,
-    so neither its type nor its pax headers may promise a sparse map."""
-    info = copy.copy(info)
-    info.type = tarfile.REGTYPE
-    info.sparse = None
-    info.pax_headers = {k: v for k, v in info.pax_headers.items()
-                        if not k.startswith("GNU.sparse.")}
-    return info
-
-
-def write_single(fmt, src, listed, selected_only, out, expected):
-    m = next(src.members())
-    new, _ = member_edit(m, listed, selected_only)
-    if fmt == "gz":
-        # The name in the gzip header is the archive's own, without ".gz".
-        w = gzip.GzipFile(filename=os.path.basename(src.path), mode="wb",
-                          fileobj=out)
-    else:
-        w = SINGLE[fmt].open(out, "wb")
-    with w:
-        write_member(w, m, new, expected)
-
-
-def safe_member_name(name):
-    parts = name.split("/")
-    return name and not name.startswith("/") and ".." not in parts
-
-
-def write_morvy(src, listed, selected_only, out_path):
-    tool = find_tool("MORVY_BIN", "morvy")
-    if not tool:
-        raise Failure("morvy CLI not found on PATH (set MORVY_BIN)")
-    expected = {}
-    work = tempfile.mkdtemp(prefix="torvane-stage-")
-    stage = os.path.join(work, "stage")
-    built = os.path.join(work, "built.morvy")
-    os.mkdir(stage, 0o700)
-    try:
-        for m in src.members():
-            if not safe_member_name(m.name):
-                raise Failure("unsafe member name: " + m.name)
-            target = os.path.join(stage, m.name)
-            os.makedirs(os.path.dirname(target), exist_ok=True)
-            if not m.has_data:
-                continue
-            new, _ = member_edit(m, listed, selected_only)
-            with open(target, "xb") as w:
-                write_member(w, m, new, expected)
-        top = sorted(os.listdir(stage))
-        proc = run_tool([tool, "-c", built] + top, cwd=stage)
-        if proc.returncode != 0:
-            raise Failure("morvy -c failed: " + tool_error(proc))
-        proc = run_tool([tool, "-t", built])
-        if proc.returncode != 0:
-            raise Failure("morvy -t verify failed: " + tool_error(proc))
-        # morvy wrote into our private directory; the bytes then go into
-        # the temporary file next to the archive.
-        with open(built, "rb") as f, open(out_path, "r+b") as out:
-            copy_stream(f, out)
-            out.truncate()
-            out.flush()
-            os.fsync(out.fileno())
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    return expected
-
-
-def member_digests(path, fmt, single_name):
+def member_digests(path, fmt, single_name=None):
     """{name: sha256} of every member with data, as native reading sees the
     file at `path`."""
     saved = os.environ.pop("TORVANE_DRAVEX", None)
@@ -808,8 +789,570 @@ def member_digests(path, fmt, single_name):
             os.environ["TORVANE_DRAVEX"] = saved
 
 
+# ---- writing an archive -----------------------------------------------------
+#
+# Every writer carries what the accept does not change over as it was: zip
+# entries and tar headers and data byte for byte, the gzip header as it was.
+# Only the changed members are encoded anew.
+
+def write_archive(fmt, path, editor, out_path):
+    """Writes the archive at `path`, with the editor's changes, to
+    `out_path` (an empty file of ours). Always reads natively."""
+    if fmt == "morvy":
+        write_morvy(path, editor, out_path)
+        return
+    saved = os.environ.pop("TORVANE_DRAVEX", None)
+    try:
+        with Source(path, fmt, raw=True) as src, \
+                open(out_path, "r+b") as out:
+            if fmt == "zip":
+                write_zip(src, editor, out)
+            elif fmt in TAR_MODES:
+                with compressed_writer(TAR_MODES[fmt], path, out) as w:
+                    write_tar(src, editor, w)
+            else:
+                write_single(src, editor, out)
+            out.flush()
+            os.fsync(out.fileno())
+    finally:
+        if saved is not None:
+            os.environ["TORVANE_DRAVEX"] = saved
+
+
+class Counted:
+    """A write stream that counts the bytes written."""
+
+    def __init__(self, out):
+        self.out = out
+        self.pos = 0
+
+    def write(self, data):
+        self.out.write(data)
+        self.pos += len(data)
+
+
+def copy_span(raw, start, end, out):
+    raw.seek(start)
+    left = end - start
+    while left > 0:
+        chunk = raw.read(min(CHUNK, left))
+        if not chunk:
+            raise Failure("not a valid zip: unexpected end of data")
+        out.write(chunk)
+        left -= len(chunk)
+
+
+def write_zip(src, editor, out):
+    """Prefix data, entries and the end records are carried over byte for
+    byte; a changed entry keeps its name bytes, flags, method, extra fields
+    and comment with new sizes and checksum. Offsets are written as they
+    are in the new file (as `zip -A` leaves them), so data in front of the
+    archive stays usable."""
+    zf = src.zip
+    infos = zf.infolist()
+    new = {}
+    for m in src.members():
+        data = editor(m)
+        if data is not None:
+            new[m.info.header_offset] = data
+    w = Counted(out)
+    with open(src.path, "rb") as raw:
+        records, end = zip_central_directory(raw, zf)
+        order = sorted(range(len(infos)), key=lambda i: infos[i].header_offset)
+        starts = [infos[i].header_offset for i in order] + [zf.start_dir]
+        copy_span(raw, 0, starts[0], w)
+        offsets = [0] * len(infos)
+        for k, i in enumerate(order):
+            offsets[i] = w.pos
+            data = new.get(infos[i].header_offset)
+            if data is None:
+                copy_span(raw, starts[k], starts[k + 1], w)
+                continue
+            sums = write_zip_entry(raw, infos[i].header_offset, data, w)
+            records[i] = zip_record_with(records[i], sums=sums)
+        cd_start = w.pos
+        for i, rec in enumerate(records):
+            w.write(zip_record_with(rec, offset=offsets[i]))
+        write_zip_end(end, cd_start, w.pos - cd_start, len(records), w)
+
+
+def zip_central_directory(raw, zf):
+    """The central directory records as bytes, in order, and the end
+    records after them (zip64 record, locator, end record, the rest)."""
+    raw.seek(zf.start_dir)
+    records = []
+    for _ in zf.infolist():
+        fixed = raw.read(46)
+        if len(fixed) != 46 or fixed[:4] != b"PK\x01\x02":
+            raise Failure("not a valid zip: bad central directory")
+        n, e, c = struct.unpack_from("<HHH", fixed, 28)
+        records.append(fixed + raw.read(n + e + c))
+    z64 = locator = None
+    sig = raw.read(4)
+    if sig == b"PK\x06\x06":
+        size = raw.read(8)
+        z64 = sig + size + raw.read(struct.unpack("<Q", size)[0])
+        locator = raw.read(20)
+        sig = raw.read(4)
+    if sig != b"PK\x05\x06" or (z64 and locator[:4] != b"PK\x06\x07"):
+        raise Failure("cannot rebuild this zip: unexpected data after its "
+                      "central directory")
+    end = (z64, locator, sig + raw.read(18), raw.read())
+    return records, end
+
+
+def zip64_fields(fixed, extra, slots):
+    """`fixed` (a bytearray) and `extra` with the values of `slots`, [(place
+    in fixed, value)] in zip64 order, written in: a value goes to the zip64
+    extra field when it was there or does not fit in 32 bits (the fixed
+    field then holds 0xFFFFFFFF), else to its fixed field. Every other
+    extra field stays as it was."""
+    blocks, i = [], 0
+    while i + 4 <= len(extra):
+        hid, n = struct.unpack_from("<HH", extra, i)
+        blocks.append([hid, extra[i + 4:i + 4 + n]])
+        i += 4 + n
+    rest = extra[i:]
+    block = next((b for b in blocks if b[0] == 1), None)
+    wide, used = [], 0
+    for place, value in slots:
+        was_wide = struct.unpack_from("<I", fixed, place)[0] == 0xFFFFFFFF
+        used += 8 if was_wide else 0
+        if was_wide or value >= 0xFFFFFFFF:
+            wide.append(struct.pack("<Q", value))
+            value = 0xFFFFFFFF
+        struct.pack_into("<I", fixed, place, value)
+    if block is not None:
+        block[1] = b"".join(wide) + block[1][used:]  # a disk number stays
+    elif wide:
+        blocks.append([1, b"".join(wide)])
+    extra = b"".join(struct.pack("<HH", h, len(d)) + d for h, d in blocks)
+    return fixed, extra + rest
+
+
+def zip64_values(fixed, extra, places):
+    """The values of the fixed fields at `places` (zip64 order), those
+    held in the zip64 extra field read from it."""
+    i, wide = 0, b""
+    while i + 4 <= len(extra):
+        hid, n = struct.unpack_from("<HH", extra, i)
+        if hid == 1:
+            wide = extra[i + 4:i + 4 + n]
+            break
+        i += 4 + n
+    values, used = [], 0
+    for place in places:
+        value = struct.unpack_from("<I", fixed, place)[0]
+        if value == 0xFFFFFFFF and len(wide) >= used + 8:
+            value = struct.unpack_from("<Q", wide, used)[0]
+            used += 8
+        values.append(value)
+    return values
+
+
+def zip_record_with(rec, sums=None, offset=None):
+    """A central directory record with new (crc, compressed size, size)
+    and/or a new local header offset."""
+    fixed = bytearray(rec[:46])
+    n, e = struct.unpack_from("<HH", fixed, 28)
+    name, extra, comment = rec[46:46 + n], rec[46 + n:46 + n + e], \
+        rec[46 + n + e:]
+    places = (24, 20, 42)  # size, compressed size, offset
+    size, csize, old_offset = zip64_values(fixed, extra, places)
+    if sums is not None:
+        crc, csize, size = sums
+        struct.pack_into("<I", fixed, 16, crc)
+    if offset is None:
+        offset = old_offset
+    fixed, extra = zip64_fields(fixed, extra, zip(places, (size, csize,
+                                                           offset)))
+    struct.pack_into("<H", fixed, 30, len(extra))
+    return bytes(fixed) + name + extra + comment
+
+
+def zip_compress(method, data):
+    if method == zipfile.ZIP_STORED:
+        return data
+    if method == zipfile.ZIP_DEFLATED:
+        c = zlib.compressobj(GZIP_LEVEL, zlib.DEFLATED, -zlib.MAX_WBITS)
+    elif method == zipfile.ZIP_BZIP2:
+        c = bz2.BZ2Compressor(9)
+    else:
+        c = zipfile.LZMACompressor()
+    return c.compress(data) + c.flush()
+
+
+def write_zip_entry(raw, header_offset, data, w):
+    """Writes a changed entry: its own local header with new sizes and
+    checksum (and, when it had one, a data descriptor), then `data`
+    compressed with the entry's method. Returns (crc, compressed size,
+    size)."""
+    raw.seek(header_offset)
+    fixed = bytearray(raw.read(30))
+    n, e = struct.unpack_from("<HH", fixed, 26)
+    name, extra = raw.read(n), raw.read(e)
+    flags, method = struct.unpack_from("<HH", fixed, 6)
+    packed = zip_compress(method, data)
+    crc = zlib.crc32(data)
+    later = flags & DESCRIPTOR_FLAG
+    # With a data descriptor the local header's sums are zero.
+    struct.pack_into("<I", fixed, 14, 0 if later else crc)
+    fixed, extra = zip64_fields(fixed, extra, [
+        (22, 0 if later else len(data)), (18, 0 if later else len(packed))])
+    struct.pack_into("<H", fixed, 28, len(extra))
+    w.write(bytes(fixed) + name + extra)
+    w.write(packed)
+    if later:
+        wide = zip64_values(fixed, extra, (22,)) != [0] or \
+            struct.unpack_from("<I", fixed, 22)[0] == 0xFFFFFFFF
+        w.write(b"PK\x07\x08" + struct.pack("<I", crc) + struct.pack(
+            "<QQ" if wide else "<II", len(packed), len(data)))
+    return crc, len(packed), len(data)
+
+
+def write_zip_end(end, cd_start, cd_size, count, w):
+    """The end records with the new directory's place and size; a zip64
+    record is added when they no longer fit in 32 bits."""
+    z64, locator, record, rest = end
+    record = bytearray(record)
+    if z64 is None and max(cd_start, cd_size) >= 0xFFFFFFFF:
+        z64 = b"PK\x06\x06" + struct.pack("<QHHIIQQQQ", 44, 45, 45, 0, 0,
+                                          count, count, 0, 0)
+        locator = b"PK\x06\x07" + struct.pack("<IQI", 0, 0, 1)
+    if z64 is not None:
+        z64, locator = bytearray(z64), bytearray(locator)
+        struct.pack_into("<QQ", z64, 40, cd_size, cd_start)
+        struct.pack_into("<Q", locator, 8, w.pos)
+        w.write(bytes(z64) + bytes(locator))
+    for place, value in ((12, cd_size), (16, cd_start)):
+        if struct.unpack_from("<I", record, place)[0] == 0xFFFFFFFF or \
+                value >= 0xFFFFFFFF:
+            value = 0xFFFFFFFF
+        struct.pack_into("<I", record, place, value)
+    w.write(bytes(record) + rest)
+
+
+def gzip_header(path):
+    """The gzip header of the file at `path` as it is (name, time, flags,
+    extra field, comment), or a plain one when the file is no gzip file."""
+    with open(path, "rb") as f:
+        head = f.read(10)
+        if len(head) < 10 or head[:3] != b"\x1f\x8b\x08":
+            return b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+        parts, flags = [head], head[3]
+        if flags & 4:
+            size = f.read(2)
+            parts += [size, f.read(struct.unpack("<H", size)[0])]
+        for bit in (8, 16):  # name, comment: up to and with a NUL
+            if flags & bit:
+                while True:
+                    c = f.read(1)
+                    parts.append(c)
+                    if c in (b"\0", b""):
+                        break
+        if flags & 2:
+            parts.append(f.read(2))
+    return b"".join(parts)
+
+
+class GzipWriter:
+    """gzip data behind a given header."""
+
+    def __init__(self, out, header):
+        out.write(header)
+        self._out = out
+        self._z = zlib.compressobj(GZIP_LEVEL, zlib.DEFLATED, -zlib.MAX_WBITS)
+        self._crc = 0
+        self._size = 0
+
+    def write(self, data):
+        self._crc = zlib.crc32(data, self._crc)
+        self._size += len(data)
+        self._out.write(self._z.compress(data))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self._out.write(self._z.flush())
+        self._out.write(struct.pack("<II", self._crc, self._size & 0xFFFFFFFF))
+
+
+class Plain:
+    """An uncompressed write stream that the writer does not close."""
+
+    def __init__(self, out):
+        self.write = out.write
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pass
+
+
+def compressed_writer(kind, path, out):
+    """A writer of `kind` ("gz", "bz2", "xz" or "" for none) into `out`; a
+    gzip stream keeps the header of the file at `path`."""
+    if kind == "gz":
+        return GzipWriter(out, gzip_header(path))
+    if kind == "bz2":
+        return bz2.BZ2File(out, "wb", compresslevel=9)
+    if kind == "xz":
+        return lzma.LZMAFile(out, "wb", preset=6)
+    return Plain(out)
+
+
+def write_tar(src, editor, w):
+    """Every entry the accept does not change is carried over as its raw
+    header and data blocks (so its format, pax headers, sparse map and
+    every field stay); a changed member gets a header of its own format
+    with the new size. The end of the archive is carried over as well."""
+    tap = src.tap
+    for m in src.members():
+        data = editor(m)
+        head = tap.take()
+        if tap.tell() - len(head) != m.info.offset:
+            raise Failure("not a valid tar: headers of %s not understood"
+                          % m.name)
+        if data is None:
+            w.write(head)
+            tap.pass_on(w, m.end - tap.tell())
+            continue
+        tap.pass_on(None, m.end - tap.tell())
+        w.write(leading_global_headers(head))
+        w.write(changed_tar_header(src._tar, m.info, head, len(data)))
+        w.write(data + b"\0" * (-len(data) % tarfile.BLOCKSIZE))
+    w.write(tap.take())
+    tap.pass_on(w)
+
+
+def leading_global_headers(head):
+    """The pax global headers in front of an entry: they hold for every
+    entry after them, so they stay when the entry is written anew."""
+    kept, pos = [], 0
+    while pos + tarfile.BLOCKSIZE <= len(head) and \
+            head[pos + 156:pos + 157] == tarfile.XGLTYPE:
+        size = tarfile.nti(head[pos + 124:pos + 136])
+        end = pos + tarfile.BLOCKSIZE + -(-size // tarfile.BLOCKSIZE) * \
+            tarfile.BLOCKSIZE
+        kept.append(head[pos:end])
+        pos = end
+    return b"".join(kept)
+
+
+def changed_tar_header(tf, info, head, size):
+    """The header blocks of a changed entry of `size` bytes: the entry's
+    fields in the format it was read in (pax, GNU or ustar); a sparse entry
+    becomes a regular one, its data being written out whole."""
+    info = copy.copy(info)
+    info.size = size
+    if info.sparse is not None:
+        info.type = tarfile.REGTYPE
+        info.sparse = None
+        info.pax_headers = {k: v for k, v in info.pax_headers.items()
+                            if not k.startswith("GNU.sparse.")}
+    if info.pax_headers:
+        fmt = tarfile.PAX_FORMAT
+    elif head[257:265] == tarfile.GNU_MAGIC:
+        fmt = tarfile.GNU_FORMAT
+    else:
+        fmt = tarfile.USTAR_FORMAT
+    try:
+        return info.tobuf(fmt, tf.encoding, tf.errors)
+    except ValueError:  # a field ustar cannot hold
+        return info.tobuf(tarfile.PAX_FORMAT, tf.encoding, tf.errors)
+
+
+def write_single(src, editor, out):
+    m = next(src.members())
+    data = editor(m)
+    with compressed_writer(src.fmt, src.path, out) as w:
+        if data is not None:
+            w.write(data)
+        else:
+            with m.open() as f:
+                copy_stream(f, w)
+
+
+def safe_member_name(name):
+    parts = name.split("/")
+    return name and not name.startswith("/") and ".." not in parts
+
+
+def write_morvy(path, editor, out_path):
+    """The .morvy format belongs to morvy: the members are staged as files
+    and morvy builds the archive from them."""
+    tool = find_tool("MORVY_BIN", "morvy")
+    if not tool:
+        raise Failure("morvy CLI not found on PATH (set MORVY_BIN)")
+    work = tempfile.mkdtemp(prefix="torvane-stage-")
+    stage = os.path.join(work, "stage")
+    built = os.path.join(work, "built.morvy")
+    os.mkdir(stage, 0o700)
+    try:
+        with Source(path, "morvy") as src:
+            for m in src.members():
+                if not safe_member_name(m.name):
+                    raise Failure("unsafe member name: " + m.name)
+                target = os.path.join(stage, m.name)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                if not m.has_data:
+                    continue
+                data = editor(m)
+                with open(target, "xb") as w:
+                    if data is not None:
+                        w.write(data)
+                    else:
+                        with m.open() as f:
+                            copy_stream(f, w)
+        top = sorted(os.listdir(stage))
+        proc = run_tool([tool, "-c", built] + top, cwd=stage)
+        if proc.returncode != 0:
+            raise Failure("morvy -c failed: " + tool_error(proc))
+        proc = run_tool([tool, "-t", built])
+        if proc.returncode != 0:
+            raise Failure("morvy -t verify failed: " + tool_error(proc))
+        # morvy wrote into our private directory; the bytes then go into
+        # the temporary file next to the archive.
+        with open(built, "rb") as f, open(out_path, "r+b") as out:
+            copy_stream(f, out)
+            out.truncate()
+            out.flush()
+            os.fsync(out.fileno())
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+# ---- putting a rebuild in place ---------------------------------------------
+
+def give_attributes(tmp, st, target):
+    """The rebuilt file gets the archive's owner, group, extended attributes
+    and mode before it takes the archive's place."""
+    try:
+        have = os.stat(tmp)
+        if (have.st_uid, have.st_gid) != (st.st_uid, st.st_gid):
+            os.chown(tmp, st.st_uid, st.st_gid)
+        if hasattr(os, "listxattr"):
+            try:
+                names = os.listxattr(target)
+            except OSError as e:
+                if e.errno not in (errno.ENOTSUP, errno.EOPNOTSUPP):
+                    raise
+                names = []
+            for name in names:
+                os.setxattr(tmp, name, os.getxattr(target, name))
+        os.chmod(tmp, stat.S_IMODE(st.st_mode))
+    except OSError as e:
+        raise Failure("cannot give the rebuilt archive the owner, group, "
+                      "mode and attributes of the archive: " + message_of(e))
+
+
+def write_in_place(tmp, target, backup_copy_path):
+    """Writes the verified rebuild into the archive file itself, so that
+    every hard link to it sees the new content. Should that fail part way,
+    the backup copy is written back."""
+    try:
+        with open(tmp, "rb") as f, open(target, "r+b") as out:
+            copy_stream(f, out)
+            out.truncate()
+            out.flush()
+            os.fsync(out.fileno())
+    except OSError as e:
+        try:
+            with open(backup_copy_path, "rb") as f, \
+                    open(target, "r+b") as out:
+                copy_stream(f, out)
+                out.truncate()
+                out.flush()
+                os.fsync(out.fileno())
+            told = "the archive was put back from its backup"
+        except OSError:
+            told = "the archive is damaged; its backup holds it as it was"
+        raise Failure("writing the hard-linked archive in place failed: %s;"
+                      " %s" % (message_of(e), told))
+
+
+def rebuild(job, selected_only, backup_copy_path):
+    """Rebuilds the archive next to it, verifies it and puts it in place;
+    returns the replacements made. Raises Failure (the archive then stays
+    as it was)."""
+    path, fmt = job.archive.path, job.fmt
+    target = os.path.realpath(path)
+    st = os.stat(target)
+    fd, tmp = tempfile.mkstemp(prefix=".torvane-", suffix=".vtf-tmp",
+                               dir=os.path.dirname(target))
+    os.close(fd)
+    try:
+        editor = Editor(job.archive.members, selected_only)
+        write_archive(fmt, path, editor, tmp)
+        # The expected content is the archive's own, read natively, with the
+        # new data of the changed members; the single member of a gz, bz2 or
+        # xz file keeps its name in the archive being replaced.
+        single = single_member_name(path, fmt) if fmt in SINGLE else None
+        try:
+            expected = member_digests(path, fmt, single)
+            expected.update(editor.changed)
+            got = member_digests(tmp, fmt, single)
+        except Failure as e:
+            raise Failure("verify failed: %s" % e)
+        if got != expected:
+            raise Failure("verify failed: rebuilt members differ from "
+                          "expected")
+        if st.st_nlink > 1:
+            write_in_place(tmp, target, backup_copy_path)
+        else:
+            give_attributes(tmp, st, target)
+            os.replace(tmp, target)
+            tmp = None
+            dfd = os.open(os.path.dirname(target), os.O_RDONLY)
+            try:
+                os.fsync(dfd)
+            finally:
+                os.close(dfd)
+        return editor.count
+    finally:
+        if tmp is not None and os.path.lexists(tmp):
+            os.unlink(tmp)
+
+
+# ---- gui-apply --------------------------------------------------------------
+
+def check_archives(archives, selected_only):
+    """The rewrite jobs, the conflicts and the errors of the listed
+    archives, each checked against its scan and read for its changes."""
+    jobs, conflicts, errors = [], [], []
+    for archive in archives:
+        path = archive.path
+        if any(c in path for c in "\t\n\r"):
+            errors.append(path + ": a path holding a tab or line break "
+                          "cannot be backed up")
+            continue
+        try:
+            st = os.stat(path)
+            now, _ = file_digest(path)
+        except OSError:
+            conflicts.append(path)
+            continue
+        if now != archive.digest or str(st.st_mtime_ns) != archive.mtime:
+            conflicts.append(path)
+            continue
+        fmt = format_of(path)
+        editor = Editor(archive.members, selected_only)
+        try:
+            with Source(path, fmt) as src:
+                for m in src.members():
+                    editor(m)
+        except Exception as e:
+            errors.append(path + ": " + message_of(e))
+            continue
+        if editor.count > 0:
+            jobs.append(Job(archive, fmt, editor.count))
+    return jobs, conflicts, errors
+
+
 def make_backup_dir():
-    base = ".torvane-backup-" + time.strftime("%Y%m%d-%H%M%S")
+    base = BACKUP_PREFIX + time.strftime("%Y%m%d-%H%M%S")
     name, n = base, 1
     while True:
         try:
@@ -824,60 +1367,65 @@ def backup_copy(path, dest):
     """Copies `path` to the new file `dest` with its timestamps; returns
     the SHA-256 hex of the bytes copied."""
     with open(path, "rb") as f, open(dest, "xb") as w:
-        h = Hashing(f)
-        copy_stream(h, w)
+        h = hashlib.sha256()
+        while True:
+            chunk = f.read(CHUNK)
+            if not chunk:
+                break
+            h.update(chunk)
+            w.write(chunk)
         w.flush()
         os.fsync(w.fileno())
     shutil.copystat(path, dest)
-    return h.sha.hexdigest()
+    return h.hexdigest()
 
 
-def plan_job(path, members, selected_only):
-    """The count of replacements the accept makes in the archive at
-    `path`; raises Failure for an archive that cannot be read."""
-    fmt = format_of(path)
-    count = 0
-    with Source(path, fmt) as src:
-        for m in src.members():
-            _, n = member_edit(m, members, selected_only)
-            count += n
-    return fmt, count
-
-
-def rebuild(path, fmt, members, selected_only):
-    """Rebuilds the archive next to it, verifies it and renames it into
-    place; raises Failure (the archive then stays as it was)."""
-    target = os.path.realpath(path)
-    fd, tmp = tempfile.mkstemp(prefix=".torvane-", suffix=".vtf-tmp",
-                               dir=os.path.dirname(target))
+def back_up(jobs):
+    """Copies every job's archive into a new backup directory with its
+    manifest. Returns the directory ("" when none was made), [(job, its
+    copy)] of the jobs backed up, the conflicts (archives that changed
+    while they were copied) and the errors."""
+    conflicts, errors = [], []
     try:
-        os.fchmod(fd, stat.S_IMODE(os.stat(target).st_mode))
-        os.close(fd)
-        fd = -1
-        with Source(path, fmt) as src:
-            expected = write_archive(fmt, src, members, selected_only, tmp)
-        # The single member of a gz, bz2 or xz file keeps the name it has in
-        # the archive being replaced (not the temporary file's name).
-        single = next(iter(expected), None) if fmt in SINGLE else None
+        backup = make_backup_dir()
+    except OSError as e:
+        return "", [], [], ["cannot create a backup directory: " +
+                            message_of(e)]
+    ready, lines = [], []
+    for k, job in enumerate(jobs):
+        path = job.archive.path
+        name = "%d-%s" % (k, os.path.basename(path))
+        copy_path = os.path.join(backup, name)
         try:
-            got = member_digests(tmp, fmt, single)
-        except Failure as e:
-            raise Failure("verify failed: %s" % e)
-        if got != expected:
-            raise Failure("verify failed: rebuilt members differ from "
-                          "expected")
-        os.replace(tmp, target)
-        tmp = None
-        dfd = os.open(os.path.dirname(target), os.O_RDONLY)
+            copied = backup_copy(path, copy_path)
+        except OSError as e:
+            errors.append(path + ": backup copy failed: " + message_of(e))
+            continue
+        if copied != job.archive.digest:
+            # Changed after it was checked: a conflict after all.
+            os.unlink(copy_path)
+            conflicts.append(path)
+            continue
+        lines.append("%s\t%s\t%s\t%s\n" % (name, path, job.archive.digest,
+                                           job.archive.mtime))
+        ready.append((job, copy_path))
+    if ready:
         try:
-            os.fsync(dfd)
-        finally:
-            os.close(dfd)
-    finally:
-        if fd != -1:
-            os.close(fd)
-        if tmp is not None and os.path.lexists(tmp):
-            os.unlink(tmp)
+            with open(os.path.join(backup, "manifest.tsv"), "xb") as f:
+                f.write("".join(lines).encode("utf-8", "surrogateescape"))
+                f.flush()
+                os.fsync(f.fileno())
+        except OSError as e:
+            errors += [job.archive.path + ": manifest not written: " +
+                       message_of(e) for job, _ in ready]
+            ready = []
+    if not ready:
+        try:
+            os.rmdir(backup)
+        except OSError:
+            pass
+        backup = ""
+    return backup, ready, conflicts, errors
 
 
 def gui_apply(list_path):
@@ -887,86 +1435,24 @@ def gui_apply(list_path):
         emit("REPORT", 0, 0, "")
         emit("ERR", esc("cannot read %s: %s" % (list_path, message_of(e))))
         return 0
-    conflicts, errors, verified, jobs = [], [], [], []
-    for path, digest, mtime, members in archives:
-        if any(c in path for c in "\t\n\r"):
-            errors.append(path + ": a path holding a tab or line break "
-                          "cannot be backed up")
-            continue
-        try:
-            st = os.stat(path)
-            now, _ = file_digest(path)
-        except OSError:
-            conflicts.append(path)
-            continue
-        if now != digest or str(st.st_mtime_ns) != mtime:
-            conflicts.append(path)
-            continue
-        try:
-            fmt, count = plan_job(path, members, selected_only)
-        except Exception as e:
-            errors.append(path + ": " + message_of(e))
-            continue
-        if count > 0:
-            jobs.append((path, digest, mtime, members, fmt, count))
-
+    jobs, conflicts, errors = check_archives(archives, selected_only)
     rebuilt = replacements = 0
-    backup = ""
+    backup, verified = "", []
     if not jobs:
         errors.append("all selected archives conflicted" if conflicts
                       else "nothing selected to accept")
     else:
-        try:
-            backup = make_backup_dir()
-        except OSError as e:
-            errors.append("cannot create a backup directory: " +
-                          message_of(e))
-            jobs = []
-        ready, lines = [], []
-        for k, job in enumerate(jobs):
-            path, digest, mtime = job[0], job[1], job[2]
-            name = "%d-%s" % (k, os.path.basename(path))
-            copy_path = os.path.join(backup, name)
+        backup, ready, late, failed = back_up(jobs)
+        conflicts += late
+        errors += failed
+        for job, copy_path in ready:
             try:
-                copied = backup_copy(path, copy_path)
-            except OSError as e:
-                errors.append(path + ": backup copy failed: " +
-                              message_of(e))
-                continue
-            if copied != digest:
-                # Changed after it was checked: a conflict after all.
-                os.unlink(copy_path)
-                conflicts.append(path)
-                continue
-            lines.append("%s\t%s\t%s\t%s\n" % (name, path, digest, mtime))
-            ready.append(job)
-        if ready:
-            try:
-                with open(os.path.join(backup, "manifest.tsv"), "xb") as f:
-                    f.write("".join(lines).encode("utf-8",
-                                                  "surrogateescape"))
-                    f.flush()
-                    os.fsync(f.fileno())
-            except OSError as e:
-                for job in ready:
-                    errors.append(job[0] + ": manifest not written: " +
-                                  message_of(e))
-                ready = []
-        if not ready and backup:
-            try:
-                os.rmdir(backup)
-            except OSError:
-                pass
-            backup = ""
-        for path, digest, mtime, members, fmt, count in ready:
-            try:
-                rebuild(path, fmt, members, selected_only)
+                replacements += rebuild(job, selected_only, copy_path)
             except Exception as e:
-                errors.append(path + ": " + message_of(e))
+                errors.append(job.archive.path + ": " + message_of(e))
                 continue
-            verified.append(path)
+            verified.append(job.archive.path)
             rebuilt += 1
-            replacements += count
     emit("REPORT", rebuilt, replacements, esc(backup))
     for c in conflicts:
         emit("CONFLICT", esc(c))

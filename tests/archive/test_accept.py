@@ -105,8 +105,8 @@ class Accept(ArchiveTest):
 
     @unittest.skipUnless(shutil.which("tar"), "needs GNU tar")
     def test_sparse_tar_member(self):
-        # A sparse entry is written out whole as a regular file; its holes
-        # read back as zeros.
+        # The sparse entry, unchanged, stays sparse while another member
+        # changes.
         src = os.path.join(self.dir, "src")
         os.mkdir(src)
         with open(os.path.join(src, "a.txt"), "wb") as f:
@@ -125,7 +125,8 @@ class Accept(ArchiveTest):
                                             "bar", "--apply")
                 self.assertIn("verified root/s.tar\n", out, err)
                 with tarfile.open(path) as t:
-                    self.assertEqual([i.sparse for i in t], [None, None])
+                    self.assertEqual([i.sparse is None for i in t],
+                                     [True, False])
                 self.assertEqual(read_members(path, "tar")[0],
                                  {"a.txt": b"bar\n", "big.dat": hole})
 

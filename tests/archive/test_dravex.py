@@ -41,7 +41,7 @@ class Dravex(ArchiveTest):
 
     def test_replace_through_dravex(self):
         # With TORVANE_DRAVEX in the environment the accept reads through
-        # dravex too: the members come without metadata.
+        # dravex too; the rebuild carries every entry over as it was.
         self.env["DRAVEX_BIN"] = DRAVEX
         for no_d, env in (("0", "0"), ("1", "0"), ("0", "1")):
             with self.subTest(fallback=no_d, environment=env):
@@ -59,8 +59,7 @@ class Dravex(ArchiveTest):
                                            "zip")
                 self.assertEqual(data, {"src/a.txt": b"bar\r\n"})
                 self.assertEqual(infos["src/a.txt"].date_time,
-                                 (1980, 1, 1, 0, 0, 0) if env == "1"
-                                 else (2001, 2, 3, 4, 5, 6))
+                                 (2001, 2, 3, 4, 5, 6))
                 self.assertTmpEmpty()
 
     def test_failing_dravex(self):

@@ -100,7 +100,7 @@ class EveryFormat(ArchiveTest):
             self.assertEqual(list(after_info), list(before_info))
             for n, info in before_info.items():
                 self.assertEqual(after_info[n].compress_type,
-                                 zipfile.ZIP_DEFLATED)
+                                 info.compress_type)
                 self.assertEqual(after_info[n].date_time, info.date_time)
                 self.assertEqual(after_info[n].external_attr,
                                  info.external_attr)
