@@ -51,7 +51,8 @@ ZIP_EXTS = (".zip", ".jar", ".war", ".ear", ".epub", ".docx", ".xlsx",
             ".pptx", ".odt", ".apk", ".whl", ".nupkg")
 SEVENZ_EXTS = (".7z", ".rar", ".cab", ".iso", ".dmg", ".arj", ".lzh", ".rpm",
                ".deb", ".msi", ".wim", ".vhd", ".img")
-ARCHIVE_EXTS = ZIP_EXTS + SEVENZ_EXTS + (
+AR_EXTS = (".a", ".ar")
+ARCHIVE_EXTS = ZIP_EXTS + SEVENZ_EXTS + AR_EXTS + (
     ".tar", ".tgz", ".tbz2", ".txz", ".gz", ".bz2", ".xz", ".zst", ".lz4",
     ".morvy", ".zstd")
 TAR_COMPOUND = (".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz4",
@@ -147,6 +148,8 @@ def sniff(data, name):
     head = bytes(data[:8])
     if head[:4] in (b"PK\x03\x04", b"PK\x05\x06", b"PK\x07\x08"):
         return "zip"
+    if head == b"!<arch>\n":  # ar: .deb packages, static libraries
+        return "ar"
     if head[:6] == b"7z\xbc\xaf\x27\x1c":
         return "7z"
     if head[:7] == b"Rar!\x1a\x07\x00" or head == b"Rar!\x1a\x07\x01\x00":
@@ -576,11 +579,25 @@ def _zip_entry(run, zf, info, blob):
     return sink.value()
 
 
+def zip_name(info):
+    """The entry's name; one stored without the UTF-8 flag is UTF-8 when
+    its bytes are valid UTF-8 (as Info-ZIP writes them), else code page
+    437."""
+    if info.flag_bits & 0x800:
+        return info.filename
+    try:
+        return info.orig_filename.encode("cp437").decode("utf-8") \
+            .split("\0")[0]
+    except UnicodeError:
+        return info.filename
+
+
 def _zip_members(run, blob, label, depth):
     with zipfile.ZipFile(io.BytesIO(blob)) as zf:
         for info in zf.infolist():
             if info.is_dir():
                 continue
+            info.filename = zip_name(info)
             if run.tripped:
                 raise GuardTripped()
             if info.file_size > run.args.max_member:
@@ -615,6 +632,37 @@ def _tar_members(run, blob, kind, name, label, depth):
             fh = tf.extractfile(m)
             data = fh.read() if fh is not None else b""
             yield Member(label, m.name, m.size, depth, "tar", data)
+
+
+def _ar_members(run, blob, label, depth):
+    """The entries of an ar archive (System V/GNU and BSD names); the
+    symbol and name tables are not members."""
+    pos, names = 8, b""
+    while pos + 60 <= len(blob):
+        head = blob[pos:pos + 60]
+        if head[58:60] != b"`\n":
+            raise ValueError(f"bad ar header at offset {pos}")
+        raw, size = head[:16].rstrip(b" "), int(head[48:58])
+        start, pos = pos + 60, pos + 60 + size + (size & 1)
+        data = blob[start:start + size]
+        if raw.startswith(b"#1/"):  # BSD: the name leads the data
+            n = int(raw[3:])
+            raw, data = data[:n].rstrip(b"\0"), data[n:]
+        elif raw == b"//":
+            names = data
+            continue
+        elif raw in (b"/", b"/SYM64/", b"__.SYMDEF", b"__.SYMDEF SORTED"):
+            continue
+        elif raw.startswith(b"/") and raw[1:].isdigit():
+            at = int(raw[1:])
+            raw = names[at:names.find(b"\n", at)]
+        name = raw.rstrip(b"/").decode("utf-8", "surrogateescape")
+        if run.tripped:
+            raise GuardTripped()
+        if len(data) > run.args.max_member:
+            run.warn(f"skip oversize {name} ({len(data)} bytes)")
+            continue
+        yield Member(label, name, len(data), depth, "ar", data)
 
 
 def _stream_members(run, blob, kind, name, label, depth):
@@ -751,6 +799,8 @@ def _members(run, blob, name, label, depth):
         yield Member(label, name, len(blob), depth, "file", blob)
     elif kind == "zip":
         yield from _zip_members(run, blob, label, depth)
+    elif kind == "ar":
+        yield from _ar_members(run, blob, label, depth)
     elif kind == "tar" or (kind in ("gzip", "bzip2", "xz", "zstd", "lz4")
                            and ext_of(name).startswith(".tar")):
         yield from _tar_members(run, blob, kind, name, label, depth)
