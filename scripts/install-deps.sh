@@ -8,7 +8,7 @@ PACKAGES="
   libpcre2-dev libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev xvfb xfonts-base x11-utils imagemagick xdotool
   python3
-  zstd lz4 p7zip-full e2fsprogs
+  zstd lz4 p7zip-full e2fsprogs zip unzip dpkg
   ripgrep ugrep time
   gzip groff-base man-db desktop-file-utils dpkg-dev file lintian
 "
