@@ -1,0 +1,46 @@
+// vantor-crateseek: the window in front of the crateseek core.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crateseek/window.h"
+#include "crateseek/window_args.h"
+#include "draw/xlib.h"
+
+int main(int argc, char** argv) {
+  using namespace torvane;
+  const WindowArgs args =
+      parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
+  if (args.command == WindowCommand::kHelp) {
+    std::fputs(kWindowUsage, stdout);
+    return 0;
+  }
+  if (args.command == WindowCommand::kVersion) {
+    std::fputs(kWindowVersion, stdout);
+    return 0;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fputs("cannot open display\n", stderr);
+    return 1;
+  }
+  Atom wm_delete = 0;
+  Window window = create_main_window(display, args.settings, &wm_delete);
+  if (window == 0) {
+    std::fputs("cannot create the window\n", stderr);
+    XCloseDisplay(display);
+    return 1;
+  }
+  {
+    CrateseekWindow w(display, window, wm_delete, args.settings);
+    w.start();
+    while (!w.closed()) {
+      XEvent e;
+      XNextEvent(display, &e);
+      if (w.route(e)) w.redraw();
+    }
+  }
+  XCloseDisplay(display);
+  return 0;
+}

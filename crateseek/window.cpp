@@ -1,0 +1,390 @@
+#include "crateseek/window.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "crateseek/extract_dir.h"
+#include "crateseek/window_layout.h"
+#include "crateseek/window_theme.h"
+#include "toolkit/keys.h"
+#include "toolkit/widget.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr int kLeft = 60;
+constexpr int kTop = 60;
+// KeyPress, ButtonPress, ButtonRelease, PointerMotion, Exposure and
+// StructureNotify.
+constexpr long kEventMask = KeyPressMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask |
+                            ExposureMask | StructureNotifyMask;
+
+const char kTitle[] = "Vantor Archive Find - search inside archives";
+
+const char* const kConstructs[] = {
+    "(none)",  "todo",       "html-tag", "html-link", "function",
+    "class",   "if",         "for-loop", "while-loop", "import",
+    "url",     "email",      "ipv4",     "version",   "hex",
+    "assignment", "comment", "sql",      "secret-word",
+};
+
+const char kWelcome[] =
+    "Open an archive and press SEARCH.\n"
+    "\n"
+    "Formats: zip/jar/epub/docx, tar, tar.gz, tar.bz2, tar.xz, tar.zst, "
+    "tar.lz4,\n"
+    "gz, bz2, xz, zst, lz4, 7z, rar (via 7z), morvy (bundled morvy-bin).\n"
+    "Hits show archive!member:line:column plus the matching line.\n"
+    "CLI twin:  crateseek search 'TODO' backup.morvy   |   crateseek list "
+    "a.7z";
+
+const char kGateOff[] =
+    "dravex is OFF - nothing extracted.\n"
+    "\n"
+    "Tick the dravex checkbox to allow EXTRACT to write matching members to "
+    "the Extract-to folder. Search and list are always read-only.";
+
+const char kReadOnly[] =
+    "read-only - safe on untrusted archives (size caps + path-traversal "
+    "refusal on extract)";
+
+template <typename W>
+void set_rect(W& w, int x1, int y1, int x2, int y2) {
+  w.x1 = x1;
+  w.y1 = y1;
+  w.x2 = x2;
+  w.y2 = y2;
+}
+
+}  // namespace
+
+Window create_main_window(Display* display, const WindowSettings& s,
+                          Atom* wm_delete) {
+  const int screen = DefaultScreen(display);
+  Window w = XCreateSimpleWindow(
+      display, RootWindow(display, screen), kLeft, kTop,
+      static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 1,
+      BlackPixel(display, screen), theme_window_pixel(s.theme));
+  if (w == 0) return 0;
+  XStoreName(display, w, kTitle);
+  XSelectInput(display, w, kEventMask);
+  *wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  XSetWMProtocols(display, w, wm_delete, 1);
+  XMapWindow(display, w);
+  return w;
+}
+
+#define TORVANE_WIDGET(x, y, w, h) \
+  display, screen_, window, gc_, &manager, x, y, w, h
+
+CrateseekWindow::CrateseekWindow(Display* display, Window window,
+                                 Atom wm_delete,
+                                 const WindowSettings& settings)
+    : display_(display),
+      screen_(DefaultScreen(display)),
+      window_(window),
+      gc_(DefaultGC(display, screen_)),
+      wm_delete_(wm_delete),
+      theme_(settings.theme),
+      width_(settings.width),
+      height_(settings.height),
+      autostart_(settings.autostart),
+      title(TORVANE_WIDGET(24, 16, 900, 34)),
+      subtitle(TORVANE_WIDGET(24, 50, 1100, 22)),
+      archive_caption(TORVANE_WIDGET(24, 88, 150, 24)),
+      archive_field(TORVANE_WIDGET(180, 84, 760, 34)),
+      find_caption(TORVANE_WIDGET(24, 132, 150, 24)),
+      find_field(TORVANE_WIDGET(180, 128, 430, 34)),
+      construct_caption(TORVANE_WIDGET(630, 132, 110, 24)),
+      construct(TORVANE_WIDGET(742, 128, 198, 34)),
+      regex(TORVANE_WIDGET(180, 176, 110, 26)),
+      ignore_case(TORVANE_WIDGET(300, 176, 150, 26)),
+      nested(TORVANE_WIDGET(460, 176, 170, 26)),
+      binary(TORVANE_WIDGET(640, 176, 150, 26)),
+      gate(TORVANE_WIDGET(180, 206, 300, 26)),
+      gate_hint(TORVANE_WIDGET(490, 208, 620, 22)),
+      search(TORVANE_WIDGET(960, 84, 130, 34)),
+      list(TORVANE_WIDGET(1100, 84, 130, 34)),
+      formats(TORVANE_WIDGET(960, 128, 130, 34)),
+      extract(TORVANE_WIDGET(1100, 128, 130, 34)),
+      extract_caption(TORVANE_WIDGET(800, 176, 110, 26)),
+      extract_field(TORVANE_WIDGET(910, 174, 320, 30)),
+      output(TORVANE_WIDGET(24, 272, 1232, 474)),
+      status(TORVANE_WIDGET(24, 756, 1232, 24)) {
+  manager.display = display_;
+  manager.window = window_;
+  manager.screen = screen_;
+  manager.gc = gc_;
+  register_theme_styles(manager, theme_);
+
+  title.text =
+      "ARCHIVE FIND  -  search inside zip / tar / 7z / rar / zstd / lz4 / "
+      "morvy";
+  subtitle.text =
+      "Nested archives recursed. Read-only by default - nothing is extracted "
+      "unless you ask.";
+  archive_caption.text = "Archive / folder:";
+  archive_field.set_text(settings.archive);
+  archive_field.placeholder = "/path/to/backup.zip  (or a folder of archives)";
+  find_caption.text = "Find:";
+  find_field.set_text(settings.pattern);
+  find_field.placeholder = "text or regex";
+  construct_caption.text = "Construct:";
+  construct.items.clear();
+  construct.active = -1;
+  for (const char* item : kConstructs) construct.append_text(item);
+  construct.set_active_text(settings.construct);
+  regex.text = "Regex";
+  ignore_case.text = "Ignore case";
+  ignore_case.active = true;
+  nested.text = "Nested archives";
+  nested.active = true;
+  binary.text = "Binary too";
+  gate.text = "dravex (extract matching)";
+  gate.active = settings.dravex;
+  gate_hint.text =
+      "EXTRACT only writes when dravex is ticked - search/list stay read-only";
+  search.text = "SEARCH";
+  list.text = "LIST";
+  formats.text = "FORMATS";
+  extract.text = "EXTRACT";
+  extract_caption.text = "Extract to:";
+  extract_field.set_text("/tmp/crateseek-extract");
+  extract_field.placeholder.clear();
+
+  place(progress, display_, screen_, window_, gc_, &manager, 24, 240, 1232,
+        20);
+  progress.trough_rgb = {225, 225, 225};
+  progress.bar_rgb = {52, 101, 164};
+  progress.bar_insensitive_rgb = {150, 150, 150};
+  progress.show_text = true;
+  progress.use_text = true;
+  progress.text = "ready";
+
+  output.editable = false;
+  output.wrap = false;
+  output.base_rgb = theme_output_base(theme_);
+  output.set_text(kWelcome);
+
+  status.text = kReadOnly;
+  // The status line repeats field texts, which show as typed.
+  status.use_underline = false;
+
+  search.clicked = [this] { run_action("search"); };
+  list.clicked = [this] { run_action("list"); };
+  formats.clicked = [this] { formats_action(); };
+  extract.clicked = [this] { extract_gate(); };
+
+  layout();
+}
+
+#undef TORVANE_WIDGET
+
+void CrateseekWindow::start() {
+  redraw();
+  if (autostart_) run_action("search");
+}
+
+void CrateseekWindow::layout() {
+  for_each_widget([this](std::string_view name, auto& w) {
+    for (const LayoutRow& row : window_layout()) {
+      if (name == row.widget) {
+        set_rect(w, row.left.at(width_), row.top.at(height_),
+                 row.right.at(width_), row.bottom.at(height_));
+      }
+    }
+  });
+}
+
+void CrateseekWindow::redraw() {
+  XClearWindow(display_, window_);
+  for_each_widget([](std::string_view, auto& w) { w.draw(); });
+  XFlush(display_);
+}
+
+CoreFields CrateseekWindow::fields() const {
+  CoreFields f;
+  f.archive = archive_field.text;
+  f.find = find_field.text;
+  f.construct = construct.active >= 0 ? construct.text : std::string();
+  f.extract_dir = extract_field.text;
+  f.regex = regex.active;
+  f.ignore_case = ignore_case.active;
+  f.nested = nested.active;
+  f.binary = binary.active;
+  return f;
+}
+
+void CrateseekWindow::show_output(const std::string& text) {
+  output.set_text(text);
+}
+
+void CrateseekWindow::set_progress(double fraction, std::string text) {
+  progress.fraction = fraction;
+  progress.text = std::move(text);
+}
+
+void CrateseekWindow::run_action(const std::string& command) {
+  // This state stays on screen while the core runs.
+  set_progress(0.35, "searching...");
+  redraw();
+
+  const CoreFields f = fields();
+  CoreOutput out = runner_.run_core(build_core_args(command, f));
+  show_output(out.text.empty() ? "(no hits)" : out.text);
+  set_progress(1.0, std::to_string(out.line_feeds) + " line(s) - " + command +
+                        " complete");
+  status.text = "archive: " + f.archive + "   pattern: " + f.find +
+                "   construct: " + f.construct;
+  if (out.cut) status.text += "   (output cut to the first 4 MiB)";
+  redraw();
+}
+
+void CrateseekWindow::extract_gate() {
+  if (!gate.active) {
+    show_output(kGateOff);
+    set_progress(0.0, "dravex off - extract refused");
+    status.text = "dravex checkbox gates extraction (opt-in write)";
+    redraw();
+    return;
+  }
+  std::string err;
+  if (!prepare_extract_dir(extract_field.text, err)) {
+    show_output("Extract folder refused: " + err +
+                " - nothing extracted.\n\n"
+                "Pick a folder of your own that only you can write to, or a "
+                "path that does not exist yet (it is created for you, "
+                "private).");
+    set_progress(0.0, "extract folder refused");
+    status.text = "extract folder refused: " + err;
+    redraw();
+    return;
+  }
+  run_action("extract");
+}
+
+void CrateseekWindow::formats_action() {
+  const CoreOutput constructs = runner_.run_core({"constructs"});
+  const CoreOutput formats_out = runner_.run_core({"formats"});
+  show_output(formats_out.text + "\nconstructs:\n" + constructs.text);
+  set_progress(1.0, "formats");
+  redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+bool CrateseekWindow::route(const XEvent& e) {
+  struct Handler {
+    int type;
+    bool (CrateseekWindow::*handle)(const XEvent&);
+  };
+  static const Handler kHandlers[] = {
+      {KeyPress, &CrateseekWindow::on_key_press},
+      {ButtonPress, &CrateseekWindow::on_button_press},
+      {ButtonRelease, &CrateseekWindow::on_button_release},
+      {MotionNotify, &CrateseekWindow::on_motion},
+      {Expose, &CrateseekWindow::on_expose},
+      {ConfigureNotify, &CrateseekWindow::on_configure},
+      {ClientMessage, &CrateseekWindow::on_client_message},
+  };
+  for (const Handler& h : kHandlers) {
+    if (h.type == e.type) return (this->*h.handle)(e);
+  }
+  return false;
+}
+
+bool CrateseekWindow::on_key_press(const XEvent& e) {
+  char buf[32] = {};
+  KeySym keysym = 0;
+  XKeyEvent key = e.xkey;
+  int n = XLookupString(&key, buf, sizeof buf - 1, &keysym, nullptr);
+  buf[std::clamp(n, 0, 31)] = '\0';
+  if (is_return(keysym)) {
+    run_action("search");
+    return true;
+  }
+  bool changed = false;
+  changed |= archive_field.on_key(keysym, buf);
+  changed |= find_field.on_key(keysym, buf);
+  changed |= extract_field.on_key(keysym, buf);
+  changed |= construct.on_key(keysym, buf);
+  changed |= output.on_key(keysym, buf);
+  return changed;
+}
+
+bool CrateseekWindow::on_button_press(const XEvent& e) {
+  const int x = e.xbutton.x, y = e.xbutton.y;
+  const int b = static_cast<int>(e.xbutton.button);
+  // The construct list first: a press on it (its open list lies over the
+  // widgets below) goes no further.
+  const bool was_open = construct.popup_open;
+  if (construct.on_button_press(x, y, b)) return true;
+  bool changed = was_open && !construct.popup_open;
+  changed |= archive_field.on_button_press(x, y, b);
+  changed |= find_field.on_button_press(x, y, b);
+  changed |= extract_field.on_button_press(x, y, b);
+  changed |= regex.on_button_press(x, y, b);
+  changed |= ignore_case.on_button_press(x, y, b);
+  changed |= nested.on_button_press(x, y, b);
+  changed |= binary.on_button_press(x, y, b);
+  changed |= gate.on_button_press(x, y, b);
+  changed |= search.on_button_press(x, y, b);
+  changed |= list.on_button_press(x, y, b);
+  changed |= formats.on_button_press(x, y, b);
+  changed |= extract.on_button_press(x, y, b);
+  changed |= output.on_button_press(x, y, b);
+  return changed;
+}
+
+bool CrateseekWindow::on_button_release(const XEvent& e) {
+  const int x = e.xbutton.x, y = e.xbutton.y;
+  const int b = static_cast<int>(e.xbutton.button);
+  bool changed = false;
+  changed |= construct.on_button_release(x, y, b);
+  changed |= archive_field.on_button_release(x, y, b);
+  changed |= find_field.on_button_release(x, y, b);
+  changed |= extract_field.on_button_release(x, y, b);
+  changed |= regex.on_button_release(x, y, b);
+  changed |= ignore_case.on_button_release(x, y, b);
+  changed |= nested.on_button_release(x, y, b);
+  changed |= binary.on_button_release(x, y, b);
+  changed |= gate.on_button_release(x, y, b);
+  changed |= search.on_button_release(x, y, b);
+  changed |= list.on_button_release(x, y, b);
+  changed |= formats.on_button_release(x, y, b);
+  changed |= extract.on_button_release(x, y, b);
+  return changed;
+}
+
+bool CrateseekWindow::on_motion(const XEvent& e) {
+  const int x = e.xmotion.x, y = e.xmotion.y;
+  bool changed = construct.on_motion(x, y);
+  // A drag that began in a field extends its selection.
+  changed |= archive_field.on_motion(x, y);
+  changed |= find_field.on_motion(x, y);
+  changed |= extract_field.on_motion(x, y);
+  return changed;
+}
+
+bool CrateseekWindow::on_expose(const XEvent&) { return true; }
+
+bool CrateseekWindow::on_configure(const XEvent& e) {
+  if (e.xconfigure.width == width_ && e.xconfigure.height == height_) {
+    return false;
+  }
+  width_ = e.xconfigure.width;
+  height_ = e.xconfigure.height;
+  layout();
+  return true;
+}
+
+bool CrateseekWindow::on_client_message(const XEvent& e) {
+  if (static_cast<Atom>(e.xclient.data.l[0]) != wm_delete_) return false;
+  closed_ = true;
+  return false;
+}
+
+}  // namespace torvane

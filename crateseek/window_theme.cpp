@@ -1,0 +1,52 @@
+#include "crateseek/window_theme.h"
+
+namespace torvane {
+
+const char kWindowFont[] = "-misc-fixed-medium-r-normal--13-*";
+
+namespace {
+
+constexpr int kRadius = 8;
+constexpr int kLineWidth = 1;
+
+struct DarkStyle {
+  const char* theme;  // nullptr: every other theme
+  Srgb bg, bg_alt, border, fg;
+};
+
+constexpr DarkStyle kDarkStyles[] = {
+    {"ocean", {18, 42, 58}, {10, 26, 38}, {210, 235, 245}, {120, 220, 255}},
+    {"sunset", {58, 32, 28}, {38, 20, 18}, {250, 230, 210}, {255, 180, 110}},
+    {nullptr, {38, 41, 50}, {24, 26, 33}, {225, 228, 238}, {140, 200, 255}},
+};
+
+bool is_light(const std::string& theme) { return theme == "light"; }
+
+}  // namespace
+
+void register_theme_styles(SStyle_Manager& manager, const std::string& theme) {
+  manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                       {60, 60, 60}, {20, 20, 20}, kRadius, kLineWidth,
+                       kWindowFont);
+  if (!is_light(theme)) {
+    for (const DarkStyle& d : kDarkStyles) {
+      if (d.theme == nullptr || theme == d.theme) {
+        manager.add_style_ex("dark", d.bg, d.bg_alt, d.border, d.fg, kRadius,
+                             kLineWidth, kWindowFont);
+        break;
+      }
+    }
+  }
+  int current = manager.find_style_index(is_light(theme) ? "default" : "dark");
+  if (current >= 0) manager.current = current;
+}
+
+unsigned long theme_window_pixel(const std::string& theme) {
+  return is_light(theme) ? 0xF2F3F5 : 0x16181D;
+}
+
+Srgb theme_output_base(const std::string& theme) {
+  return is_light(theme) ? Srgb{255, 255, 255} : Srgb{24, 26, 33};
+}
+
+}  // namespace torvane
