@@ -60,7 +60,7 @@ class WindowTest : public ::testing::Test {
   WindowTest()
       : bin_(make_bin()),
         path_("PATH", bin_.string() + ":/usr/bin:/bin"),
-        tmpdir_("TMPDIR", tmp_.path().string()),
+        temp_("TEMP", tmp_.path().string()),
         log_("STANDIN_LOG", (tmp_ / "runs").string()) {
     fs::create_directory(tmp_ / "runs");
   }
@@ -193,7 +193,7 @@ class WindowTest : public ::testing::Test {
   TempDir tmp_;
   fs::path bin_;
   ScopedEnv path_;
-  ScopedEnv tmpdir_;
+  ScopedEnv temp_;
   ScopedEnv log_;
   Display* display = nullptr;
   Window window = 0;
@@ -360,13 +360,15 @@ TEST_F(WindowTest, WritesTheScriptOnceAndRemovesItAtTheEnd) {
   EXPECT_EQ(raw[0][0], "-I");
   const fs::path script = raw[0][1];
   EXPECT_EQ(raw[1][1], script);
-  EXPECT_EQ(script.parent_path(), tmp_.path());
+  EXPECT_EQ(script.parent_path().parent_path(), tmp_.path());
   EXPECT_TRUE(script.filename().string().starts_with("vantor-crateseek-core-"));
   struct stat st;
   ASSERT_EQ(lstat(script.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(lstat(script.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   close();
-  EXPECT_FALSE(fs::exists(script));
+  EXPECT_FALSE(fs::exists(script.parent_path()));
 }
 
 TEST_F(WindowTest, ExtractIsGatedAndChecksItsFolder) {
