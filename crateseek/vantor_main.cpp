@@ -7,6 +7,7 @@
 #include "crateseek/window.h"
 #include "crateseek/window_args.h"
 #include "draw/xlib.h"
+#include "toolkit/event_loop.h"
 
 int main(int argc, char** argv) {
   using namespace torvane;
@@ -35,11 +36,7 @@ int main(int argc, char** argv) {
   {
     CrateseekWindow w(display, window, wm_delete, args.settings);
     w.start();
-    while (!w.closed()) {
-      XEvent e;
-      XNextEvent(display, &e);
-      if (w.route(e)) w.redraw();
-    }
+    run_event_loop(display, w);
   }
   XCloseDisplay(display);
   return 0;

@@ -6,6 +6,8 @@
 #include "crateseek/extract_dir.h"
 #include "crateseek/window_layout.h"
 #include "crateseek/window_theme.h"
+#include "toolkit/event_loop.h"
+#include "toolkit/focus.h"
 #include "toolkit/keys.h"
 #include "toolkit/widget.h"
 
@@ -70,8 +72,7 @@ Window create_main_window(Display* display, const WindowSettings& s,
   if (w == 0) return 0;
   XStoreName(display, w, kTitle);
   XSelectInput(display, w, kEventMask);
-  *wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  XSetWMProtocols(display, w, wm_delete, 1);
+  *wm_delete = watch_close_request(display, w);
   XMapWindow(display, w);
   return w;
 }
@@ -276,12 +277,8 @@ void CrateseekWindow::formats_action() {
 // ---------------------------------------------------------------------------
 // Events
 
-bool CrateseekWindow::route(const XEvent& e) {
-  struct Handler {
-    int type;
-    bool (CrateseekWindow::*handle)(const XEvent&);
-  };
-  static const Handler kHandlers[] = {
+void CrateseekWindow::route(const XEvent& e) {
+  static constexpr EventRoute<CrateseekWindow> kRoutes[] = {
       {KeyPress, &CrateseekWindow::on_key_press},
       {ButtonPress, &CrateseekWindow::on_button_press},
       {ButtonRelease, &CrateseekWindow::on_button_release},
@@ -290,13 +287,10 @@ bool CrateseekWindow::route(const XEvent& e) {
       {ConfigureNotify, &CrateseekWindow::on_configure},
       {ClientMessage, &CrateseekWindow::on_client_message},
   };
-  for (const Handler& h : kHandlers) {
-    if (h.type == e.type) return (this->*h.handle)(e);
-  }
-  return false;
+  dispatch_event(*this, kRoutes, e);
 }
 
-bool CrateseekWindow::on_key_press(const XEvent& e) {
+void CrateseekWindow::on_key_press(const XEvent& e) {
   char buf[32] = {};
   KeySym keysym = 0;
   XKeyEvent key = e.xkey;
@@ -304,87 +298,79 @@ bool CrateseekWindow::on_key_press(const XEvent& e) {
   buf[std::clamp(n, 0, 31)] = '\0';
   if (is_return(keysym)) {
     run_action("search");
+    return;
+  }
+  // Only the focused widget takes a key.
+  dirty |= archive_field.on_key(keysym, buf);
+  dirty |= find_field.on_key(keysym, buf);
+  dirty |= extract_field.on_key(keysym, buf);
+  dirty |= construct.on_key(keysym, buf);
+  dirty |= output.on_key(keysym, buf);
+}
+
+void CrateseekWindow::on_button_press(const XEvent& e) {
+  const int x = e.xbutton.x, y = e.xbutton.y;
+  const int b = static_cast<int>(e.xbutton.button);
+  // The widget that takes the press has the focus alone, and the press
+  // goes no further.
+  auto take = [&](auto& w) {
+    if (!w.on_button_press(x, y, b)) return false;
+    focus_only(w, construct, archive_field, find_field, extract_field, regex,
+               ignore_case, nested, binary, gate, search, list, formats,
+               extract, output);
+    dirty = true;
     return true;
-  }
-  bool changed = false;
-  changed |= archive_field.on_key(keysym, buf);
-  changed |= find_field.on_key(keysym, buf);
-  changed |= extract_field.on_key(keysym, buf);
-  changed |= construct.on_key(keysym, buf);
-  changed |= output.on_key(keysym, buf);
-  return changed;
-}
-
-bool CrateseekWindow::on_button_press(const XEvent& e) {
-  const int x = e.xbutton.x, y = e.xbutton.y;
-  const int b = static_cast<int>(e.xbutton.button);
-  // The construct list first: a press on it (its open list lies over the
-  // widgets below) goes no further.
+  };
+  // The construct list first, since its open list lies over the widgets
+  // below it; a press anywhere else closes that list.
   const bool was_open = construct.popup_open;
-  if (construct.on_button_press(x, y, b)) return true;
-  bool changed = was_open && !construct.popup_open;
-  changed |= archive_field.on_button_press(x, y, b);
-  changed |= find_field.on_button_press(x, y, b);
-  changed |= extract_field.on_button_press(x, y, b);
-  changed |= regex.on_button_press(x, y, b);
-  changed |= ignore_case.on_button_press(x, y, b);
-  changed |= nested.on_button_press(x, y, b);
-  changed |= binary.on_button_press(x, y, b);
-  changed |= gate.on_button_press(x, y, b);
-  changed |= search.on_button_press(x, y, b);
-  changed |= list.on_button_press(x, y, b);
-  changed |= formats.on_button_press(x, y, b);
-  changed |= extract.on_button_press(x, y, b);
-  changed |= output.on_button_press(x, y, b);
-  return changed;
+  if (take(construct)) return;
+  dirty |= was_open;
+  take(archive_field) || take(find_field) || take(extract_field) ||
+      take(regex) || take(ignore_case) || take(nested) || take(binary) ||
+      take(gate) || take(search) || take(list) || take(formats) ||
+      take(extract) || take(output);
 }
 
-bool CrateseekWindow::on_button_release(const XEvent& e) {
+void CrateseekWindow::on_button_release(const XEvent& e) {
   const int x = e.xbutton.x, y = e.xbutton.y;
   const int b = static_cast<int>(e.xbutton.button);
-  bool changed = false;
-  changed |= construct.on_button_release(x, y, b);
-  changed |= archive_field.on_button_release(x, y, b);
-  changed |= find_field.on_button_release(x, y, b);
-  changed |= extract_field.on_button_release(x, y, b);
-  changed |= regex.on_button_release(x, y, b);
-  changed |= ignore_case.on_button_release(x, y, b);
-  changed |= nested.on_button_release(x, y, b);
-  changed |= binary.on_button_release(x, y, b);
-  changed |= gate.on_button_release(x, y, b);
-  changed |= search.on_button_release(x, y, b);
-  changed |= list.on_button_release(x, y, b);
-  changed |= formats.on_button_release(x, y, b);
-  changed |= extract.on_button_release(x, y, b);
-  return changed;
+  dirty |= construct.on_button_release(x, y, b);
+  dirty |= archive_field.on_button_release(x, y, b);
+  dirty |= find_field.on_button_release(x, y, b);
+  dirty |= extract_field.on_button_release(x, y, b);
+  dirty |= regex.on_button_release(x, y, b);
+  dirty |= ignore_case.on_button_release(x, y, b);
+  dirty |= nested.on_button_release(x, y, b);
+  dirty |= binary.on_button_release(x, y, b);
+  dirty |= gate.on_button_release(x, y, b);
+  dirty |= search.on_button_release(x, y, b);
+  dirty |= list.on_button_release(x, y, b);
+  dirty |= formats.on_button_release(x, y, b);
+  dirty |= extract.on_button_release(x, y, b);
 }
 
-bool CrateseekWindow::on_motion(const XEvent& e) {
+void CrateseekWindow::on_motion(const XEvent& e) {
   const int x = e.xmotion.x, y = e.xmotion.y;
-  bool changed = construct.on_motion(x, y);
+  dirty |= construct.on_motion(x, y);
   // A drag that began in a field extends its selection.
-  changed |= archive_field.on_motion(x, y);
-  changed |= find_field.on_motion(x, y);
-  changed |= extract_field.on_motion(x, y);
-  return changed;
+  dirty |= archive_field.on_motion(x, y);
+  dirty |= find_field.on_motion(x, y);
+  dirty |= extract_field.on_motion(x, y);
 }
 
-bool CrateseekWindow::on_expose(const XEvent&) { return true; }
+void CrateseekWindow::on_expose(const XEvent&) { dirty = true; }
 
-bool CrateseekWindow::on_configure(const XEvent& e) {
-  if (e.xconfigure.width == width_ && e.xconfigure.height == height_) {
-    return false;
-  }
+void CrateseekWindow::on_configure(const XEvent& e) {
+  if (e.xconfigure.width == width_ && e.xconfigure.height == height_) return;
   width_ = e.xconfigure.width;
   height_ = e.xconfigure.height;
   layout();
-  return true;
+  dirty = true;
 }
 
-bool CrateseekWindow::on_client_message(const XEvent& e) {
-  if (static_cast<Atom>(e.xclient.data.l[0]) != wm_delete_) return false;
-  closed_ = true;
-  return false;
+void CrateseekWindow::on_client_message(const XEvent& e) {
+  if (is_close_request(e, wm_delete_)) running = false;
 }
 
 }  // namespace torvane

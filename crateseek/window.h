@@ -4,6 +4,7 @@
 // printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -42,11 +43,14 @@ class CrateseekWindow {
   // Draws everything, then runs a search when the settings ask for it.
   void start();
 
-  // Handles one event; returns whether the window must be redrawn.
-  bool route(const XEvent& event);
-
-  // Whether the window manager asked the window to close.
-  bool closed() const { return closed_; }
+  // What the event loop (toolkit/event_loop.h) drives: route() handles
+  // one event, setting `dirty` when something shown changed and clearing
+  // `running` on the window manager's close request; the window has no
+  // timed steps.
+  bool running = true;
+  bool dirty = false;
+  void route(const XEvent& event);
+  void after_events(int64_t) {}
 
   // Clears the window and draws every widget, the construct list last so
   // that its open list lies over the rest; then flushes.
@@ -94,13 +98,13 @@ class CrateseekWindow {
 
  private:
   // The event handlers of route(), one per event type.
-  bool on_key_press(const XEvent& e);
-  bool on_button_press(const XEvent& e);
-  bool on_button_release(const XEvent& e);
-  bool on_motion(const XEvent& e);
-  bool on_expose(const XEvent& e);
-  bool on_configure(const XEvent& e);
-  bool on_client_message(const XEvent& e);
+  void on_key_press(const XEvent& e);
+  void on_button_press(const XEvent& e);
+  void on_button_release(const XEvent& e);
+  void on_motion(const XEvent& e);
+  void on_expose(const XEvent& e);
+  void on_configure(const XEvent& e);
+  void on_client_message(const XEvent& e);
 
   void show_output(const std::string& text);
   void set_progress(double fraction, std::string text);
@@ -113,7 +117,6 @@ class CrateseekWindow {
   std::string theme_;
   int width_;
   int height_;
-  bool closed_ = false;
   bool autostart_;
   CoreRunner runner_;
 

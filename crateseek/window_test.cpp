@@ -124,6 +124,13 @@ class WindowTest : public ::testing::Test {
     return out;
   }
 
+  // Hands one event to the window as the event loop does.
+  void deliver(const XEvent& e) {
+    w->dirty = false;
+    w->route(e);
+    if (w->dirty) w->redraw();
+  }
+
   void button(int type, int x, int y) {
     XEvent e{};
     e.type = type;
@@ -132,7 +139,7 @@ class WindowTest : public ::testing::Test {
     e.xbutton.x = x;
     e.xbutton.y = y;
     e.xbutton.button = 1;
-    if (w->route(e)) w->redraw();
+    deliver(e);
   }
 
   void click_at(int x, int y) {
@@ -151,7 +158,7 @@ class WindowTest : public ::testing::Test {
     e.xkey.display = display;
     e.xkey.window = window;
     e.xkey.keycode = XKeysymToKeycode(display, sym);
-    if (w->route(e)) w->redraw();
+    deliver(e);
   }
 
   // Chooses a construct the way a user does: opens the list (unless it is
@@ -549,7 +556,7 @@ TEST_F(WindowTest, ResizingMovesAndStretchesTheLaidOutWidgets) {
       XEvent e;
       XNextEvent(display, &e);
       configured |= e.type == ConfigureNotify;
-      if (win.route(e)) win.redraw();
+      deliver(e);
     }
     EXPECT_TRUE(configured || (W == 1280 && H == 800));
     std::size_t seen = 0;
@@ -574,11 +581,11 @@ TEST_F(WindowTest, ClosesOnTheWindowManagersRequest) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "OTHER", False));
   win.route(e);
-  EXPECT_FALSE(win.closed());
+  EXPECT_TRUE(win.running);
   e.xclient.data.l[0] =
       static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   win.route(e);
-  EXPECT_TRUE(win.closed());
+  EXPECT_FALSE(win.running);
 }
 
 }  // namespace
