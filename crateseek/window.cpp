@@ -301,11 +301,8 @@ void CrateseekWindow::on_key_press(const XEvent& e) {
     return;
   }
   // Only the focused widget takes a key.
-  dirty |= archive_field.on_key(keysym, buf);
-  dirty |= find_field.on_key(keysym, buf);
-  dirty |= extract_field.on_key(keysym, buf);
-  dirty |= construct.on_key(keysym, buf);
-  dirty |= output.on_key(keysym, buf);
+  auto offer = [&](auto&... w) { ((dirty |= w.on_key(keysym, buf)), ...); };
+  offer(archive_field, find_field, extract_field, construct, output);
 }
 
 void CrateseekWindow::on_button_press(const XEvent& e) {
@@ -335,28 +332,19 @@ void CrateseekWindow::on_button_press(const XEvent& e) {
 void CrateseekWindow::on_button_release(const XEvent& e) {
   const int x = e.xbutton.x, y = e.xbutton.y;
   const int b = static_cast<int>(e.xbutton.button);
-  dirty |= construct.on_button_release(x, y, b);
-  dirty |= archive_field.on_button_release(x, y, b);
-  dirty |= find_field.on_button_release(x, y, b);
-  dirty |= extract_field.on_button_release(x, y, b);
-  dirty |= regex.on_button_release(x, y, b);
-  dirty |= ignore_case.on_button_release(x, y, b);
-  dirty |= nested.on_button_release(x, y, b);
-  dirty |= binary.on_button_release(x, y, b);
-  dirty |= gate.on_button_release(x, y, b);
-  dirty |= search.on_button_release(x, y, b);
-  dirty |= list.on_button_release(x, y, b);
-  dirty |= formats.on_button_release(x, y, b);
-  dirty |= extract.on_button_release(x, y, b);
+  auto release = [&](auto&... w) {
+    ((dirty |= w.on_button_release(x, y, b)), ...);
+  };
+  release(construct, archive_field, find_field, extract_field, regex,
+          ignore_case, nested, binary, gate, search, list, formats, extract);
 }
 
 void CrateseekWindow::on_motion(const XEvent& e) {
   const int x = e.xmotion.x, y = e.xmotion.y;
-  dirty |= construct.on_motion(x, y);
-  // A drag that began in a field extends its selection.
-  dirty |= archive_field.on_motion(x, y);
-  dirty |= find_field.on_motion(x, y);
-  dirty |= extract_field.on_motion(x, y);
+  // The open construct list follows the pointer, and a drag that began in
+  // a field extends its selection.
+  auto move = [&](auto&... w) { ((dirty |= w.on_motion(x, y)), ...); };
+  move(construct, archive_field, find_field, extract_field);
 }
 
 void CrateseekWindow::on_expose(const XEvent&) { dirty = true; }

@@ -35,39 +35,43 @@ int side(const std::string& value, int fallback) {
   return n > kMaxWindowSide ? kMaxWindowSide : static_cast<int>(n);
 }
 
+// A switch that sets one field of the settings.
+template <typename T>
+struct Named {
+  const char* name;
+  T WindowSettings::*field;
+};
+
+constexpr Named<std::string> kTexts[] = {
+    {"--archive", &WindowSettings::archive},
+    {"--pattern", &WindowSettings::pattern},
+    {"--construct", &WindowSettings::construct},
+    {"--theme", &WindowSettings::theme},
+};
+constexpr Named<int> kSides[] = {
+    {"--width", &WindowSettings::width},
+    {"--height", &WindowSettings::height},
+};
+constexpr Named<bool> kSwitches[] = {
+    {"--autostart", &WindowSettings::autostart},
+    {"--dravex", &WindowSettings::dravex},
+};
+
+// The field that the switch `a` sets, or null.
+template <typename T, std::size_t N>
+T WindowSettings::*field_of(const Named<T> (&table)[N], const std::string& a) {
+  for (const Named<T>& row : table) {
+    if (a == row.name) return row.field;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 WindowArgs parse_window_args(const std::vector<std::string>& args) {
   WindowArgs out;
   WindowSettings& s = out.settings;
   const WindowSettings defaults;
-  struct Text {
-    const char* name;
-    std::string WindowSettings::*field;
-  };
-  static const Text kTexts[] = {
-      {"--archive", &WindowSettings::archive},
-      {"--pattern", &WindowSettings::pattern},
-      {"--construct", &WindowSettings::construct},
-      {"--theme", &WindowSettings::theme},
-  };
-  struct Side {
-    const char* name;
-    int WindowSettings::*field;
-  };
-  static const Side kSides[] = {
-      {"--width", &WindowSettings::width},
-      {"--height", &WindowSettings::height},
-  };
-  struct Switch {
-    const char* name;
-    bool WindowSettings::*field;
-  };
-  static const Switch kSwitches[] = {
-      {"--autostart", &WindowSettings::autostart},
-      {"--dravex", &WindowSettings::dravex},
-  };
-
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     // The next argument as a value, or "" when there is none.
@@ -82,27 +86,15 @@ WindowArgs parse_window_args(const std::vector<std::string>& args) {
       out.command = WindowCommand::kVersion;
       return out;
     }
-    bool taken = false;
-    for (const Text& t : kTexts) {
-      if (a == t.name) {
-        s.*t.field = value();
-        taken = true;
-      }
+    if (auto f = field_of(kTexts, a)) {
+      s.*f = value();
+    } else if (auto f = field_of(kSides, a)) {
+      s.*f = side(value(), defaults.*f);
+    } else if (auto f = field_of(kSwitches, a)) {
+      s.*f = true;
+    } else if (!a.starts_with("-") && s.archive.empty()) {
+      s.archive = a;
     }
-    for (const Side& d : kSides) {
-      if (a == d.name) {
-        s.*d.field = side(value(), defaults.*d.field);
-        taken = true;
-      }
-    }
-    for (const Switch& w : kSwitches) {
-      if (a == w.name) {
-        s.*w.field = true;
-        taken = true;
-      }
-    }
-    if (taken || a.starts_with("-")) continue;
-    if (s.archive.empty()) s.archive = a;
   }
   return out;
 }
