@@ -97,7 +97,7 @@ int search(const CommandLine& cl) {
           print_hit(out, Hit{path, line, text});
           return ++hits < kMaxHits && out.ok();
         },
-        [&](int32_t line) { print_limit_warning(path, line); });
+        [&](int32_t line) { print_warning(limit_warning(path, line)); });
     return hits < kMaxHits && out.ok();
   });
   if (int status = finish_stdout(out)) return status;
@@ -110,8 +110,7 @@ int replace(const CommandLine& cl) {
   std::vector<std::string> warnings;
   const std::vector<Plan> plans =
       plan_replace(cl.root, cl.pattern, cl.repl, cl.opts, err, &warnings);
-  for (const std::string& w : warnings)
-    std::fprintf(stderr, "warning: %s\n", w.c_str());
+  for (const std::string& w : warnings) print_warning(w);
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;

@@ -39,4 +39,9 @@ int finish_stdout(Output& out) {
   return 1;
 }
 
+void print_warning(std::string_view text) {
+  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(text.size()),
+               text.data());
+}
+
 }  // namespace torvane

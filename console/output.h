@@ -39,4 +39,7 @@ class Output {
 // 0 when `out` was flushed without error.
 int finish_stdout(Output& out);
 
+// Prints "warning: " + `text` and a line feed on standard error.
+void print_warning(std::string_view text);
+
 }  // namespace torvane

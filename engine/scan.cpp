@@ -1,7 +1,6 @@
 #include "engine/scan.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -80,7 +79,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
       }
       Rewrite rw = rewrite_line(text, re, tmpl, opts.replace_regex);
       if (rw.limit) {
-        print_limit_warning(group.path, line);
+        result.warnings.push_back(limit_warning(group.path, line));
         return true;
       }
       if (rw.count == 0) return true;
@@ -92,7 +91,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
              kScanItemCap;
     };
     auto on_limit = [&](int32_t n) {
-      print_limit_warning(group.path, base + n);
+      result.warnings.push_back(limit_warning(group.path, base + n));
     };
 
     // The content is searched in chunks of whole lines, so that a long

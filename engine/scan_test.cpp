@@ -148,8 +148,9 @@ TEST(Scan, PatternErrorsTouchNoFile) {
   }
 }
 
-// A line on which the matcher gives up is named on standard error, never
-// taken for a line without a match, and never offered for rewriting.
+// A line on which the matcher gives up is named in the result's warnings
+// (the scan itself prints nothing), never taken for a line without a match,
+// and never offered for rewriting.
 TEST(Scan, MatcherLimitsAreWarnedAbout) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -158,11 +159,12 @@ TEST(Scan, MatcherLimitsAreWarnedAbout) {
   ::testing::internal::CaptureStderr();
   ScanResult r = scan_groups(dir.path().string(), "(a|a)*c|ok", "X", Opts(),
                              true);
-  const std::string warnings = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   const std::string file = (dir / "a.txt").string();
-  EXPECT_EQ(warnings,
-            "warning: " + file + ":2: pattern too complex for this line, skipped\n"
-            "warning: " + file + ":4: pattern too complex for this line, skipped\n");
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{
+                file + ":2: pattern too complex for this line, skipped",
+                file + ":4: pattern too complex for this line, skipped"}));
   ASSERT_EQ(r.groups.size(), 1u);
   expect_items(r.groups[0], {{1, "ok 1", "X 1", 1}, {3, "ok 3", "X 3", 1}});
   EXPECT_EQ(r.total, 2);

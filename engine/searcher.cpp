@@ -1,7 +1,6 @@
 #include "engine/searcher.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -82,10 +81,6 @@ int32_t count_line_feeds(std::string_view text) {
 std::string limit_warning(const std::string& path, int32_t line) {
   return path + ":" + std::to_string(line) +
          ": pattern too complex for this line, skipped";
-}
-
-void print_limit_warning(const std::string& path, int32_t line) {
-  std::fprintf(stderr, "warning: %s\n", limit_warning(path, line).c_str());
 }
 
 bool for_each_matching_line(std::string_view content, const Regex& re,

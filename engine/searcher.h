@@ -31,9 +31,6 @@ using LimitVisitor = std::function<void(int32_t line)>;
 // "PATH:N: pattern too complex for this line, skipped".
 std::string limit_warning(const std::string& path, int32_t line);
 
-// Prints "warning: " + limit_warning(path, line) on standard error.
-void print_limit_warning(const std::string& path, int32_t line);
-
 // The number of line feeds in `text`.
 int32_t count_line_feeds(std::string_view text);
 
