@@ -8,6 +8,7 @@
 #include "archive/protocol.h"
 #include "archive/runner.h"
 #include "console/output.h"
+#include "console/switches.h"
 #include "engine/opts.h"
 
 namespace torvane {
@@ -21,15 +22,10 @@ struct ArchiveCommandLine {
   bool dravex = false;
 };
 
+// The shared toggles, and the three that only the archive commands have.
 void parse_toggle(const std::string& a, ArchiveCommandLine& cl) {
-  if (a == "--apply") cl.apply = true;
-  else if (a == "--no-find-regex") cl.opts.find_regex = false;
-  else if (a == "--find-regex") cl.opts.find_regex = true;
-  else if (a == "--no-replace-regex") cl.opts.replace_regex = false;
-  else if (a == "--replace-regex") cl.opts.replace_regex = true;
-  else if (a == "-i") cl.opts.case_sensitive = false;
-  else if (a == "-w") cl.opts.whole_word = true;
-  else if (a == "--no-recursive") cl.opts.recursive = false;
+  if (read_shared_switch(a, cl.opts, cl.apply)) return;
+  if (a == "--no-recursive") cl.opts.recursive = false;
   else if (a == "--hidden") cl.opts.hidden = true;
   else if (a == "--dravex") cl.dravex = true;
 }

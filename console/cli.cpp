@@ -10,6 +10,7 @@
 
 #include "console/apply_plans.h"
 #include "console/output.h"
+#include "console/switches.h"
 #include "engine/compile.h"
 #include "engine/files.h"
 #include "engine/opts.h"
@@ -37,23 +38,9 @@ CommandLine parse(const std::vector<std::string>& args) {
   cl.pattern = args[2];
   for (size_t i = 3; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--no-find-regex") {
-      cl.opts.find_regex = false;
-    } else if (a == "--find-regex") {
-      cl.opts.find_regex = true;
-    } else if (a == "--no-replace-regex") {
-      cl.opts.replace_regex = false;
-    } else if (a == "--replace-regex") {
-      cl.opts.replace_regex = true;
-    } else if (a == "--apply") {
-      cl.apply = true;
-    } else if (a == "-i") {
-      cl.opts.case_sensitive = false;
-    } else if (a == "-w") {
-      cl.opts.whole_word = true;
-    } else if (cl.repl.empty()) {
+    // The first argument that is not a toggle is the replacement.
+    if (!read_shared_switch(a, cl.opts, cl.apply) && cl.repl.empty())
       cl.repl = a;
-    }
   }
   return cl;
 }
