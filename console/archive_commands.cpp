@@ -7,6 +7,7 @@
 
 #include "archive/protocol.h"
 #include "archive/runner.h"
+#include "console/missing_root.h"
 #include "console/output.h"
 #include "console/switches.h"
 #include "engine/opts.h"
@@ -50,6 +51,7 @@ int run_archive_command(const std::vector<std::string>& args) {
   cl.pattern = args[2];
   if (replace) cl.repl = args[3];
   for (size_t i = needed; i < args.size(); ++i) parse_toggle(args[i], cl);
+  warn_if_missing(cl.root);
 
   Output out(STDOUT_FILENO);
   const std::vector<std::string> answer = run_archive_helper(

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/apply_plans.h"
+#include "console/missing_root.h"
 #include "console/output.h"
 #include "console/switches.h"
 #include "engine/compile.h"
@@ -70,6 +71,7 @@ int search(const CommandLine& cl) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
+  warn_if_missing(cl.root);
   // Each hit is formatted straight into the output buffer, which is written
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
@@ -102,6 +104,7 @@ int replace(const CommandLine& cl) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
+  warn_if_missing(cl.root);
   Output out(STDOUT_FILENO);
   long long total = 0;
   for (const Plan& p : plans) {

@@ -122,9 +122,11 @@ class SearchTest(ConsoleCase):
 
     def test_missing_root_and_empty_tree_give_zero(self):
         os.mkdir(self.path("empty"))
-        for root in [self.path("missing"), self.path("empty")]:
+        missing = self.path("missing")
+        warning = b"warning: " + missing.encode() + b": no such file or directory\n"
+        for root, err in [(missing, warning), (self.path("empty"), b"")]:
             with self.subTest(root=root):
-                self.assertEqual(self.search(root, "x"), (b"", b"-- 0 result(s)\n"))
+                self.assertEqual(self.search(root, "x"), (b"", err + b"-- 0 result(s)\n"))
 
     def test_root_that_is_a_file(self):
         self.write(".dotfile", b"x\n")

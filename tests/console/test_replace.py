@@ -70,7 +70,9 @@ class PreviewTest(ConsoleCase):
         self.assertTrue(r.stderr.startswith(b"bad regex: "), r.stderr)
         r = self.run_console("replace", self.path("missing"), "a", "b")
         self.assertEqual((r.returncode, r.stdout), (0, b""))
-        self.assertEqual(r.stderr, b"-- 0 replacement(s) [find_regex=1 replace_regex=1]\n")
+        self.assertEqual(r.stderr, b"warning: " + self.path("missing").encode() +
+                         b": no such file or directory\n"
+                         b"-- 0 replacement(s) [find_regex=1 replace_regex=1]\n")
 
     def test_bad_pattern_with_apply_writes_nothing(self):
         r = self.replace("(", "x", "--apply")
