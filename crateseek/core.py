@@ -13,6 +13,7 @@ tar.zst, tar.lz4, gz, bz2, xz, zst, lz4, 7z/rar/cab/iso/... (via 7z), morvy
 import argparse
 import bz2
 import codecs
+import collections
 import contextlib
 import csv
 import fnmatch
@@ -57,6 +58,7 @@ ARCHIVE_EXTS = ZIP_EXTS + SEVENZ_EXTS + AR_EXTS + (
     ".morvy", ".zstd")
 TAR_COMPOUND = (".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst", ".tar.lz4",
                 ".tar.zstd")
+TAR_SHORT = (".tgz", ".tbz2", ".txz")
 STREAM_SUFFIXES = (".gz", ".bz2", ".xz", ".zst", ".zstd", ".lz4")
 
 CONSTRUCTS = {
@@ -102,20 +104,11 @@ class Member:
         self.error = error
 
 
-class Hit:
-    __slots__ = ("archive", "member", "depth", "line", "column", "match",
-                 "context", "kind")
-
-    def __init__(self, archive, member, depth, line, column, match, context,
-                 kind):
-        self.archive = archive
-        self.member = member
-        self.depth = depth
-        self.line = line
-        self.column = column
-        self.match = match
-        self.context = context
-        self.kind = kind
+# One result: a content or name match, or an extracted member. The fields
+# are the output's columns, in order; the CSV form leaves out the last.
+Hit = collections.namedtuple("Hit", (
+    "archive", "member", "depth", "line", "column", "match", "context",
+    "kind"))
 
 
 class GuardTripped(Exception):
@@ -137,6 +130,12 @@ def ext_of(name):
     base = low.replace("\\", "/").rsplit("/", 1)[-1]
     dot = base.rfind(".")
     return base[dot:] if dot >= 0 else ""
+
+
+def is_tar_name(name):
+    """True for a tar's name, compressed or not: ".tar", ".tar.gz", ".tgz"..."""
+    ext = ext_of(name)
+    return ext.startswith(".tar") or ext in TAR_SHORT
 
 
 def is_archive_name(name):
@@ -173,7 +172,7 @@ def sniff(data, name):
         return "zip"
     if ext in SEVENZ_EXTS:
         return "7z"
-    if ext.startswith(".tar") or ext in (".tgz", ".tbz2", ".txz"):
+    if is_tar_name(name):
         return "tar"
     if ext == ".gz":
         return "gzip"
@@ -802,7 +801,7 @@ def _members(run, blob, name, label, depth):
     elif kind == "ar":
         yield from _ar_members(run, blob, label, depth)
     elif kind == "tar" or (kind in ("gzip", "bzip2", "xz", "zstd", "lz4")
-                           and ext_of(name).startswith(".tar")):
+                           and is_tar_name(name)):
         yield from _tar_members(run, blob, kind, name, label, depth)
     elif kind in ("gzip", "bzip2", "xz", "zstd", "lz4"):
         yield from _stream_members(run, blob, kind, name, label, depth)
@@ -833,6 +832,9 @@ def walk_archive(run, blob, name, label, depth):
             except StopIteration:
                 return
             except GuardTripped:
+                # The member being read when the budget ran out counts as
+                # produced, as one read whole before the guard would.
+                run.stats["members"] += 1
                 run.warn(GUARD_WARNING)
                 return
             run.stats["members"] += 1
@@ -958,8 +960,10 @@ def search_member(args, matcher, m):
     if args.mode in ("name", "both"):
         found = regex.search(m.path)
         if found:
-            hits.append(Hit(m.archive, m.path, m.depth, 0, found.start() + 1,
-                            found.group(0), m.path, "name"))
+            hits.append(Hit(archive=m.archive, member=m.path, depth=m.depth,
+                            line=0, column=found.start() + 1,
+                            match=found.group(0), context=m.path,
+                            kind="name"))
     if args.mode not in ("content", "both") or not m.data:
         return hits
     if not args.no_nested and is_archive_name(m.path):
@@ -985,9 +989,10 @@ def search_member(args, matcher, m):
                 context = " | ".join(s.strip() for s in around)[:500]
             else:
                 context = line.strip()[:300]
-            hits.append(Hit(m.archive, m.path, m.depth, idx + 1,
-                            found.start() + 1, found.group(0)[:200], context,
-                            "content"))
+            hits.append(Hit(archive=m.archive, member=m.path, depth=m.depth,
+                            line=idx + 1, column=found.start() + 1,
+                            match=found.group(0)[:200], context=context,
+                            kind="content"))
     return hits
 
 
@@ -1081,8 +1086,10 @@ def process(args, matcher, paths):
                         continue
                     target = write_member(args, run, m)
                     if target is not None:
-                        hits.append(Hit(m.archive, m.path, m.depth, 0, 0,
-                                        "extracted", target, "extract"))
+                        hits.append(Hit(archive=m.archive, member=m.path,
+                                        depth=m.depth, line=0, column=0,
+                                        match="extracted", context=target,
+                                        kind="extract"))
         finally:
             walk.close()
         del blob
@@ -1092,8 +1099,6 @@ def process(args, matcher, paths):
 # ---------------------------------------------------------------------------
 # Output
 
-HIT_FIELDS = ("archive", "member", "depth", "line", "column", "match",
-              "context", "kind")
 MEMBER_FIELDS = ("archive", "path", "size", "depth", "kind")
 
 
@@ -1105,15 +1110,15 @@ def render(args, run, members, hits):
             "errors": run.errors,
             "members": [{k: getattr(m, k) for k in MEMBER_FIELDS}
                         for m in members] if args.command == "list" else [],
-            "hits": [{k: getattr(h, k) for k in HIT_FIELDS} for h in hits],
+            "hits": [h._asdict() for h in hits],
         }
         return json.dumps(doc, indent=2, ensure_ascii=True) + "\n"
     if args.format == "csv":
         buf = io.StringIO()
         writer = csv.writer(buf)
-        writer.writerow(HIT_FIELDS[:7])
+        writer.writerow(Hit._fields[:-1])
         for h in hits:
-            writer.writerow([getattr(h, k) for k in HIT_FIELDS[:7]])
+            writer.writerow(h[:-1])
         return buf.getvalue()
     out = []
     if args.command == "list":

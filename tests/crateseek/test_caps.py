@@ -136,7 +136,10 @@ class CapsTest(CrateseekTest):
                        ("c.txt", b"Needle")])
         for name, data in (("t.tar.gz", gzip.compress(t)),
                            ("t.tar.xz", lzma.compress(t)),
-                           ("t.tar.zst", zst(t))):
+                           ("t.tar.zst", zst(t)),
+                           ("t.tgz", gzip.compress(t)),
+                           ("t.tbz2", bz2.compress(t)),
+                           ("t.txz", lzma.compress(t))):
             with self.subTest(name=name):
                 rc, doc = self.json_run("search", "Needle", self.put(name, data),
                                         "--max-member", str(4 * MIB))
@@ -158,6 +161,22 @@ class CapsTest(CrateseekTest):
         self.assertEqual(doc["errors"], [guard, guard])
         self.assertEqual(doc["stats"], {"members": 3, "bytes": 7 * MIB,
                                         "archives": 2})
+
+    def test_the_member_that_trips_max_total_is_counted(self):
+        guard = "max-total-bytes exceeded; stopping (zip-bomb guard)"
+        hundreds = [(n, bytes(100)) for n in ("a.txt", "b.txt", "c.txt")]
+        cases = [
+            # (file, what it holds, members counted, members listed)
+            ("t.zip", zip_bytes(hundreds), 2, ["a.txt"]),
+            ("one.txt.gz", gzip.compress(bytes(300)), 1, []),
+        ]
+        for name, data, counted, listed in cases:
+            with self.subTest(name=name):
+                rc, doc = self.json_run("list", self.put(name, data),
+                                        "--max-total", "150")
+                self.assertEqual(doc["errors"], [guard])
+                self.assertEqual(doc["stats"]["members"], counted)
+                self.assertEqual([m["path"] for m in doc["members"]], listed)
 
     def test_7z_member_output_is_cut_at_max_member(self):
         data = sevenz_bytes([("big.bin", bytes(64 * MIB)),
