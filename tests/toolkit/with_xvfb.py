@@ -4,7 +4,8 @@
 
 Starts Xvfb on a display number of its own choosing (-displayfd), so any
 number of runs may go on side by side, runs COMMAND with DISPLAY set to it,
-stops the server and exits with COMMAND's status.
+stops the server and exits with COMMAND's status. XVFB_SCREEN, when set,
+is the first screen's WIDTHxHEIGHTxDEPTH (default 1280x1024x24).
 """
 
 import os
@@ -39,7 +40,8 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     r, w = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", SCREEN, "-screen", "1",
+        ["Xvfb", "-displayfd", str(w), "-screen", "0",
+         os.environ.get("XVFB_SCREEN") or SCREEN, "-screen", "1",
          SECOND_SCREEN, "-nolisten", "tcp", "-noreset"],
         pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
