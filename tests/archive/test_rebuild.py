@@ -149,6 +149,15 @@ def zip_with_comments(t, src):
     return path
 
 
+def zip_streamed(t, src):
+    # Written to a pipe, Info-ZIP puts a data descriptor after each entry.
+    t.write(os.path.join(src, "b.txt"), b"no match\n")
+    t.write(os.path.join(src, "a.txt"), b"foo streamed\n")
+    path = os.path.join(t.root, "streamed.zip")
+    t.write(path, t.tool(["zip", "-q", "-", "b.txt", "a.txt"], cwd=src))
+    return path
+
+
 def zip_deflate64(t, src):
     t.write(os.path.join(src, "m.txt"), b"foo\n" + b"text line\n" * 2000)
     path = os.path.join(t.root, "d64.zip")
@@ -213,7 +222,13 @@ def zipinfo_same(t, path, before):
         for x, y in zip(a.splitlines(), b.splitlines()):
             if x != y:
                 t.assertTrue(x.lstrip().startswith(allowed), (x, y))
-    t.assertIn("comment begins", now[0])
+    return now
+
+
+def comments_kept(t, path, before):
+    now = zipinfo_same(t, path, before)
+    t.assertIn("zipfile comment begins", now[0])
+    t.assertIn("file comment begins", now[-1])
     t.assertIn("universal time", now[-1])
 
 
@@ -243,6 +258,8 @@ ROWS = [
         [["gzip", "-t"]], gzip_header_kept),
     Row(zip_with_comments, None, ("a.txt", b"quux first\n" +
                                   b"filler\n" * 50),
+        [["unzip", "-tq"], ["7z", "t"]], comments_kept),
+    Row(zip_streamed, None, ("a.txt", b"quux streamed\n"),
         [["unzip", "-tq"], ["7z", "t"]], zipinfo_same),
     Row(zip_deflate64, "unsupported compression method (deflate64): m.txt",
         None, [["7z", "t"]], None),
