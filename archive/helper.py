@@ -1147,11 +1147,14 @@ def changed_tar_header(tf, info, head, size):
     becomes a regular one, its data being written out whole."""
     info = copy.copy(info)
     info.size = size
-    if info.sparse is not None:
+    sparse = info.sparse is not None
+    if sparse:
         info.type = tarfile.REGTYPE
         info.sparse = None
-        info.pax_headers = {k: v for k, v in info.pax_headers.items()
-                            if not k.startswith("GNU.sparse.")}
+    # The new size goes into the header; an old pax size would override it.
+    info.pax_headers = {k: v for k, v in info.pax_headers.items()
+                        if k != "size" and
+                        not (sparse and k.startswith("GNU.sparse."))}
     if info.pax_headers:
         fmt = tarfile.PAX_FORMAT
     elif head[257:265] == tarfile.GNU_MAGIC:
@@ -1231,7 +1234,8 @@ def give_attributes(tmp, st, target):
     and mode before it takes the archive's place."""
     try:
         have = os.stat(tmp)
-        if (have.st_uid, have.st_gid) != (st.st_uid, st.st_gid):
+        if hasattr(os, "chown") and \
+                (have.st_uid, have.st_gid) != (st.st_uid, st.st_gid):
             os.chown(tmp, st.st_uid, st.st_gid)
         if hasattr(os, "listxattr"):
             try:

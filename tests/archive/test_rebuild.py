@@ -4,6 +4,7 @@ then checked by an independent tool as well as by Python."""
 
 import collections
 import gzip
+import io
 import os
 import shutil
 import struct
@@ -100,6 +101,39 @@ def tar_sparse(t, src):
     path = os.path.join(t.root, "sparse.tar")
     t.tool(["tar", "-cSf", path, "disk.img", "a.txt"], cwd=src)
     return path
+
+
+LONG = "d" * 60 + "/" + "long-name-" * 8 + ".txt"
+
+
+def tar_posix(t, src):
+    # pax headers for the long name and the times of every entry; the one
+    # that changes also says its size in a pax record.
+    t.write(os.path.join(src, "b.txt"), b"unchanged\n")
+    os.makedirs(os.path.join(src, os.path.dirname(LONG)))
+    t.write(os.path.join(src, LONG), b"foo behind a long name\n")
+    path = os.path.join(t.root, "posix.tar")
+    t.tool(["tar", "--format=posix", "-cf", path, "b.txt", LONG], cwd=src)
+    with tarfile.open(path) as tf:
+        infos = tf.getmembers()
+        files = {i.name: tf.extractfile(i).read() for i in infos
+                 if i.isreg()}
+    with tarfile.open(path, "w", format=tarfile.PAX_FORMAT) as tf:
+        for info in infos:
+            if info.name == LONG:
+                info.pax_headers["size"] = str(info.size)
+            data = files.get(info.name)
+            tf.addfile(info, None if data is None else io.BytesIO(data))
+    return path
+
+
+def posix_kept(t, path, before):
+    t.assertEqual(t.tool(["tar", "-xOf", path, LONG]),
+                  b"quux behind a long name\n")
+    with tarfile.open(path) as tf:
+        info = tf.getmember(LONG)
+    t.assertIn("mtime", info.pax_headers)
+    t.assertNotIn("size", info.pax_headers)
 
 
 def zip_of_nobody(t, src):
@@ -248,6 +282,8 @@ ROWS = [
         [["unzip", "-tq"]], launcher_runs),
     Row(tar_sparse, None, ("a.txt", b"quux beside the image\n"),
         [["tar", "-tvvf"]], still_sparse),
+    Row(tar_posix, None, (LONG, b"quux behind a long name\n"),
+        [["tar", "-tvf"]], posix_kept),
     Row(zip_of_nobody, None, ("m.txt", b"quux owned\n"),
         [["unzip", "-tq"]], owner_kept),
     Row(zip_hard_linked, None, ("m.txt", b"quux linked\n"),
