@@ -427,11 +427,13 @@ class Source:
             raise Failure("not a valid zip: %s" % e)
         self._closers.append(zf.close)
         self.zip = zf
+        for info in zf.infolist():
+            info.filename = zip_name(info)
         check_zip(zf, self.path)
         for info in zf.infolist():
             has = not info.is_dir()
             self._members.append(Member(
-                zip_name(info), has, info.file_size if has else 0, info,
+                info.filename, has, info.file_size if has else 0, info,
                 lambda info=info: zf.open(info)))
 
     def _read_tar(self, raw):

@@ -201,6 +201,13 @@ def zip_deflate64(t, src):
 
 # ---- what each row checks beyond the table's own checks ---------------------
 
+def listed_twice(t, path, before):
+    # Refused for the accept, both members are still found by the search.
+    rel = os.path.relpath(path, t.dir)
+    t.assertEqual(len([line for line in t.out.splitlines()
+                       if line.startswith("--- %s!" % rel)]), 2, t.out)
+
+
 def same_raw_names(t, path, before):
     t.assertEqual(zip_names(path), before["names"])
 
@@ -273,9 +280,9 @@ Row = collections.namedtuple("Row", "make error members tools check")
 # archive afterwards.
 ROWS = [
     Row(tar_appended, "duplicate member name: a.txt", None,
-        [["tar", "-tf"]], None),
+        [["tar", "-tf"]], listed_twice),
     Row(zip_duplicated, "duplicate member name: m.txt", None,
-        [["unzip", "-tq"]], None),
+        [["unzip", "-tq"]], listed_twice),
     Row(zip_unflagged_utf8, None, ("caf\u00e9.txt", b"quux here\n"),
         [["unzip", "-tq"], ["7z", "t"]], same_raw_names),
     Row(zip_with_launcher, None, ("a.txt", b"quux in the jar\n"),
@@ -360,6 +367,7 @@ class Rebuild(ArchiveTest):
         old = python_members(path) if row.error is None else None
         rc, out, err = self.console("archive-replace", "root", "foo", "quux",
                                     "--apply")
+        self.out = out
         rel = os.path.relpath(path, self.dir)
         if row.error is not None:
             self.assertIn("%s: %s\n" % (rel, row.error), err)
