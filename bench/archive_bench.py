@@ -93,17 +93,15 @@ def scan_args(root):
 
 
 def accept_list(scan, path):
-    lines = ["SELECTED_ONLY\t0"]
-    for line in scan.splitlines():
-        f = line.split("\t")
-        if f[0] == "ARCHIVE":
-            lines.append("\t".join(["ARCHIVE"] + f[1:4]))
-        elif f[0] == "MEMBER":
-            lines.append("\t".join(["MEMBER", f[1], "1"]))
-        elif f[0] == "MATCH":
-            lines.append("\t".join(["LINE", f[1], f[2], f[4]]))
+    """The accept list of a scan that found one matching line."""
+    first = {}
+    for record in (line.split("\t") for line in scan.splitlines()):
+        first.setdefault(record[0], record)
+    archive, member, match = first["ARCHIVE"], first["MEMBER"], first["MATCH"]
     with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+        f.write("SELECTED_ONLY\t0\nARCHIVE\t%s\nMEMBER\t%s\t1\n"
+                "LINE\t%s\t%s\t%s\n" % ("\t".join(archive[1:4]), member[1],
+                                          match[1], match[2], match[4]))
 
 
 def main():
