@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/apply_plans.h"
 #include "console/missing_root.h"
@@ -15,8 +17,10 @@
 #include "engine/compile.h"
 #include "engine/files.h"
 #include "engine/opts.h"
+#include "engine/ordered_files.h"
 #include "engine/replace.h"
 #include "engine/searcher.h"
+#include "engine/threads.h"
 
 namespace torvane {
 
@@ -46,8 +50,7 @@ CommandLine parse(const std::vector<std::string>& args) {
   return cl;
 }
 
-// One search result: a line that holds at least one match. The views point
-// into the walk's path and the file's content, which outlive the printing.
+// One search result: a line that holds at least one match.
 struct Hit {
   std::string_view path;  // as produced by the walk
   int32_t line = 0;       // 1-based
@@ -63,6 +66,43 @@ void print_hit(Output& out, const Hit& hit) {
   out.append("\n");
 }
 
+// What searching one file found, in line order: its matching lines and the
+// lines on which the matcher gave up. It stops at the hit that would be the
+// search's last, counted from `hits_before`, the hits found before the file
+// (or fewer).
+struct FileHits {
+  struct Line {
+    int32_t number = 0;
+    bool limit = false;  // the matcher gave up on it: a warning, not a hit
+    std::string text;
+  };
+  std::string path;
+  std::vector<Line> lines;
+
+  size_t bytes() const {
+    size_t n = path.size();
+    for (const Line& l : lines) n += sizeof l + l.text.size();
+    return n;
+  }
+};
+
+FileHits search_file(const std::string& path, const Regex& re,
+                     size_t hits_before, FileBuffer& buffer) {
+  FileHits found;
+  found.path = path;
+  const std::optional<std::string_view> content = buffer.read(path);
+  if (!content) return found;
+  size_t hits = hits_before;
+  for_each_matching_line(
+      *content, re, LineForm::kKeepCR,
+      [&](int32_t line, std::string_view text) {
+        found.lines.push_back({line, false, std::string(text)});
+        return ++hits < kMaxHits;
+      },
+      [&](int32_t line) { found.lines.push_back({line, true, {}}); });
+  return found;
+}
+
 int search(const CommandLine& cl) {
   std::string err;
   const std::optional<Regex> re =
@@ -76,19 +116,28 @@ int search(const CommandLine& cl) {
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
   size_t hits = 0;
-  FileBuffer buffer;
-  walk_files(cl.root, cl.opts, [&](const std::string& path) {
-    const std::optional<std::string_view> content = buffer.read(path);
-    if (!content) return true;
-    for_each_matching_line(
-        *content, *re, LineForm::kKeepCR,
-        [&](int32_t line, std::string_view text) {
-          print_hit(out, Hit{path, line, text});
-          return ++hits < kMaxHits && out.ok();
-        },
-        [&](int32_t line) { print_warning(limit_warning(path, line)); });
-    return hits < kMaxHits && out.ok();
-  });
+  std::atomic<size_t> hits_so_far{0};  // `hits`, for the workers
+  OrderedFiles<FileHits> files(
+      search_threads(),
+      [&](const std::string& path, FileBuffer& buffer) {
+        return search_file(path, *re,
+                           hits_so_far.load(std::memory_order_relaxed), buffer);
+      },
+      [&](FileHits& found) {
+        for (const FileHits::Line& line : found.lines) {
+          if (line.limit) {
+            print_warning(limit_warning(found.path, line.number));
+            continue;
+          }
+          print_hit(out, Hit{found.path, line.number, line.text});
+          if (++hits == kMaxHits || !out.ok()) return false;
+        }
+        hits_so_far.store(hits, std::memory_order_relaxed);
+        return out.ok();
+      });
+  walk_files(cl.root, cl.opts,
+             [&](const std::string& path) { return files.add(path); });
+  files.finish();
   if (int status = finish_stdout(out)) return status;
   std::fprintf(stderr, "-- %zu result(s)\n", hits);
   return 0;

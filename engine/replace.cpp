@@ -2,10 +2,14 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/compile.h"
 #include "engine/files.h"
+#include "engine/ordered_files.h"
 #include "engine/searcher.h"
+#include "engine/threads.h"
 
 namespace torvane {
 
@@ -79,6 +83,71 @@ Rewrite rewrite_line(std::string_view line, const Regex& re,
   return r;
 }
 
+namespace {
+
+// What planning one file gave: its plan (empty when it would not change)
+// and its warnings, in line order.
+struct FilePlan {
+  std::optional<Plan> plan;
+  std::vector<std::string> warnings;
+
+  size_t bytes() const {
+    size_t n = sizeof *this;
+    if (plan) n += plan->path.size() + plan->diff.size() + plan->new_content.size();
+    for (const std::string& w : warnings) n += w.size();
+    return n;
+  }
+};
+
+FilePlan plan_file(const std::string& path, const Regex& re,
+                   const std::string& repl, bool replace_regex,
+                   FileBuffer& buffer) {
+  FilePlan out;
+  const std::optional<std::string_view> read = buffer.read(path);
+  if (!read) return out;
+  const std::string_view content = *read;
+  Plan plan;
+  // `done` is the offset up to which the content has been carried over to
+  // the new content.
+  size_t done = 0;
+  auto on_line = [&](int32_t n, std::string_view old_line) {
+    if (plan.new_content.empty())
+      plan.new_content.reserve(content.size() + content.size() / 8 + 16);
+    // With kKeepCR the line is a view into `content`.
+    const size_t start = static_cast<size_t>(old_line.data() - content.data());
+    const size_t end = start + old_line.size();
+    plan.new_content.append(content, done, start - done);
+    Rewrite r = rewrite_line(old_line, re, &repl, replace_regex);
+    if (r.limit) {
+      out.warnings.push_back(limit_warning(path, n));
+      plan.new_content += old_line;
+    } else {
+      plan.count += r.count;
+      plan.new_content += r.text;
+      if (r.count > 0 && r.text != old_line) {
+        plan.diff += "--- " + path + ":" + std::to_string(n) + "\n- ";
+        plan.diff += old_line;
+        plan.diff += "\n+ " + r.text + "\n";
+      }
+    }
+    done = end;
+    return true;
+  };
+  auto on_limit = [&](int32_t n) {
+    out.warnings.push_back(limit_warning(path, n));
+  };
+  for_each_matching_line(content, re, LineForm::kKeepCR, on_line, on_limit);
+  if (plan.count == 0) return out;
+  plan.new_content.append(content.substr(done));
+  if (content.back() != '\n') plan.new_content += '\n';
+  if (plan.new_content == content) return out;
+  plan.path = path;
+  out.plan = std::move(plan);
+  return out;
+}
+
+}  // namespace
+
 std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                const std::string& repl, const Opts& opts,
                                std::string& err,
@@ -88,52 +157,21 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
   const std::optional<Regex> compiled = compile_find_or_error(find, opts, err);
   if (!compiled) return plans;
   const Regex& re = *compiled;
-  auto warn = [warnings](const std::string& path, int32_t n) {
-    if (warnings != nullptr) warnings->push_back(limit_warning(path, n));
-  };
-
-  FileBuffer buffer;
-  for (const std::filesystem::path& file : iter_files(root, opts)) {
-    const std::optional<std::string_view> read = buffer.read(file);
-    if (!read) continue;
-    const std::string_view content = *read;
-    const std::string& path = file.native();
-    Plan plan;
-    // `done` is the offset up to which the content has been carried over to
-    // the new content.
-    size_t done = 0;
-    auto on_line = [&](int32_t n, std::string_view old_line) {
-      if (plan.new_content.empty())
-        plan.new_content.reserve(content.size() + content.size() / 8 + 16);
-      // With kKeepCR the line is a view into `content`.
-      const size_t start = static_cast<size_t>(old_line.data() - content.data());
-      const size_t end = start + old_line.size();
-      plan.new_content.append(content, done, start - done);
-      Rewrite r = rewrite_line(old_line, re, &repl, opts.replace_regex);
-      if (r.limit) {
-        warn(path, n);
-        plan.new_content += old_line;
-      } else {
-        plan.count += r.count;
-        plan.new_content += r.text;
-        if (r.count > 0 && r.text != old_line) {
-          plan.diff += "--- " + path + ":" + std::to_string(n) + "\n- ";
-          plan.diff += old_line;
-          plan.diff += "\n+ " + r.text + "\n";
+  OrderedFiles<FilePlan> files(
+      search_threads(),
+      [&](const std::string& path, FileBuffer& buffer) {
+        return plan_file(path, re, repl, opts.replace_regex, buffer);
+      },
+      [&](FilePlan& planned) {
+        if (warnings != nullptr) {
+          for (std::string& w : planned.warnings)
+            warnings->push_back(std::move(w));
         }
-      }
-      done = end;
-      return true;
-    };
-    auto on_limit = [&](int32_t n) { warn(path, n); };
-    for_each_matching_line(content, re, LineForm::kKeepCR, on_line, on_limit);
-    if (plan.count == 0) continue;
-    plan.new_content.append(content.substr(done));
-    if (content.back() != '\n') plan.new_content += '\n';
-    if (plan.new_content == content) continue;
-    plan.path = path;
-    plans.push_back(std::move(plan));
-  }
+        if (planned.plan) plans.push_back(std::move(*planned.plan));
+        return true;
+      });
+  for (const std::filesystem::path& file : iter_files(root, opts)) files.add(file);
+  files.finish();
   return plans;
 }
 

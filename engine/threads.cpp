@@ -1,0 +1,43 @@
+#include "engine/threads.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace torvane {
+
+ThreadSetting parse_thread_setting(const char* value, unsigned hardware) {
+  ThreadSetting s;
+  s.threads = hardware == 0 ? 1
+                            : static_cast<int>(std::min<unsigned>(
+                                  hardware, static_cast<unsigned>(kMaxThreads)));
+  if (value == nullptr || *value == '\0') return s;
+  const char* end = value + std::strlen(value);
+  int n = 0;
+  const auto [ptr, ec] = std::from_chars(value, end, n);
+  if (ec == std::errc() && ptr == end && n >= 1 && n <= kMaxThreads) {
+    s.threads = n;
+    return s;
+  }
+  std::string shown(value, std::min<size_t>(std::strlen(value), 40));
+  s.warning = "TORVANE_THREADS=\"" + shown + "\" is not a whole number from 1 to " +
+              std::to_string(kMaxThreads) + "; using " +
+              std::to_string(s.threads) + " thread(s)";
+  return s;
+}
+
+int search_threads() {
+  static const int threads = [] {
+    const ThreadSetting s = parse_thread_setting(
+        std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
+    if (!s.warning.empty())
+      std::fprintf(stderr, "warning: %s\n", s.warning.c_str());
+    return s.threads;
+  }();
+  return threads;
+}
+
+}  // namespace torvane
