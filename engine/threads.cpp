@@ -1,6 +1,7 @@
 #include "engine/threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +31,12 @@ ThreadSetting parse_thread_setting(const char* value, unsigned hardware) {
 }
 
 int search_threads() {
-  static const int threads = [] {
-    const ThreadSetting s = parse_thread_setting(
-        std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
-    if (!s.warning.empty())
-      std::fprintf(stderr, "warning: %s\n", s.warning.c_str());
-    return s.threads;
-  }();
-  return threads;
+  const ThreadSetting s = parse_thread_setting(
+      std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
+  static std::atomic<bool> warned{false};
+  if (!s.warning.empty() && !warned.exchange(true))
+    std::fprintf(stderr, "warning: %s\n", s.warning.c_str());
+  return s.threads;
 }
 
 }  // namespace torvane

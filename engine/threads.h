@@ -18,9 +18,9 @@ constexpr int kMaxThreads = 256;
 // anything else gives `hardware` too, with a warning naming the value.
 ThreadSetting parse_thread_setting(const char* value, unsigned hardware);
 
-// The thread count of this process's searches, read from TORVANE_THREADS on
-// first use (the hardware thread count by default). A bad value is reported
-// once on standard error ("warning: " + the warning).
+// The thread count for a search starting now, read from TORVANE_THREADS
+// (the hardware thread count by default). A bad value is reported on
+// standard error ("warning: " + the warning), once per process.
 int search_threads();
 
 }  // namespace torvane
