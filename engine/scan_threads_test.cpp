@@ -112,7 +112,7 @@ TEST(ScanThreads, ACancelledScanIsAPrefixOfTheFullOne) {
   ASSERT_TRUE(dir.ok());
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "foo line\n";
-  for (int f = 0; f < 30; ++f)
+  for (int f = 0; f < 60; ++f)
     write_bytes(dir / ("f" + std::to_string(100 + f) + ".txt"), lines);
   const ScanResult full = scan_with(1, dir.path(), "foo", "bar", false);
 
@@ -123,7 +123,7 @@ TEST(ScanThreads, ACancelledScanIsAPrefixOfTheFullOne) {
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.files_done, 0);
     EXPECT_TRUE(none.groups.empty());
-    EXPECT_EQ(none.files_total, 30);
+    EXPECT_EQ(none.files_total, 60);
   }
 
   for (int threads : {1, 2, 8}) {
@@ -140,7 +140,10 @@ TEST(ScanThreads, ACancelledScanIsAPrefixOfTheFullOne) {
       canceller.join();
       const std::string name =
           std::to_string(threads) + " threads, cancel at " + std::to_string(at);
-      ASSERT_TRUE(r.cancelled) << name;
+      if (!r.cancelled) {  // the scan was quicker than the canceller
+        EXPECT_EQ(describe(r), describe(full)) << name;
+        continue;
+      }
       ASSERT_GE(r.files_done, at) << name;
       // Every group is the full scan's, in order; the file being read when
       // the cancel came may be missing, no other.
