@@ -64,6 +64,15 @@ void random_tree(const fs::path& root, std::mt19937& rng, int files,
   }
 }
 
+// `files` files of `lines` copies of `line`, named in walk order.
+void uniform_tree(const fs::path& root, int files, int lines,
+                  const std::string& line) {
+  std::string content;
+  for (int i = 0; i < lines; ++i) content += line;
+  for (int f = 0; f < files; ++f)
+    write_bytes(root / ("f" + std::to_string(100 + f) + ".txt"), content);
+}
+
 TEST(ScanThreads, GroupsEqualTheOneThreadScan) {
   std::mt19937 rng(18);
   const struct {
@@ -95,10 +104,7 @@ TEST(ScanThreads, GroupsEqualTheOneThreadScan) {
 TEST(ScanThreads, TheCapFallsWhereItFallsOnOneThread) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
-  std::string many;
-  for (int i = 0; i < 300; ++i) many += "foo foo\nbar\n";
-  for (int f = 0; f < 40; ++f)
-    write_bytes(dir / ("f" + std::to_string(100 + f) + ".txt"), many);
+  uniform_tree(dir.path(), 40, 300, "foo foo\nbar\n");
   const ScanResult one = scan_with(1, dir.path(), "foo", "x", true);
   ASSERT_GT(one.total, kScanItemCap - 1000);
   for (int threads : {2, 3, 8})
@@ -110,10 +116,7 @@ TEST(ScanThreads, TheCapFallsWhereItFallsOnOneThread) {
 TEST(ScanThreads, ACancelledScanIsAPrefixOfTheFullOne) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
-  std::string lines;
-  for (int i = 0; i < 20000; ++i) lines += "foo line\n";
-  for (int f = 0; f < 60; ++f)
-    write_bytes(dir / ("f" + std::to_string(100 + f) + ".txt"), lines);
+  uniform_tree(dir.path(), 60, 20000, "foo line\n");
   const ScanResult full = scan_with(1, dir.path(), "foo", "bar", false);
 
   std::atomic<bool> set{true};
