@@ -1,4 +1,5 @@
 // vantor-crateseek: the window in front of the crateseek core.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,14 @@
 #include "crateseek/window_args.h"
 #include "draw/xlib.h"
 #include "toolkit/event_loop.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+extern "C" void on_stop_signal(int) { g_stop = 1; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace torvane;
@@ -35,6 +44,10 @@ int main(int argc, char** argv) {
   }
   {
     CrateseekWindow w(display, window, wm_delete, args.settings);
+    // Interrupted or told to end, the window closes as if asked to, so
+    // that the core's script goes with it.
+    w.stop = &g_stop;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_stop_signal);
     w.start();
     run_event_loop(display, w);
   }

@@ -4,6 +4,7 @@
 // printed.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,12 +46,15 @@ class CrateseekWindow {
 
   // What the event loop (toolkit/event_loop.h) drives: route() handles
   // one event, setting `dirty` when something shown changed and clearing
-  // `running` on the window manager's close request; the window has no
-  // timed steps.
+  // `running` on the window manager's close request; after_events() clears
+  // `running` once `*stop` (when given) is set, by a signal handler say.
   bool running = true;
   bool dirty = false;
+  const volatile std::sig_atomic_t* stop = nullptr;
   void route(const XEvent& event);
-  void after_events(int64_t) {}
+  void after_events(int64_t) {
+    if (stop != nullptr && *stop != 0) running = false;
+  }
 
   // Clears the window and draws every widget, the construct list last so
   // that its open list lies over the rest; then flushes.

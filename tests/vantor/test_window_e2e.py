@@ -113,8 +113,9 @@ class Window:
     def __init__(self, test, args, theme="dark"):
         self.test, self.theme = test, theme
         self.log = os.path.join(test.tmp, "core-%d.log" % id(self))
+        self.temp = tempfile.mkdtemp(dir=test.tmp)  # where the script goes
         env = dict(os.environ, PATH=test.bin + ":" + os.environ["PATH"],
-                   TEMP=test.tmp, TEE_LOG=self.log,
+                   TEMP=self.temp, TEE_LOG=self.log,
                    REAL_PYTHON=sys.executable)
         self.proc = subprocess.Popen(
             [BIN, "--theme", theme] + args, env=env,
@@ -127,10 +128,15 @@ class Window:
                                       TEXT[theme]), "the first redraw")
 
     def close(self):
+        """Ends the program as a session's end does, and checks that it
+        closed the way its window manager's close request closes it: exit
+        status 0, and the core's script gone."""
         if self.proc.poll() is None:
             self.proc.terminate()
-        self.proc.wait(timeout=TIMEOUT)
+        status = self.proc.wait(timeout=TIMEOUT)
         self.proc.stdout.close()
+        self.test.assertEqual(status, 0)
+        self.test.assertEqual(os.listdir(self.temp), [])
 
     def runs(self):
         if not os.path.exists(self.log):
