@@ -97,6 +97,16 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
   return true;
 }
 
+// The messages joined by " | ", as the window shows them in one line.
+std::string joined(const std::vector<std::string>& messages) {
+  std::string text;
+  for (const std::string& m : messages) {
+    if (!text.empty()) text += " | ";
+    text += m;
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string_view archive_helper_script() {
@@ -144,7 +154,8 @@ std::vector<std::string> scan_args(const std::string& root,
           flag(dravex)};
 }
 
-ScanResult read_scan_answer(const std::vector<std::string>& lines) {
+ScanResult read_scan_answer(const std::vector<std::string>& lines,
+                            std::vector<std::string>& errors) {
   ScanResult result;
   bool have_archive = false;
   FileGroup archive;  // fingerprint and format of the current archive
@@ -153,8 +164,7 @@ ScanResult read_scan_answer(const std::vector<std::string>& lines) {
     std::vector<std::string> f = split_fields(line);
     const std::string& tag = f[0];
     if (tag == "ERR" && f.size() >= 2) {
-      if (!result.error.empty()) result.error += " | ";
-      result.error += unescape_field(f[1]);
+      errors.push_back(unescape_field(f[1]));
     } else if (tag == "ARCHIVE" && f.size() >= 6) {
       group = nullptr;
       have_archive = parse_number(f[3], archive.mtime) &&
@@ -185,6 +195,13 @@ ScanResult read_scan_answer(const std::vector<std::string>& lines) {
   // A member line without any match line leaves no group.
   std::erase_if(result.groups,
                 [](const FileGroup& g) { return g.items.empty(); });
+  return result;
+}
+
+ScanResult read_scan_answer(const std::vector<std::string>& lines) {
+  std::vector<std::string> errors;
+  ScanResult result = read_scan_answer(lines, errors);
+  result.error = joined(errors);
   return result;
 }
 
@@ -249,6 +266,7 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
     std::vector<std::string> f = split_fields(line);
     const std::string& tag = f[0];
     if (tag == "REPORT" && f.size() >= 4) {
+      answer.reported = true;
       answer.archives = atoi_like(f[1]);
       answer.replacements = atoi_like(f[2]);
       answer.backup_dir = unescape_field(f[3]);
@@ -273,10 +291,7 @@ ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
   report.replacements = answer.replacements;
   report.backup_dir = answer.backup_dir;
   report.conflicts = answer.conflicts;
-  for (const std::string& e : answer.errors) {
-    if (!report.error.empty()) report.error += " | ";
-    report.error += e;
-  }
+  report.error = joined(answer.errors);
   return report;
 }
 

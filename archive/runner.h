@@ -48,13 +48,18 @@ std::vector<std::string> scan_args(const std::string& root,
                                    const std::string& repl, const Opts& opts,
                                    bool replace_mode, bool dravex);
 
-// The window's reading of a gui-scan answer: ERR messages joined by " | "
-// into `error`; one FileGroup per MEMBER (path "archive!member", the
+// The reading of a gui-scan answer: each ERR message decoded, in order,
+// into `errors`; one FileGroup per MEMBER (path "archive!member", the
 // fingerprint and format of its ARCHIVE); one MatchItem per MATCH of the
 // current group, its count added to `total`; END sets files_done and
 // files_total. A MEMBER without MATCH lines leaves no group. Short lines,
-// unknown tags and ARCHIVE lines whose time or
-// size is no number are ignored (with such an ARCHIVE its members too).
+// unknown tags and ARCHIVE lines whose time or size is no number are
+// ignored (with such an ARCHIVE its members too).
+ScanResult read_scan_answer(const std::vector<std::string>& lines,
+                            std::vector<std::string>& errors);
+
+// The window's reading: as above, with the ERR messages joined by " | "
+// into `error`.
 ScanResult read_scan_answer(const std::vector<std::string>& lines);
 
 // A whole archive scan for the window: runs gui-scan (window form) and
@@ -85,6 +90,7 @@ std::vector<std::string> run_archive_apply(const std::string& accept,
 
 // The reading of a gui-apply answer, every text decoded.
 struct ArchiveApplyAnswer {
+  bool reported = false;     // a REPORT record came
   int32_t archives = 0;      // archives rewritten
   int32_t replacements = 0;  // replacements made in them
   std::string backup_dir;    // empty when none was made

@@ -3,14 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "archive/protocol.h"
 #include "archive/runner.h"
 #include "console/missing_root.h"
 #include "console/output.h"
 #include "console/switches.h"
 #include "engine/opts.h"
+#include "engine/records.h"
 
 namespace torvane {
 
@@ -54,55 +53,47 @@ int run_archive_command(const std::vector<std::string>& args) {
   warn_if_missing(cl.root);
 
   Output out(STDOUT_FILENO);
-  const std::vector<std::string> answer = run_archive_helper(
-      scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex));
-  std::string accept = "SELECTED_ONLY\t0\n";
-  std::string archive, member;
-  long long matches = 0, archives = 0;
-  for (const std::string& line : answer) {
-    const std::vector<std::string> f = split_fields(line);
-    if (f[0] == "ERR" && f.size() >= 2) {
-      print_error(unescape_field(f[1]));
-    } else if (f[0] == "ARCHIVE" && f.size() >= 6) {
-      archive = unescape_field(f[1]);
-      ++archives;
-      accept += "ARCHIVE\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\n";
-    } else if (f[0] == "MEMBER" && f.size() >= 2) {
-      member = unescape_field(f[1]);
-      accept += "MEMBER\t" + f[1] + "\t1\n";
-    } else if (f[0] == "MATCH" && f.size() >= 5) {
-      matches += std::atoll(f[2].c_str());
+  std::vector<std::string> errors;
+  const ScanResult scan = read_scan_answer(
+      run_archive_helper(scan_args(cl.root, cl.pattern, cl.repl, cl.opts,
+                                   replace, cl.dravex)),
+      errors);
+  for (const std::string& e : errors) print_error(e);
+  long long archives = 0;
+  const std::string* archive = nullptr;
+  for (const FileGroup& g : scan.groups) {
+    // An archive's groups come one after the other.
+    if (archive == nullptr || g.archive != *archive) ++archives;
+    archive = &g.archive;
+    for (const MatchItem& item : g.items) {
+      const std::string where = g.path + ":" + std::to_string(item.line);
       if (replace) {
-        out.append("--- " + archive + "!" + member + ":" + f[1] + "\n- " +
-                   unescape_field(f[3]) + "\n+ " + unescape_field(f[4]) +
-                   "\n");
+        out.append("--- " + where + "\n- " + item.text + "\n+ " +
+                   item.new_text + "\n");
       } else {
-        out.append(archive + "!" + member + ":" + f[1] + ": " +
-                   unescape_field(f[3]) + "\n");
+        out.append(where + ": " + item.text + "\n");
       }
-      accept += "LINE\t" + f[1] + "\t" + f[2] + "\t" + f[4] + "\n";
     }
   }
   out.flush();
-  std::fprintf(stderr, "-- %lld match(es) in %lld archive(s)\n", matches,
+  std::fprintf(stderr, "-- %d match(es) in %lld archive(s)\n", scan.total,
                archives);
 
-  if (replace && cl.apply && matches > 0) {
-    for (const std::string& line : run_archive_apply(accept, false)) {
-      const std::vector<std::string> f = split_fields(line);
-      if (f[0] == "REPORT" && f.size() >= 4) {
-        out.append("rebuilt " + f[1] + " archive(s), " + f[2] +
-                   " replacement(s), backup " + unescape_field(f[3]) + "\n");
-      } else if (f[0] == "VERIFIED" && f.size() >= 2) {
-        out.append("verified " + unescape_field(f[1]) + "\n");
-      } else if (f[0] == "CONFLICT" && f.size() >= 2) {
-        out.append("CONFLICT (changed on disk, skipped): " +
-                   unescape_field(f[1]) + "\n");
-      } else if (f[0] == "ERR" && f.size() >= 2) {
-        out.flush();
-        print_error(unescape_field(f[1]));
-      }
+  if (replace && cl.apply && scan.total > 0) {
+    // Every member of every archive found, as a whole.
+    const ArchiveApplyAnswer answer = read_apply_answer(
+        run_archive_apply(accept_list(scan.groups, false), false));
+    if (answer.reported) {
+      out.append("rebuilt " + std::to_string(answer.archives) +
+                 " archive(s), " + std::to_string(answer.replacements) +
+                 " replacement(s), backup " + answer.backup_dir + "\n");
     }
+    for (const std::string& path : answer.conflicts)
+      out.append("CONFLICT (changed on disk, skipped): " + path + "\n");
+    for (const std::string& path : answer.verified)
+      out.append("verified " + path + "\n");
+    out.flush();
+    for (const std::string& e : answer.errors) print_error(e);
   }
   return finish_stdout(out);
 }
