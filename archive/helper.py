@@ -903,18 +903,24 @@ def zip_central_directory(raw, zf):
     return records, end
 
 
+def zip_extra_blocks(extra):
+    """The extra field as [[header id, data]], and any bytes after its last
+    whole block."""
+    blocks, i = [], 0
+    while i + 4 <= len(extra):
+        hid, n = struct.unpack_from("<HH", extra, i)
+        blocks.append([hid, extra[i + 4:i + 4 + n]])
+        i += 4 + n
+    return blocks, extra[i:]
+
+
 def zip64_fields(fixed, extra, slots):
     """`fixed` (a bytearray) and `extra` with the values of `slots`, [(place
     in fixed, value)] in zip64 order, written in: a value goes to the zip64
     extra field when it was there or does not fit in 32 bits (the fixed
     field then holds 0xFFFFFFFF), else to its fixed field. Every other
     extra field stays as it was."""
-    blocks, i = [], 0
-    while i + 4 <= len(extra):
-        hid, n = struct.unpack_from("<HH", extra, i)
-        blocks.append([hid, extra[i + 4:i + 4 + n]])
-        i += 4 + n
-    rest = extra[i:]
+    blocks, rest = zip_extra_blocks(extra)
     block = next((b for b in blocks if b[0] == 1), None)
     wide, used = [], 0
     for place, value in slots:
@@ -935,13 +941,7 @@ def zip64_fields(fixed, extra, slots):
 def zip64_values(fixed, extra, places):
     """The values of the fixed fields at `places` (zip64 order), those
     held in the zip64 extra field read from it."""
-    i, wide = 0, b""
-    while i + 4 <= len(extra):
-        hid, n = struct.unpack_from("<HH", extra, i)
-        if hid == 1:
-            wide = extra[i + 4:i + 4 + n]
-            break
-        i += 4 + n
+    wide = next((d for h, d in zip_extra_blocks(extra)[0] if h == 1), b"")
     values, used = [], 0
     for place in places:
         value = struct.unpack_from("<I", fixed, place)[0]
@@ -1005,8 +1005,8 @@ def write_zip_entry(raw, header_offset, data, w):
     w.write(bytes(fixed) + name + extra)
     w.write(packed)
     if later:
-        wide = zip64_values(fixed, extra, (22,)) != [0] or \
-            struct.unpack_from("<I", fixed, 22)[0] == 0xFFFFFFFF
+        # Sizes of 8 bytes go with a zip64 extra field.
+        wide = any(h == 1 for h, _ in zip_extra_blocks(extra)[0])
         w.write(b"PK\x07\x08" + struct.pack("<I", crc) + struct.pack(
             "<QQ" if wide else "<II", len(packed), len(data)))
     return crc, len(packed), len(data)

@@ -192,6 +192,32 @@ def zip_streamed(t, src):
     return path
 
 
+class Pipe(io.RawIOBase):
+    """A stream that cannot seek, as a pipe."""
+
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def zip64_streamed(t, src):
+    # zip64 local headers with data descriptors of 8-byte sizes.
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in (("b.txt", b"no match\n"), ("a.txt", b"foo 64\n")):
+            with z.open(name, "w", force_zip64=True) as f:
+                f.write(text)
+    path = os.path.join(t.root, "zip64.zip")
+    t.write(path, bytes(pipe.data))
+    return path
+
+
 def zip_deflate64(t, src):
     t.write(os.path.join(src, "m.txt"), b"foo\n" + b"text line\n" * 2000)
     path = os.path.join(t.root, "d64.zip")
@@ -303,6 +329,8 @@ ROWS = [
                                   b"filler\n" * 50),
         [["unzip", "-tq"], ["7z", "t"]], comments_kept),
     Row(zip_streamed, None, ("a.txt", b"quux streamed\n"),
+        [["unzip", "-tq"], ["7z", "t"]], zipinfo_same),
+    Row(zip64_streamed, None, ("a.txt", b"quux 64\n"),
         [["unzip", "-tq"], ["7z", "t"]], zipinfo_same),
     Row(zip_deflate64, "unsupported compression method (deflate64): m.txt",
         None, [["7z", "t"]], None),
