@@ -247,6 +247,12 @@ class WindowEndToEnd(unittest.TestCase):
                                          self.zip])
         self.assertIn("# 1 archive(s), 3 member(s), 0 hit(s)", entry["out"])
 
+        win.keys("--repeat", "5", "BackSpace")
+        entry = win.act(None, keys=["KP_Enter"])
+        self.assertEqual(entry["args"], ["search", "-i", "--", "", self.zip])
+        self.assertEqual(entry["out"],
+                         "search requires a pattern or --construct\n")
+
     def test_extract_from_a_tar_gz_into_a_fresh_folder(self):
         out = os.path.join(self.tmp, "extracted")
         win = Window(self, [self.tgz, "--pattern", "Needle"])
