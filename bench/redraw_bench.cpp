@@ -1,5 +1,6 @@
 // Times one full redraw of a window holding 150 widgets, about what the
-// find/replace window holds, with the colour and font caches warm.
+// find/replace window holds, with the colour and font caches warm; and one
+// full redraw of the real torvane window in each of its tabs at 1280x800.
 //
 //     python3 -I tests/toolkit/with_xvfb.py build/bench/redraw_bench
 //
@@ -7,7 +8,8 @@
 // widget draws into a back buffer (each draw ends in XFlush, as in the
 // programs), the buffer is copied to the window in one request, and the
 // iteration waits for the server (XSync), so the time per iteration is the
-// microseconds of one redraw as the user sees it.
+// microseconds of one redraw as the user sees it. The torvane window draws
+// straight onto itself, as the program does, and is timed the same way.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window.h"
 #include "draw/xlib.h"
 #include "toolkit/button.h"
 #include "toolkit/check_button.h"
@@ -157,6 +160,39 @@ void BM_FullRedraw(benchmark::State& state) {
   state.counters["widgets"] = w->count();
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The real window at 1280x800, in the tab given as the argument.
+void BM_TorvaneWindowRedraw(benchmark::State& state) {
+  static Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("cannot open the X display");
+    return;
+  }
+  StartOptions start;
+  start.tab = static_cast<int>(state.range(0));
+  start.win_x = start.win_y = 0;
+  WindowHandles handles;
+  std::string err;
+  if (!open_main_window(display, start, handles, err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  {
+    TorvaneWindow w(handles, start);
+    w.redraw();  // warms the colour and font caches
+    XSync(display, False);
+    for (auto _ : state) {
+      w.redraw();
+      XSync(display, False);
+    }
+  }
+  XDestroyWindow(display, handles.window);
+  XSync(display, True);
+}
+BENCHMARK(BM_TorvaneWindowRedraw)
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

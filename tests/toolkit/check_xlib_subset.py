@@ -1,5 +1,5 @@
-"""Checks that the toolkit and the drawing helpers call only the part of
-Xlib that the Windows build implements itself.
+"""Checks that the toolkit, the drawing helpers and the windows call only
+the part of Xlib that the Windows build implements itself.
 
     python3 -I check_xlib_subset.py [--xlib-headers DIR] SOURCE_DIR...
 

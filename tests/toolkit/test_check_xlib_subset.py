@@ -1,6 +1,6 @@
-"""Tests for check_xlib_subset.py, and the check itself on draw/ and
-toolkit/ (their folders come in TORVANE_XLIB_CHECKED_DIRS, separated by
-os.pathsep)."""
+"""Tests for check_xlib_subset.py, and the check itself on draw/, toolkit/
+and the windows' folders (they come in TORVANE_XLIB_CHECKED_DIRS,
+separated by os.pathsep)."""
 
 import os
 import subprocess

@@ -1,0 +1,177 @@
+// The live scan: the query signature, the steps after each pass of the
+// event loop, and the one worker thread with its hand-over slot.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "app/window.h"
+#include "archive/runner.h"
+#include "engine/scan.h"
+
+namespace torvane {
+namespace {
+
+// What one scan needs, copied from the widgets before the worker starts.
+struct ScanJob {
+  std::string path, find, repl;
+  Opts opts;
+  bool replace_mode = false;
+  int tab = 1;
+  bool dravex = false;
+  int64_t gen = 0;
+};
+
+ScanResult run_scan(const ScanJob& job, const std::atomic<bool>& cancel,
+                    std::atomic<int32_t>& done, std::atomic<int32_t>& total) {
+  if (job.tab == 4 || job.tab == 5) {
+    return scan_archives(job.path, job.find, job.repl, job.opts,
+                         job.replace_mode, job.dravex, &cancel, &done, &total);
+  }
+  return scan_groups(job.path, job.find, job.repl, job.opts, job.replace_mode,
+                     &cancel, &done, &total);
+}
+
+std::string summary(const ScanResult& r) {
+  long long matches = 0;
+  for (const FileGroup& g : r.groups)
+    for (const MatchItem& it : g.items) matches += it.count;
+  return "live: " + std::to_string(matches) + " match(es) in " +
+         std::to_string(r.groups.size()) + " file(s), scanned " +
+         std::to_string(r.files_done) + "/" + std::to_string(r.files_total) +
+         " files";
+}
+
+std::string bit(bool b) { return b ? "1" : "0"; }
+
+}  // namespace
+
+std::string TorvaneWindow::query_signature() const {
+  return std::to_string(tab) + "|" + path_entry.text + "|" + find_entry.text +
+         "|" + repl_entry.text + "|" +
+         (lang_combo.active >= 0 ? lang_combo.text : "") + "|" +
+         bit(find_rx_check.active) + bit(repl_rx_check.active) +
+         bit(match_case_check.active) + bit(whole_word_check.active) +
+         bit(recursive_check.active) + bit(hidden_check.active) +
+         bit(gpu_check.active);
+}
+
+void TorvaneWindow::after_events(int64_t now_ms) {
+  switch (note_signature(debounce, query_signature(), live_check.active,
+                         now_ms)) {
+    case SigChange::kSame:
+      break;
+    case SigChange::kArmed:
+      status_label.text = "typing... (live)";
+      dirty = true;
+      break;
+    case SigChange::kLiveOff:
+      status_label.text = "edited - press Find/Preview (Live off)";
+      dirty = true;
+      break;
+  }
+  if (take_due(debounce, now_ms) && live_check.active) start_scan();
+
+  if (scanning && scan_done.load() != shown_done) {
+    shown_done = scan_done.load();
+    status_label.text = "scanning " + std::to_string(shown_done) + "/" +
+                        std::to_string(scan_total.load()) +
+                        " files... (Cancel stops)";
+    dirty = true;
+  }
+
+  std::optional<ScanResult> taken;
+  int64_t gen = 0;
+  {
+    std::lock_guard<std::mutex> lock(result_mutex);
+    if (result_slot) {
+      taken = std::move(result_slot);
+      result_slot.reset();
+      gen = result_gen;
+    }
+  }
+  if (!taken) return;
+  scanning = false;
+  if (worker.joinable()) worker.join();
+  if (scan_is_stale(gen, scan_gen.load(), taken->cancelled)) {
+    status_label.text = "stale scan discarded";
+  } else {
+    const std::string status =
+        taken->error.empty() ? summary(*taken) : taken->error;
+    groups = std::move(taken->groups);
+    scroll = 0;
+    if (demo_deselect && !groups.empty() && !groups.back().items.empty()) {
+      groups.back().items.back().selected = false;
+      demo_deselect = false;
+    }
+    rebuild_rows();
+    status_label.text = status;
+  }
+  dirty = true;
+}
+
+void TorvaneWindow::start_scan() {
+  if (worker.joinable()) {
+    scan_cancel = true;
+    ++scan_gen;
+    worker.join();
+    // The slot now holds at most the old worker's result: it is stale, and
+    // collecting it would join the new worker and freeze the window.
+    std::lock_guard<std::mutex> lock(result_mutex);
+    result_slot.reset();
+  }
+  ScanJob job;
+  job.gen = ++scan_gen;
+  scan_cancel = false;
+  scan_done = 0;
+  scan_total = 0;
+  scanning = true;
+  redact = redact_next;
+  job.path = path_entry.text;
+  job.find = find_entry.text;
+  job.repl = repl_entry.text;
+  job.opts.find_regex = find_rx_check.active;
+  job.opts.replace_regex = repl_rx_check.active;
+  job.opts.case_sensitive = match_case_check.active;
+  job.opts.whole_word = whole_word_check.active;
+  job.opts.recursive = recursive_check.active;
+  job.opts.hidden = hidden_check.active;
+  job.opts.lang = lang_combo.active >= 0 ? lang_combo.text : "";
+  job.dravex = gpu_check.active;
+  job.replace_mode = tab == 2 || tab == 3 || tab == 5;
+  job.tab = tab;
+  debounce.last_sig = query_signature();
+  status_label.text = "scanning...";
+  worker = std::thread([this, job = std::move(job)] {
+    ScanResult result;
+    try {
+      result = run_scan(job, scan_cancel, scan_done, scan_total);
+    } catch (const std::exception& e) {
+      result = ScanResult{};
+      result.error = e.what();
+    } catch (...) {
+      result = ScanResult{};
+      result.error = "scan failed";
+    }
+    std::lock_guard<std::mutex> lock(result_mutex);
+    result_slot = std::move(result);
+    result_gen = job.gen;
+  });
+}
+
+void TorvaneWindow::cancel_scan() {
+  scan_cancel = true;
+  ++scan_gen;
+  debounce.deadline_ms = -1;
+  status_label.text = "cancelled";
+}
+
+void TorvaneWindow::clear_results() {
+  scan_cancel = true;
+  ++scan_gen;
+  groups.clear();
+  rebuild_rows();
+  preview_view.set_text("");
+  status_label.text = "cleared";
+}
+
+}  // namespace torvane

@@ -1,0 +1,81 @@
+// torvane: the find / find-replace window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/start_options.h"
+#include "app/window.h"
+#include "console/cli.h"
+#include "console/output.h"
+#include "console/selftest.h"
+#include "toolkit/event_loop.h"
+
+namespace {
+
+using namespace torvane;
+
+int print(std::string_view text) {
+  Output out(STDOUT_FILENO);
+  out.append(text);
+  return finish_stdout(out);
+}
+
+// --cli: the command word, ROOT and PATTERN are the arguments after the
+// program name, wherever --cli itself stands.
+int run_cli_switch(const std::vector<std::string>& args) {
+  if (args.size() < 4) {
+    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n",
+               stderr);
+    return 2;
+  }
+  if (args[1] != "search" && args[1] != "replace") {
+    std::fprintf(stderr, "unknown --cli command %s\n", args[1].c_str());
+    return 2;
+  }
+  return run_cli(std::vector<std::string>(args.begin() + 1, args.end()));
+}
+
+int run_window(const StartOptions& start) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fputs("cannot open display\n", stderr);
+    return 1;
+  }
+  WindowHandles handles;
+  std::string err;
+  if (!open_main_window(display, start, handles, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    XCloseDisplay(display);
+    return 1;
+  }
+  auto window = std::make_unique<TorvaneWindow>(handles, start);
+  window->redraw();
+  run_event_loop(display, *window);
+  window.reset();  // cancels and joins the scan worker
+  XCloseDisplay(display);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const StartRequest request = parse_command_line(args);
+  switch (request.action) {
+    case StartAction::kVersion:
+      return print("torvane " TORVANE_VERSION "\n");
+    case StartAction::kHelp:
+      return print(usage_text());
+    case StartAction::kSelftest:
+      return selftest();
+    case StartAction::kCli:
+      return run_cli_switch(args);
+    case StartAction::kWindow:
+      break;
+  }
+  return run_window(request.options);
+}

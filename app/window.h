@@ -1,0 +1,219 @@
+// The torvane window: every widget, the window state shared by the
+// callbacks, the routing of X events to the widgets, the tab layout and the
+// live scan. One object owns it all; main() runs it in the event loop of
+// toolkit/event_loop.h, and tests drive it with real XEvent values and a
+// clock of their own.
+//
+// Everything here runs on the main thread except the scan worker, which
+// touches no widget: it gets copies of what it needs and hands its result
+// back through `result_slot`.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/schedule.h"
+#include "app/start_options.h"
+#include "draw/xlib.h"
+#include "engine/records.h"
+#include "toolkit/button.h"
+#include "toolkit/check_button.h"
+#include "toolkit/combo_box_text.h"
+#include "toolkit/entry.h"
+#include "toolkit/label.h"
+#include "toolkit/style_manager.h"
+#include "toolkit/text_view.h"
+
+namespace torvane {
+
+// The X resources of the top-level window, made before any widget.
+struct WindowHandles {
+  Display* display = nullptr;
+  int screen = 0;
+  Window window = 0;
+  GC gc = nullptr;
+  Atom wm_delete = 0;
+};
+
+// Creates the top-level window at (win_x, win_y) of win_w x win_h, named
+// "Torvane - find / replace / regex", with the input events the window
+// routes and the close request registered, and maps it. Returns false with
+// `err` set when the window cannot be created.
+bool open_main_window(Display* display, const StartOptions& start,
+                      WindowHandles& out, std::string& err);
+
+// The widgets of one list row.
+struct RowWidgets {
+  GtkButton expand_button;
+  GtkCheckButton select_check;
+  GtkLabel row_label;
+};
+
+constexpr int kListRows = 48;
+
+class TorvaneWindow {
+ public:
+  // Builds every widget in order on the window, registers the "default"
+  // style, fills in the start values (and the demonstration set-up when
+  // `start.demo`), lays out the current tab, writes the introduction and,
+  // when Find is not empty, starts a scan. Nothing is drawn yet.
+  TorvaneWindow(const WindowHandles& handles, const StartOptions& start);
+  // Cancels and joins the worker. The display stays open.
+  ~TorvaneWindow();
+  TorvaneWindow(const TorvaneWindow&) = delete;
+  TorvaneWindow& operator=(const TorvaneWindow&) = delete;
+
+  // --- The event loop's side (see run_event_loop) ---------------------
+
+  // One X event: routed to the widgets as the routing tables say. Sets
+  // `dirty` when something shown changed; the close request clears
+  // `running`.
+  void route(const XEvent& e);
+  // The steps after the events of one pass, with the steady clock's
+  // milliseconds: the signature check and debounce, the deadline, the
+  // progress line and the collection of a worker's result.
+  void after_events(int64_t now_ms);
+  // Clears the window and paints the panes and every widget.
+  void redraw();
+
+  bool running = true;
+  bool dirty = false;
+
+  // --- Tabs and layout ---------------------------------------------------
+
+  // Recomputes the layout for win_w, win_h and tab and applies every
+  // rectangle, visibility and text that depends on them.
+  void relayout();
+  // Tab button n (1..5): nothing for the current tab; else relayout and,
+  // when Find is not empty, a scan.
+  void switch_tab(int n);
+
+  // --- The live scan -------------------------------------------------------
+
+  // tab|path|find|replace|language|f1..f7 from the widgets.
+  std::string query_signature() const;
+  // Cancels and joins a running worker, then starts one for the current
+  // widget values.
+  void start_scan();
+  // Cancel button: the running scan's result will be discarded.
+  void cancel_scan();
+  // Clear tool button: discards the running scan and empties the results.
+  void clear_results();
+
+  // --- Filled in by the views, controls and accept (later work) ---------
+
+  // Lays out the 48 list rows for `groups` and `scroll`, then render_views.
+  void rebuild_rows();
+  // Writes the preview header, the listing and the list summary.
+  void render_views();
+  // Refills construct_combo for the active language.
+  void refresh_constructs();
+  void use_construct();
+  void preset_scan(int which);  // 0 TODO, 1 secrets, 2 symbols
+  void fuzzy_scan();
+  void show_statistics();
+  void accept(bool selected_only);
+  void undo();
+  void scroll_list(int delta);
+  void expand_row(int row);
+  void select_row(int row);
+
+  // --- X resources ---------------------------------------------------------
+
+  Display* display;
+  int screen;
+  Window window;
+  GC gc;
+  Atom wm_delete;
+  SStyle_Manager manager;
+
+  // --- Widgets, in creation order --------------------------------------
+
+  GtkLabel title_label;
+  GtkLabel desc_label;
+  GtkCheckButton live_check;
+  GtkCheckButton gpu_check;
+  GtkButton cancel_button;
+  GtkLabel path_label;
+  GtkEntry path_entry;
+  GtkCheckButton recursive_check;
+  GtkCheckButton hidden_check;
+  GtkLabel lang_label;
+  GtkLabel construct_label;
+  GtkComboBoxText lang_combo;
+  GtkComboBoxText construct_combo;
+  GtkButton use_construct_button;
+  std::vector<GtkButton> tab_buttons;  // 5
+  GtkLabel find_pane_label;
+  GtkLabel repl_pane_label;
+  GtkCheckButton find_rx_check;
+  GtkCheckButton repl_rx_check;
+  GtkEntry find_entry;
+  GtkEntry repl_entry;
+  GtkCheckButton match_case_check;
+  GtkCheckButton whole_word_check;
+  GtkButton find_now_button;
+  GtkButton preview_now_button;
+  GtkButton accept_selected_button;
+  GtkButton accept_button;
+  std::vector<GtkButton> tool_buttons;  // 7
+  GtkLabel list_label;
+  GtkLabel preview_label;
+  GtkButton up_button;
+  GtkButton down_button;
+  GtkTextView preview_view;
+  GtkLabel status_label;
+  std::vector<RowWidgets> row_widgets;  // kListRows
+
+  // --- Window state ------------------------------------------------------
+
+  int tab;
+  int win_w;
+  int win_h;
+  Layout layout;
+  Debounce debounce;  // last_sig, deadline_ms, debounce_ms
+  std::atomic<int64_t> scan_gen{0};
+  std::atomic<bool> scan_cancel{false};
+  std::atomic<int32_t> scan_done{0};
+  std::atomic<int32_t> scan_total{0};
+  int32_t shown_done = -1;  // the progress count last shown
+  bool scanning = false;
+  std::thread worker;
+  std::optional<ScanResult> result_slot;
+  int64_t result_gen = 0;
+  std::mutex result_mutex;
+  std::vector<FileGroup> groups;
+  int scroll = 0;
+  bool redact = false;
+  bool redact_next = false;
+  bool demo_deselect = false;
+  std::string last_backup;
+
+ private:
+  // The routing of each event type.
+  void on_expose(const XEvent& e);
+  void on_configure(const XEvent& e);
+  void on_button(const XEvent& e);
+  void on_motion(const XEvent& e);
+  void on_key(const XEvent& e);
+  void on_client_message(const XEvent& e);
+
+  // Offers a press or release at (x, y) with `button` to the widgets in
+  // routing order; returns whether one took it.
+  bool route_button(int x, int y, int button, bool press);
+  // The focus rule: `taker` took a press, so no other widget keeps focus.
+  template <typename W>
+  void focus_on(const W& taker);
+
+  void set_status(const std::string& text);
+  void start_values(const StartOptions& start);
+};
+
+}  // namespace torvane

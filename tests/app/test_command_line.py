@@ -1,0 +1,100 @@
+"""torvane's switches that answer without a window: their output and exit
+status. TORVANE is the program; DISPLAY names a private X server, so a
+window opened by mistake would keep the program running until the
+timeout."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+TORVANE = os.environ["TORVANE"]
+
+USAGE = (
+    "Torvane 1.2.0\n"
+    "  torvane [--tab 1|2|3] [--size WxH] [--demo DIR|--demo-replace DIR|"
+    "--demo-files DIR]\n"
+    "    Tab1 Find | Tab2 Find/Replace+ACCEPT | Tab3 Files grouped | "
+    "Tab4 Archive Find | Tab5 Archive Find/Replace\n"
+    "  torvane --cli search|replace ROOT PATTERN [REPL] "
+    "[--find-regex|--no-find-regex]\n"
+    "      [--replace-regex|--no-replace-regex] [--apply] [-i] [-w]\n"
+    "  torvane --selftest\n"
+    "Full addon CLI: python3 -m torvane --help\n")
+CLI_USAGE = "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"
+
+
+def run(args, cwd=None, env=None):
+    return subprocess.run([TORVANE] + args, capture_output=True, text=True,
+                          timeout=60, cwd=cwd, env=env,
+                          stdin=subprocess.DEVNULL)
+
+
+class AnswersAtOnce(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.root = os.path.join(cls.tmp.name, "tree")
+        os.mkdir(cls.root)
+        with open(os.path.join(cls.root, "a.txt"), "w") as f:
+            f.write("one hello\ntwo\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_table(self):
+        a_txt = os.path.join(self.root, "a.txt")
+        cases = [
+            # args, status, stdout, stderr
+            (["--version"], 0, "torvane 1.2.0\n", ""),
+            (["--tab", "3", "--version", "--help"], 0, "torvane 1.2.0\n", ""),
+            (["--help"], 0, USAGE, ""),
+            (["-h"], 0, USAGE, ""),
+            (["--help", "--version"], 0, USAGE, ""),
+            (["--cli"], 2, "", CLI_USAGE),
+            (["--cli", "search", self.root], 2, "", CLI_USAGE),
+            (["--cli", "frob", self.root, "x"], 2, "",
+             "unknown --cli command frob\n"),
+            (["--cli", "search", self.root, "hello"], 0,
+             a_txt + ":1: one hello\n", None),
+            (["--cli", "search", self.root, "absent"], 0, "", None),
+            (["--cli", "search", self.root, "("], 2, "", None),
+            # --cli later on the line still takes the words after the
+            # program name.
+            (["x", "search", self.root, "hello", "--cli"], 0,
+             a_txt + ":1: one hello\n", None),
+            (["search", self.root, "hello", "--cli"], 2, "",
+             "unknown --cli command %s\n" % self.root),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertEqual(r.stdout, out)
+                if err is not None:
+                    self.assertEqual(r.stderr, err)
+
+    def test_cli_replace_preview_writes_nothing(self):
+        r = run(["--cli", "replace", self.root, "hello", "bye"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("+ one bye", r.stdout)
+        with open(os.path.join(self.root, "a.txt")) as f:
+            self.assertEqual(f.read(), "one hello\ntwo\n")
+
+    def test_selftest_passes(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            env = dict(os.environ, TMPDIR=cwd)
+            r = run(["--selftest"], cwd=cwd, env=env)
+        self.assertEqual(r.returncode, 0, r.stdout[-2000:])
+        self.assertTrue(r.stdout.endswith("selftest: all pass\n"))
+
+    def test_no_display(self):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        r = run([], env=env)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "cannot open display\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
