@@ -16,6 +16,7 @@ import codecs
 import collections
 import contextlib
 import csv
+import errno
 import fnmatch
 import gzip
 import io
@@ -187,8 +188,9 @@ def sniff(data, name):
     return None
 
 
-def script_dir():
-    return os.path.dirname(os.path.abspath(__file__))
+# The program that starts the core (crateseek, vantor-crateseek) names its
+# own directory here; a morvy-bin installed beside it is used.
+PROGRAM_DIR_VARIABLE = "CRATESEEK_PROGRAM_DIR"
 
 
 def _executable_file(path):
@@ -199,19 +201,40 @@ def _executable_file(path):
     return stat.S_ISREG(st.st_mode) and os.access(path, os.X_OK)
 
 
+def open_to_others():
+    """The real paths of the directories where another local user may leave
+    a program: the working directory, the temporary directories and the
+    one this script was written to. No tool is looked for in them and none
+    goes on LD_LIBRARY_PATH."""
+    dirs = [os.path.dirname(os.path.abspath(__file__)),
+            tempfile.gettempdir()]
+    dirs += [os.environ[v] for v in ("TEMP", "TMPDIR", "TMP")
+             if os.environ.get(v)]
+    with contextlib.suppress(OSError):
+        dirs.append(os.getcwd())
+    return {os.path.realpath(d) for d in dirs}
+
+
 def find_morvy():
+    """The morvy program: MORVY_BIN; else morvy-bin beside the program that
+    started the core; else morvy in an absolute directory of PATH. Never one
+    in a directory that open_to_others() names, however PATH reaches it."""
+    named = os.environ.get("MORVY_BIN")
+    if named and _executable_file(named):
+        return os.path.abspath(named)
+    avoid = open_to_others()
     candidates = []
-    env = os.environ.get("MORVY_BIN")
-    if env:
-        candidates.append(env)
-    on_path = shutil.which("morvy")
-    if on_path:
-        candidates.append(on_path)
-    candidates.append(os.path.join(script_dir(), "morvy-bin"))
-    candidates.append(os.path.join(os.getcwd(), "morvy-bin"))
-    for cand in candidates:
-        if _executable_file(cand):
-            return os.path.abspath(cand)
+    beside = os.environ.get(PROGRAM_DIR_VARIABLE, "")
+    if os.path.isabs(beside):
+        candidates.append((beside, "morvy-bin"))
+    candidates += [(d, "morvy") for d in
+                   os.environ.get("PATH", "").split(os.pathsep)
+                   if os.path.isabs(d)]
+    for directory, name in candidates:
+        path = os.path.join(directory, name)
+        if os.path.realpath(directory) not in avoid and \
+                _executable_file(path):
+            return path
     return None
 
 
@@ -225,6 +248,7 @@ class Run:
         self.errors = []
         self.decoded = 0      # every byte any decoder or tool produced
         self.tripped = False
+        self.write_failed = False  # an extracted file could not be written
 
     def warn(self, text):
         self.errors.append(text)
@@ -757,7 +781,9 @@ def _morvy_members(run, blob, label, depth):
     if tool is None:
         run.warn("morvy-bin not found (set MORVY_BIN)")
         return
-    env = tool_env(os.path.dirname(tool))
+    lib_dir = os.path.dirname(tool)
+    env = tool_env(None if os.path.realpath(lib_dir) in open_to_others()
+                   else lib_dir)
     with spilled(blob, "a.morvy") as archive:
         rc, out, err = _run_listing([tool, "-l", archive], env=env)
         if rc != 0:
@@ -1016,26 +1042,107 @@ def safe_join(directory, member):
     return target
 
 
+O_NOFOLLOW = getattr(os, "O_NOFOLLOW", 0)
+O_BINARY = getattr(os, "O_BINARY", 0)
+# Where files can be opened relative to an open directory, every element
+# below DIR is opened in turn without following a link; elsewhere each is
+# checked with lstat before it is used.
+OPEN_AT = {os.open, os.mkdir, os.unlink} <= os.supports_dir_fd
+
+
+@contextlib.contextmanager
+def directory_below(base, parts, member):
+    """Creates (where missing) and opens the directories `parts`, one below
+    the other, under base, refusing any that is a link. Yields what names
+    the innermost: an open directory where OPEN_AT, else its path."""
+    refused = ValueError(f"unsafe member path refused: {member}")
+    if not OPEN_AT:
+        path = base
+        for part in parts:
+            path = os.path.join(path, part)
+            if os.path.islink(path):
+                raise refused
+            if not os.path.isdir(path):
+                os.mkdir(path)
+        yield path
+        return
+    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for part in parts:
+            try:
+                os.mkdir(part, dir_fd=fd)
+            except FileExistsError:
+                pass
+            try:
+                inner = os.open(part, os.O_RDONLY | os.O_DIRECTORY |
+                                O_NOFOLLOW, dir_fd=fd)
+            except OSError:
+                # A link gives ELOOP or ENOTDIR; a file in the way, ENOTDIR.
+                if stat.S_ISLNK(os.stat(part, dir_fd=fd,
+                                        follow_symlinks=False).st_mode):
+                    raise refused from None
+                raise
+            os.close(fd)
+            fd = inner
+        yield fd
+    finally:
+        os.close(fd)
+
+
+def open_in(where, name, flags):
+    """Opens name in what directory_below yielded."""
+    if OPEN_AT:
+        return os.open(name, flags, 0o666, dir_fd=where)
+    if os.path.islink(os.path.join(where, name)):
+        raise OSError(errno.ELOOP, os.strerror(errno.ELOOP), name)
+    return os.open(os.path.join(where, name), flags, 0o666)
+
+
+def remove_in(where, name):
+    if OPEN_AT:
+        os.unlink(name, dir_fd=where)
+    else:
+        os.unlink(os.path.join(where, name))
+
+
+def write_all(fd, data):
+    view = memoryview(data)
+    while view:
+        view = view[os.write(fd, view[:CHUNK]):]
+
+
 def write_member(args, run, m):
-    """Writes m under --extract; returns the target, or None (warned)."""
+    """Writes m under --extract; returns the target, or None (warned). A
+    file whose data cannot be written whole is removed again."""
     try:
         target = safe_join(args.extract, m.path)
-        parent = os.path.dirname(target)
-        if parent:
-            os.makedirs(parent, exist_ok=True)
-        flags = os.O_WRONLY | os.O_CREAT | getattr(os, "O_NOFOLLOW", 0) | \
-            getattr(os, "O_BINARY", 0)
-        if os.path.lexists(target) and not args.overwrite:
-            run.warn(f"exists, skipped (use --overwrite): {target}")
-            return None
-        flags |= os.O_TRUNC if args.overwrite else os.O_EXCL
-        try:
-            fd = os.open(target, flags, 0o666)
-        except FileExistsError:
-            run.warn(f"exists, skipped (use --overwrite): {target}")
-            return None
-        with os.fdopen(fd, "wb") as fh:
-            fh.write(m.data)
+        base = os.path.abspath(args.extract)
+        os.makedirs(base, exist_ok=True)
+        parts = os.path.relpath(target, base).split(os.sep)
+        flags = os.O_WRONLY | os.O_CREAT | O_NOFOLLOW | O_BINARY | \
+            (os.O_TRUNC if args.overwrite else os.O_EXCL)
+        with directory_below(base, parts[:-1], m.path) as where:
+            try:
+                fd = open_in(where, parts[-1], flags)
+            except FileExistsError:
+                run.warn(f"exists, skipped (use --overwrite): {target}")
+                return None
+            except OSError as e:
+                if e.errno == errno.ELOOP:
+                    raise ValueError(
+                        f"unsafe member path refused: {m.path}") from None
+                raise
+            try:
+                try:
+                    write_all(fd, m.data)
+                finally:
+                    os.close(fd)
+            except OSError as e:
+                remove_in(where, parts[-1])
+                run.write_failed = True
+                run.warn(f"cannot write {target}: {e.strerror or e}; "
+                         f"the partial file was removed")
+                return None
         return target
     except (OSError, ValueError) as e:
         run.warn(str(e))
@@ -1045,10 +1152,30 @@ def write_member(args, run, m):
 # ---------------------------------------------------------------------------
 # Inputs
 
-def iter_inputs(paths):
+def not_regular(paths):
+    """The first of the named paths that exists and is neither a directory
+    nor a regular file (a FIFO, a device, a link to one), or None."""
+    for path in paths:
+        try:
+            st = os.stat(path)
+        except OSError:
+            continue  # reported as unreadable when its turn comes
+        if not (stat.S_ISDIR(st.st_mode) or stat.S_ISREG(st.st_mode)):
+            return path
+    return None
+
+
+def iter_inputs(run, paths):
+    """The input files: each named file, and the archive-named files of each
+    named directory's walk. A directory that cannot be listed is warned
+    about and the walk goes on."""
+    def unlisted(e):
+        run.warn(f"{e.filename}: {e.strerror}")
+
     for path in paths:
         if os.path.isdir(path):
-            for dirpath, _dirnames, filenames in os.walk(path):
+            for dirpath, _dirnames, filenames in os.walk(path,
+                                                         onerror=unlisted):
                 for fname in sorted(filenames):
                     if is_archive_name(fname):
                         yield os.path.join(dirpath, fname)
@@ -1056,17 +1183,37 @@ def iter_inputs(paths):
             yield path
 
 
+def read_input(run, path):
+    """The whole content of the input file at path, or None when it cannot
+    be read (warned, counted) or is no regular file (warned, skipped). The
+    file is opened without blocking and checked once open, so that a FIFO
+    or a device never stalls or floods the run."""
+    try:
+        fd = os.open(path, os.O_RDONLY | O_BINARY |
+                     getattr(os, "O_NONBLOCK", 0))
+    except OSError as e:
+        run.stats["archives"] += 1
+        run.warn(str(e))
+        return None
+    with os.fdopen(fd, "rb") as fh:
+        if not stat.S_ISREG(os.fstat(fd).st_mode):
+            run.warn(f"{path}: not a regular file, skipped")
+            return None
+        run.stats["archives"] += 1
+        try:
+            return fh.read()
+        except OSError as e:
+            run.warn(str(e))
+            return None
+
+
 def process(args, matcher, paths):
     run = Run(args)
     members = []
     hits = []
-    for path in iter_inputs(paths):
-        run.stats["archives"] += 1
-        try:
-            with open(path, "rb") as fh:
-                blob = fh.read()
-        except OSError as e:
-            run.warn(str(e))
+    for path in iter_inputs(run, paths):
+        blob = read_input(run, path)
+        if blob is None:
             continue
         walk = walk_archive(run, blob, os.path.basename(path), path, 0)
         try:
@@ -1134,9 +1281,32 @@ def render(args, run, members, hits):
     return "".join(out)
 
 
+class OutputFailed(Exception):
+    """Standard output took no more (a full disk, a closed descriptor); the
+    message is the one line for standard error."""
+
+
+def drop_output():
+    """Points standard output at the null device, so that what could not be
+    written is not tried again at exit."""
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(devnull, sys.stdout.fileno())
+    os.close(devnull)
+
+
+def output_failed(e):
+    drop_output()
+    return OutputFailed(f"{PROG}: error: cannot write the output: "
+                        f"{e.strerror or e}")
+
+
 def emit(text):
     """Writes text to standard output, or returns an error message when the
-    output's encoding cannot represent it."""
+    output's encoding cannot represent it. Raises OutputFailed when the
+    output cannot be written."""
+    if sys.stdout is None:
+        raise OutputFailed(f"{PROG}: error: cannot write the output: "
+                           f"standard output is closed")
     enc = sys.stdout.encoding or "utf-8"
     try:
         raw = text.encode(enc)
@@ -1144,9 +1314,14 @@ def emit(text):
         bad = e.object[e.start:e.end]
         return (f"{PROG}: error: output holds {bad!r}, which the output "
                 f"encoding {enc} cannot represent; try --format json")
-    sys.stdout.flush()
-    sys.stdout.buffer.write(raw)
-    sys.stdout.buffer.flush()
+    try:
+        sys.stdout.flush()
+        sys.stdout.buffer.write(raw)
+        sys.stdout.buffer.flush()
+    except BrokenPipeError:
+        raise
+    except OSError as e:
+        raise output_failed(e) from None
     return None
 
 
@@ -1294,6 +1469,11 @@ def main(argv):
     if args.command == "search" and not pattern_text:
         print("search requires a pattern or --construct", file=sys.stderr)
         return 2
+    odd = not_regular(paths)
+    if odd is not None:
+        print(f"{PROG}: error: {odd}: not a regular file or directory",
+              file=sys.stderr)
+        return 2
     matcher = None
     if args.command != "list":
         try:
@@ -1314,6 +1494,8 @@ def main(argv):
     if message:
         print(message, file=sys.stderr)
         return 2
+    if run.write_failed:
+        return 2
     if args.command == "list":
         return 0 if members else 1
     return 0 if hits else 1
@@ -1321,18 +1503,33 @@ def main(argv):
 
 def entry():
     try:
-        return main(sys.argv[1:])
+        status = main(sys.argv[1:])
+    except SystemExit as e:  # the parser's help, version and usage errors
+        status = e.code
     except KeyboardInterrupt:
         return 130
     except BrokenPipeError:
         # The reader of the output went away; nothing more can be said.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
+        drop_output()
+        return 2
+    except OutputFailed as e:
+        print(e, file=sys.stderr)
         return 2
     except Exception:
         # An unforeseen failure must not look like "nothing found".
         traceback.print_exc()
         return 2
+    # What the parser printed may still wait in the buffer.
+    try:
+        if sys.stdout is not None:
+            sys.stdout.flush()
+    except BrokenPipeError:
+        drop_output()
+        return 2
+    except OSError as e:
+        print(output_failed(e), file=sys.stderr)
+        return 2
+    return status
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #include "crateseek/core_script.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 extern const char crateseek_core_py[];
 extern const std::size_t crateseek_core_py_size;
@@ -17,6 +19,14 @@ std::string core_temp_root() {
 }
 
 std::unique_ptr<PythonScript> write_core_script() {
+  std::error_code ec;
+  const std::filesystem::path exe =
+      std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.has_parent_path()) {
+    unsetenv(kCoreProgramDirVariable);
+  } else {
+    setenv(kCoreProgramDirVariable, exe.parent_path().c_str(), 1);
+  }
   return std::make_unique<PythonScript>(core_script_text(), "vantor-crateseek-",
                                         "vantor-crateseek-core-XXXXXX.py",
                                         core_temp_root());

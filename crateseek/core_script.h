@@ -17,11 +17,18 @@ std::string_view core_script_text();
 // empty variable counts as unset).
 std::string core_temp_root();
 
+// The environment variable through which the core learns the directory of
+// the program that runs it; the core looks for "morvy-bin" there.
+inline constexpr char kCoreProgramDirVariable[] = "CRATESEEK_PROGRAM_DIR";
+
 // Writes the core script as "vantor-crateseek-core-XXXXXX.py" (the six
 // characters new each time) in a fresh private directory under
 // core_temp_root(). The result is never null; when its ok() is false its
 // error() says why the script could not be written. The core is started
 // with no interpreter options: script->start(child, output, {}, args, err).
+// Also sets kCoreProgramDirVariable, for every core started afterwards, to
+// the directory of this program's executable (or removes it when that
+// cannot be read, so that no inherited value stands in for it).
 std::unique_ptr<PythonScript> write_core_script();
 
 }  // namespace torvane

@@ -2,6 +2,7 @@
 // and ends with the core's exit status.
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,12 @@ constexpr int kFailure = 2;
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("vantor-crateseek-console 1.0.0\n", stdout);
+    if (std::fputs("vantor-crateseek-console 1.0.0\n", stdout) < 0 ||
+        std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "crateseek: error: cannot write the output: %s\n",
+                   std::strerror(errno));
+      return kFailure;
+    }
     return 0;
   }
   std::unique_ptr<torvane::PythonScript> script = torvane::write_core_script();
