@@ -241,6 +241,15 @@ const std::vector<Case>& construct_cases() {
       {"a(?!b)", "abac"},
       {"(?=(a))a", "a"},
       {"(?!(a))b", "b"},
+      // A reference to a group that took part in the match, or in a
+      // look-ahead that succeeded, matches its text again; one to a group
+      // that did not take part, outside look-aheads, fails.
+      {"(a)|\\1b", "b"},
+      {"(a)?\\1b", "b"},
+      {"(a)|\\1{2}", "x"},
+      {"(?:(a)|b)\\1", "ba"},
+      {"(?=(a))a\\1", "aa"},
+      {"(?=(a))\\1a", "aa"},
       {"a(?!$)", "aa"},
       {"(?=_)b?_", "_"},
       {"(?=_)(?:a*?)+_", "x_"},
@@ -440,8 +449,9 @@ TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
 // Where std::regex departs from ECMAScript, the engine keeps ECMAScript's
 // meaning: \cX is a control character (std::regex: the letter X), an
 // assertion in a look-ahead sees the whole subject (std::regex: the text
-// from the look-ahead on), and groups captured in a look-ahead are unset
-// again when the match backtracks past it.
+// from the look-ahead on), groups captured in a look-ahead are unset again
+// when the look-ahead fails or the match backtracks past it, and a
+// reference to such a group then matches the empty string.
 TEST(RegexParity, MendedFaults) {
   struct Mended {
     const char* pattern;
@@ -453,6 +463,15 @@ TEST(RegexParity, MendedFaults) {
       {"(?!(a))|a", "a", 0, 1},
       {"(?=(a))ab|ac", "ac", 0, 2},
       {"(?=(a))a", "a", 0, 1, true},
+      // A reference to a group that a look-ahead left unset matches the
+      // empty string (std::regex: a failed look-ahead leaves its groups
+      // set; one that succeeded keeps them when the match backtracks).
+      {"(?!()a)x|\\1a", "a", 0, 1},
+      {"(?=(a))x|\\1a", "a", 0, 1},
+      {"(?!(a))\\1b", "b", 0, 1},
+      {"(?!(a))\\1{2}b", "b", 0, 1},
+      {"x|(?!(a))\\1*?b", "b", 0, 1},
+      {"(?!(a)b)a\\1", "ab aa", 3, 4},
       {"\\cJ", "J\n", 1, 2},
       {"\\cj", "j\n", 1, 2},
       {"[\\cI]", "I\t", 1, 2},

@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <regex>
 #include <vector>
@@ -218,9 +219,17 @@ class Translator {
       emit(rest.substr(0, 3));
       i_ += 3;
     } else {
+      captured_in_lookahead_.push_back(in_lookahead());
       emit("(");
       i_ += 1;
     }
+  }
+
+  // Whether the innermost open group lies inside a look-ahead.
+  bool in_lookahead() const {
+    for (const Group& g : groups_)
+      if (g.assertion) return true;
+    return false;
   }
 
   // `*`, `+`, `?` or `{n}`, `{n,}`, `{n,m}`, each optionally followed by `?`
@@ -310,8 +319,22 @@ class Translator {
       size_t end = i_ + 1;
       while (end < p_.size() && std::isdigit(static_cast<unsigned char>(p_[end])))
         ++end;
+      const std::string n(p_.substr(i_ + 1, end - i_ - 1));
+      size_t group = 0;  // stays 0 if the number is too big for it
+      std::from_chars(n.data(), n.data() + n.size(), group);
       begin_atom();
-      emit("\\g{" + std::string(p_.substr(i_ + 1, end - i_ - 1)) + "}");
+      // A reference to a group that has not taken part in the match fails,
+      // as in the standard library. A group captured in a look-ahead is
+      // unset again when the look-ahead fails or the match backtracks past
+      // it (as ECMAScript has it); a reference to it then matches the empty
+      // string, as ECMAScript's does. PCRE2_MATCH_UNSET_BACKREF would say
+      // the same for every group, but the JIT mishandles it on a quantified
+      // reference, so the conditional spells it out.
+      if (group < captured_in_lookahead_.size() &&
+          captured_in_lookahead_[group])
+        emit("(?(" + n + ")\\g{" + n + "})");
+      else
+        emit("\\g{" + n + "}");
       i_ = end;
       return;
     }
@@ -358,6 +381,9 @@ class Translator {
   // whether the current alternative has consumed a character yet. A
   // back-reference does not count, as it may match the empty string.
   std::vector<bool> consumed_ = {false};
+  // Per capturing group, by number (none for 0): whether it was opened
+  // inside a look-ahead.
+  std::vector<bool> captured_in_lookahead_ = {false};
   bool top_level_alternation_ = false;
   bool operators_ = false;
 };

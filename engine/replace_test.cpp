@@ -38,6 +38,8 @@ TEST(ExpandRepl, Table) {
       {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)", "abcdefghij", "\\10|\\1|\\1\\0", true,
        "j|a|a\\0"},
       {"(a)|(b)", "b", "[\\1][\\2]", true, "[][b]"},  // group 1 took no part
+      // Group 1, cleared by the failed look-ahead, matches empty in \1a.
+      {"(?!()a)x|\\1a", "a", "<\\1>", true, "<>"},
       {"", "", "", true, ""},
   };
   for (const Case& c : cases) {
