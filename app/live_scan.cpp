@@ -6,6 +6,7 @@
 
 #include "app/window.h"
 #include "archive/runner.h"
+#include "console/output.h"
 #include "engine/scan.h"
 
 namespace torvane {
@@ -97,6 +98,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   } else {
     const std::string status =
         taken->error.empty() ? summary(*taken) : taken->error;
+    for (const std::string& w : taken->warnings) print_warning(w);
     groups = std::move(taken->groups);
     scroll = 0;
     if (demo_deselect && !groups.empty() && !groups.back().items.empty()) {
