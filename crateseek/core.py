@@ -1089,13 +1089,19 @@ def directory_below(base, parts, member):
         os.close(fd)
 
 
-def open_in(where, name, flags):
-    """Opens name in what directory_below yielded."""
-    if OPEN_AT:
-        return os.open(name, flags, 0o666, dir_fd=where)
-    if os.path.islink(os.path.join(where, name)):
-        raise OSError(errno.ELOOP, os.strerror(errno.ELOOP), name)
-    return os.open(os.path.join(where, name), flags, 0o666)
+def open_in(where, name, flags, member):
+    """Opens name, never through a link, in what directory_below yielded."""
+    refused = ValueError(f"unsafe member path refused: {member}")
+    if not OPEN_AT:
+        if os.path.islink(os.path.join(where, name)):
+            raise refused
+        return os.open(os.path.join(where, name), flags, 0o666)
+    try:
+        return os.open(name, flags | O_NOFOLLOW, 0o666, dir_fd=where)
+    except OSError as e:
+        if e.errno == errno.ELOOP:
+            raise refused from None
+        raise
 
 
 def remove_in(where, name):
@@ -1119,19 +1125,14 @@ def write_member(args, run, m):
         base = os.path.abspath(args.extract)
         os.makedirs(base, exist_ok=True)
         parts = os.path.relpath(target, base).split(os.sep)
-        flags = os.O_WRONLY | os.O_CREAT | O_NOFOLLOW | O_BINARY | \
+        flags = os.O_WRONLY | os.O_CREAT | O_BINARY | \
             (os.O_TRUNC if args.overwrite else os.O_EXCL)
         with directory_below(base, parts[:-1], m.path) as where:
             try:
-                fd = open_in(where, parts[-1], flags)
+                fd = open_in(where, parts[-1], flags, m.path)
             except FileExistsError:
                 run.warn(f"exists, skipped (use --overwrite): {target}")
                 return None
-            except OSError as e:
-                if e.errno == errno.ELOOP:
-                    raise ValueError(
-                        f"unsafe member path refused: {m.path}") from None
-                raise
             try:
                 try:
                     write_all(fd, m.data)
