@@ -79,6 +79,5 @@ if(TORVANE_TESTS)
   torvane_python_tests(install ${PROJECT_SOURCE_DIR}/tests/install
     ENVIRONMENT "TORVANE_BUILD_DIR=${PROJECT_BINARY_DIR}"
                 "TORVANE_INSTALLED_PROGRAMS=${installed_programs}"
-                "TORVANE_VERSION=${PROJECT_VERSION}"
-                "TORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                "TORVANE_VERSION=${PROJECT_VERSION}")
 endif()
