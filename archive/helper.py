@@ -667,9 +667,10 @@ ListedArchive = collections.namedtuple("ListedArchive",
 # One member of the accept list: its selected flag and {line number:
 # (new text, match count)}.
 ListedMember = collections.namedtuple("ListedMember", "selected lines")
-# An archive the accept rewrites: its ListedArchive, its format word and
-# the replacements planned in it.
-Job = collections.namedtuple("Job", "archive fmt count")
+# An archive the accept rewrites: its ListedArchive, its format word, the
+# replacements planned in it and {member name: sha256} of its members as
+# read natively when it was checked (None when dravex read them).
+Job = collections.namedtuple("Job", "archive fmt count digests")
 
 
 def parse_accept_list(path):
@@ -737,13 +738,16 @@ class Editor:
     archive order: calling it with a member gives the member's new data, or
     None when the member stays as it is. It refuses a second member of one
     name (the accept list names members, so it could not tell them apart),
-    counts the replacements and keeps the digest of every new data."""
+    counts the replacements and keeps the digest of every new data in
+    `changed`. With `digests`, it also keeps there the digest of every
+    member with data as it was read."""
 
-    def __init__(self, listed, selected_only):
+    def __init__(self, listed, selected_only, digests=None):
         self.listed = listed
         self.selected_only = selected_only
         self.count = 0
         self.changed = {}
+        self.digests = digests
         self._seen = set()
 
     def __call__(self, member):
@@ -753,15 +757,20 @@ class Editor:
             raise Failure("duplicate member name: " + member.name)
         self._seen.add(member.name)
         entry = self.listed.get(member.name)
-        if entry is None or (self.selected_only and not entry.selected):
-            return None
-        data = member.read_small()
-        if data is None:
-            return None
-        new, count = edit_data(data, entry.lines)
-        if new is not None:
-            self.count += count
-            self.changed[member.name] = hashlib.sha256(new).hexdigest()
+        data = new = None
+        if entry is not None and (entry.selected or not self.selected_only):
+            data = member.read_small()
+        if data is not None:
+            new, count = edit_data(data, entry.lines)
+            if new is not None:
+                self.count += count
+                self.changed[member.name] = hashlib.sha256(new).hexdigest()
+        if self.digests is not None:
+            if data is not None:
+                self.digests[member.name] = hashlib.sha256(data).hexdigest()
+            else:
+                with member.open() as f:
+                    self.digests[member.name], _ = stream_digest(f)
         return new
 
 
@@ -1297,7 +1306,8 @@ def rebuild(job, selected_only, backup_copy_path):
         # xz file keeps its name in the archive being replaced.
         single = single_member_name(path, fmt) if fmt in SINGLE else None
         try:
-            expected = member_digests(path, fmt, single)
+            expected = dict(job.digests) if job.digests is not None else \
+                member_digests(path, fmt, single)
             expected.update(editor.changed)
             got = member_digests(tmp, fmt, single)
         except Failure as e:
@@ -1344,7 +1354,11 @@ def check_archives(archives, selected_only):
             conflicts.append(path)
             continue
         fmt = format_of(path)
-        editor = Editor(archive.members, selected_only)
+        # Read natively, the check also gives the content that the rebuild
+        # must read back, saving the rebuild a pass over the archive.
+        native = os.environ.get("TORVANE_DRAVEX") != "1" or fmt == "morvy"
+        editor = Editor(archive.members, selected_only,
+                        {} if native else None)
         try:
             with Source(path, fmt) as src:
                 for m in src.members():
@@ -1353,7 +1367,7 @@ def check_archives(archives, selected_only):
             errors.append(path + ": " + message_of(e))
             continue
         if editor.count > 0:
-            jobs.append(Job(archive, fmt, editor.count))
+            jobs.append(Job(archive, fmt, editor.count, editor.digests))
     return jobs, conflicts, errors
 
 

@@ -1,17 +1,19 @@
 """The archive helper on big archives: peak memory of a gui-scan over a zip
 of about 500 MB unpacked, and the time of a gui-apply that changes one line
-of one member of a big .tar.gz.
+of one member of a .tar.gz of source text.
 
     python3 -I bench/archive_bench.py [--helper archive/helper.py]
-        [--work DIR] [--zip-mb 500] [--tar-mb 250]
+        [--work DIR] [--corpus DIR] [--zip-mb 500] [--copies 3]
 
 The archives are built once in DIR (default build/bench-archives) and
-reused. Members are lines of words drawn from a fixed vocabulary with a
-fixed seed, so they compress about as well as source text. Run it with an
-older helper script as --helper to compare.
+reused. The zip's members are 5 MB of words drawn from a fixed vocabulary
+with a fixed seed (every member is searched); the .tar.gz holds the
+benchmark corpus (see corpus.py) --copies times. Run it with an older
+helper script as --helper to compare.
 """
 
 import argparse
+import io
 import os
 import random
 import shutil
@@ -22,7 +24,11 @@ import tempfile
 import time
 import zipfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from corpus import ensure_corpus  # noqa: E402
+
 MEMBER = 5 << 20  # bytes of text per member: every member is searched
+NEEDLE = "zqxneedlezqx"
 
 
 def text_member(rng, words, size):
@@ -34,45 +40,40 @@ def text_member(rng, words, size):
     return "".join(lines).encode()[:size]
 
 
-def build(work, zip_mb, tar_mb):
-    """(zip path, .tar.gz path); the needle is in the last member of each."""
+def build_zip(work, zip_mb):
+    path = os.path.join(work, "words-%d.zip" % zip_mb)
+    if os.path.exists(path):
+        return path
     rng = random.Random(12)
     words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxyz")
                      for _ in range(rng.randint(2, 9))) for _ in range(4000)]
     members = [text_member(rng, words, MEMBER) for _ in range(8)]
-    paths = []
-    for name, mb in (("big.zip", zip_mb), ("big.tar.gz", tar_mb)):
-        path = os.path.join(work, name.replace(".", "-%d." % mb, 1))
-        paths.append(path)
-        if os.path.exists(path):
-            continue
-        count = max(1, (mb << 20) // MEMBER)
-        tmp = path + ".part"
-        blobs = [members[k % len(members)] for k in range(count - 1)]
-        blobs.append(members[0] + b"the needle line\n")
-        if name.endswith(".zip"):
-            with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED,
-                                 compresslevel=1) as zf:
-                for k, blob in enumerate(blobs):
-                    zf.writestr("m%04d.txt" % k, blob)
-        else:
-            with tarfile.open(tmp, "w:gz", compresslevel=6) as tf:
-                for k, blob in enumerate(blobs):
-                    info = tarfile.TarInfo("m%04d.txt" % k)
-                    info.size = len(blob)
-                    tf.addfile(info, _Reader(blob))
-        os.replace(tmp, path)
-    return paths
+    count = max(1, (zip_mb << 20) // MEMBER)
+    with zipfile.ZipFile(path + ".part", "w", zipfile.ZIP_DEFLATED,
+                         compresslevel=1) as zf:
+        for k in range(count):
+            blob = members[k % len(members)]
+            if k == count - 1:
+                blob += ("the %s line\n" % NEEDLE).encode()
+            zf.writestr("m%04d.txt" % k, blob)
+    os.replace(path + ".part", path)
+    return path
 
 
-class _Reader:
-    def __init__(self, data):
-        self.data, self.pos = data, 0
-
-    def read(self, n):
-        chunk = self.data[self.pos:self.pos + n]
-        self.pos += len(chunk)
-        return chunk
+def build_tar(work, corpus, copies):
+    path = os.path.join(work, "corpus-x%d.tar.gz" % copies)
+    if os.path.exists(path):
+        return path
+    with tarfile.open(path + ".part", "w:gz", compresslevel=6) as tf:
+        for k in range(copies):
+            tf.inodes.clear()  # every copy with its data, not as links
+            tf.add(corpus, "copy%d" % k)
+        needle = ("one %s line\n" % NEEDLE).encode()
+        info = tarfile.TarInfo("needle.txt")
+        info.size = len(needle)
+        tf.addfile(info, io.BytesIO(needle))
+    os.replace(path + ".part", path)
+    return path
 
 
 def run_helper(helper, args, cwd):
@@ -88,7 +89,7 @@ def run_helper(helper, args, cwd):
 
 
 def scan_args(root):
-    return ["gui-scan", root, "needle", "pin", "1", "0", "0", "1", "0", "1",
+    return ["gui-scan", root, NEEDLE, "pin", "1", "0", "0", "1", "0", "1",
             "0", "0"]
 
 
@@ -110,11 +111,14 @@ def main():
     ap.add_argument("--helper", default=os.path.join(here, os.pardir,
                                                      "archive", "helper.py"))
     ap.add_argument("--work", default=os.path.join("build", "bench-archives"))
+    ap.add_argument("--corpus", help="corpus directory (see corpus.py)")
     ap.add_argument("--zip-mb", type=int, default=500)
-    ap.add_argument("--tar-mb", type=int, default=250)
+    ap.add_argument("--copies", type=int, default=3)
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    zip_path, tar_path = build(args.work, args.zip_mb, args.tar_mb)
+    zip_path = build_zip(args.work, args.zip_mb)
+    tar_path = build_tar(args.work, str(ensure_corpus(args.corpus)),
+                         args.copies)
 
     scan, secs, peak = run_helper(args.helper, scan_args(zip_path), args.work)
     print("gui-scan %s (%d MB unpacked): %.1f s, peak %.0f MB"
