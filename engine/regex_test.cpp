@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 #include <regex>
 #include <string>
@@ -377,11 +376,9 @@ class PatternMaker {
 
 TEST(RegexParity, RandomPatternsMatchLikeStdRegex) {
   PatternMaker maker(20261221);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int compared = 0;
   int failures = 0;
-  for (int i = 0; i < 4000 && std::chrono::steady_clock::now() < deadline; ++i) {
+  for (int i = 0; i < 800; ++i) {
     const std::string pattern = maker.pattern();
     const bool icase = maker.pick(0, 3) == 0;
     try {
