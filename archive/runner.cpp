@@ -48,13 +48,15 @@ std::string unwritten_line(const std::string& err) {
 }
 
 // Writes the script and runs it with `args` to its end. With `done` (and
-// `total`), PROGRESS lines go into the counters instead of the answer.
+// `total`), PROGRESS lines go into the counters instead of the answer; with
+// `cancel`, the helper is killed once the flag is set.
 // Returns false with `err` set when the helper did not run: when the script
 // could not be written (`outcome.written` false) or the interpreter could
 // not be started.
 bool run_helper(const std::vector<std::string>& args, bool window_form,
                 std::atomic<int32_t>* done, std::atomic<int32_t>* total,
-                RunOutcome& outcome, std::string& err) {
+                const std::atomic<bool>* cancel, RunOutcome& outcome,
+                std::string& err) {
   PythonScript script(archive_helper_script(), "torvane-",
                       "torvane-archive-" + pid_text() + ".py");
   if (!script.ok()) {
@@ -71,7 +73,7 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
     return false;
   std::string line;
   bool in_long_line = false;
-  while (child.read_line(line)) {
+  while (child.read_line(line, cancel)) {
     // Only whole lines count. A record longer than one piece is dropped
     // whole: its first piece can look complete (a MATCH whose new text was
     // cut) and the rest is noise. So is an unfinished last line, left by a
@@ -93,6 +95,8 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
     }
     outcome.lines.push_back(line);
   }
+  // A cancelled scan: the helper is not waited for to the end.
+  if (child.cancelled()) child.kill();
   outcome.status = child.wait();
   return true;
 }
@@ -117,7 +121,7 @@ std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args) {
   RunOutcome outcome;
   std::string err;
-  if (!run_helper(args, false, nullptr, nullptr, outcome, err) &&
+  if (!run_helper(args, false, nullptr, nullptr, nullptr, outcome, err) &&
       !outcome.written)
     return {unwritten_line(err)};
   // No lines when the interpreter could not be started.
@@ -126,10 +130,10 @@ std::vector<std::string> run_archive_helper(
 
 std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args, std::atomic<int32_t>& done,
-    std::atomic<int32_t>& total) {
+    std::atomic<int32_t>& total, const std::atomic<bool>* cancel) {
   RunOutcome outcome;
   std::string err;
-  if (!run_helper(args, true, &done, &total, outcome, err))
+  if (!run_helper(args, true, &done, &total, cancel, outcome, err))
     return {outcome.written ? kHelperFailed : unwritten_line(err)};
   if (outcome.lines.empty() && outcome.status != 0) return {kHelperFailed};
   return outcome.lines;
@@ -215,7 +219,7 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
   std::vector<std::string> lines = run_archive_helper(
       scan_args(root, find, repl, opts, replace_mode, dravex),
       done != nullptr ? *done : own_done,
-      total != nullptr ? *total : own_total);
+      total != nullptr ? *total : own_total, cancel);
   ScanResult result = read_scan_answer(lines);
   result.cancelled = cancel != nullptr && cancel->load();
   return result;

@@ -36,9 +36,14 @@ std::vector<std::string> run_archive_helper(
 // `done` and `total` and not returned. When the interpreter cannot be
 // started, or no line is returned and the exit status is not 0, the answer
 // is the single line "ERR\tarchive helper failed (Python 3 required)".
+//
+// With `cancel` (a scan's, never an apply's: a rewrite must not be cut
+// short), the helper is killed once the flag is set, seen within
+// kCancelPollMs while it is quiet, and reaped before this returns; the
+// answer is then the lines read before.
 std::vector<std::string> run_archive_helper(
     const std::vector<std::string>& args, std::atomic<int32_t>& done,
-    std::atomic<int32_t>& total);
+    std::atomic<int32_t>& total, const std::atomic<bool>* cancel = nullptr);
 
 // The twelve arguments of a scan: "gui-scan", root, Find, template, then
 // "1"/"0" for replace mode, the six flags of `opts` (find_regex,
@@ -64,7 +69,7 @@ ScanResult read_scan_answer(const std::vector<std::string>& lines);
 
 // A whole archive scan for the window: runs gui-scan (window form) and
 // reads its answer; `cancelled` is set when `cancel` is set by the time the
-// helper has finished. Any of the three pointers may be null.
+// helper has finished, and setting it stops the helper (see above). Any of the three pointers may be null.
 ScanResult scan_archives(const std::string& root, const std::string& find,
                          const std::string& repl, const Opts& opts,
                          bool replace_mode, bool dravex,

@@ -1,6 +1,8 @@
 #include "engine/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -95,26 +97,35 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
   return true;
 }
 
-bool Child::fill() {
-  if (fd_ == -1 || eof_) return false;
+Child::Fill Child::fill(const std::atomic<bool>* cancel) {
+  if (fd_ == -1 || eof_) return Fill::kEnd;
   if (pos_ > 0) {
     buf_.erase(0, pos_);
     pos_ = 0;
   }
   char chunk[65536];
   while (true) {
+    if (cancel != nullptr) {
+      if (cancel->load()) {
+        cancelled_ = true;
+        return Fill::kCancelled;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, kCancelPollMs);
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    }
     ssize_t n = read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       eof_ = true;
-      return false;
+      return Fill::kEnd;
     }
     buf_.append(chunk, static_cast<std::size_t>(n));
-    return true;
+    return Fill::kData;
   }
 }
 
-bool Child::read_line(std::string& line) {
+bool Child::read_line(std::string& line, const std::atomic<bool>* cancel) {
   line.clear();
   while (true) {
     std::size_t avail = buf_.size() - pos_;
@@ -131,13 +142,19 @@ bool Child::read_line(std::string& line) {
       pos_ += take;
       return true;
     }
-    if (!fill()) {
+    const Fill got = fill(cancel);
+    if (got == Fill::kCancelled) return false;
+    if (got == Fill::kEnd) {
       if (avail == 0) return false;
       line.assign(buf_.data() + pos_, avail);
       pos_ += avail;
       return true;
     }
   }
+}
+
+void Child::kill() {
+  if (pid_ != -1 && !waited_) ::kill(pid_, SIGKILL);
 }
 
 int Child::wait() {

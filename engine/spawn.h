@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ enum class ChildOutput {
 // The longest piece that read_line() returns, in bytes, line feed included.
 constexpr std::size_t kMaxLinePiece = 65536;
 
+// How often a read given a cancel flag looks at it while no output comes,
+// in milliseconds.
+constexpr int kCancelPollMs = 20;
+
 // One child process. Not copyable; destroying a started child that was not
 // waited for closes the pipe and waits for it.
 class Child {
@@ -51,7 +56,21 @@ class Child {
   // line is longer (the rest comes as further pieces), or the last bytes
   // before the end of the output. Returns false, with `line` empty, at the
   // end of the output (or without a pipe).
-  bool read_line(std::string& line);
+  //
+  // With `cancel`, a read that has to wait for output looks at the flag
+  // every kCancelPollMs and, once it is set, returns false with `line`
+  // empty and cancelled() true; output already buffered is still handed
+  // out first. The child goes on running: kill() stops it.
+  bool read_line(std::string& line, const std::atomic<bool>* cancel = nullptr);
+
+  // Whether a read gave up because its cancel flag was set.
+  bool cancelled() const { return cancelled_; }
+
+  // Ends a started child that was not waited for with SIGKILL; wait()
+  // then reaps it. Since only wait() reaps, the process id cannot have been
+  // reused by then. Nothing for a child that was not started or already
+  // waited for.
+  void kill();
 
   // Closes the pipe, if any, and waits for the child to end. Returns its
   // exit status (0-255), 128 + the signal number when a signal ended it, or
@@ -60,7 +79,8 @@ class Child {
   int wait();
 
  private:
-  bool fill();
+  enum class Fill { kData, kEnd, kCancelled };
+  Fill fill(const std::atomic<bool>* cancel);
 
   pid_t pid_ = -1;
   int fd_ = -1;
@@ -69,6 +89,7 @@ class Child {
   std::string buf_;
   std::size_t pos_ = 0;
   bool eof_ = false;
+  bool cancelled_ = false;
 };
 
 }  // namespace torvane

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/test_support.h"
@@ -172,6 +175,57 @@ TEST(Child, UnreadOutputDoesNotHangTheWait) {
   ASSERT_TRUE(child.start({sh(), "-c", "yes | head -c 10000000"},
                           ChildOutput::kPipe, err));
   EXPECT_NE(child.wait(), -1);
+}
+
+// A child that writes two lines at once and then stays quiet for a long
+// time: the cancelled read stops waiting, the lines already read come out
+// first, and kill() ends the child, which wait() then reaps.
+TEST(ChildCancel, ACancelledReadStopsWaitingAndKillEndsTheChild) {
+  Child child;
+  std::string err;
+  ASSERT_TRUE(child.start({sh(), "-c", "printf 'a\\nb\\n'; exec sleep 60"},
+                          ChildOutput::kPipe, err))
+      << err;
+  std::atomic<bool> cancel{false};
+  std::string line;
+  ASSERT_TRUE(child.read_line(line, &cancel));
+  EXPECT_EQ(line, "a\n");
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel = true;
+  });
+  // "b" came with "a" and is handed out; the next read waits until the
+  // flag is set.
+  ASSERT_TRUE(child.read_line(line, &cancel));
+  EXPECT_EQ(line, "b\n");
+  EXPECT_FALSE(child.read_line(line, &cancel));
+  canceller.join();
+  EXPECT_EQ(line, "");
+  EXPECT_TRUE(child.cancelled());
+  child.kill();
+  EXPECT_EQ(child.wait(), 128 + 9);  // SIGKILL, not the end of the sleep
+  child.kill();                      // reaped: nothing
+  EXPECT_EQ(child.wait(), 128 + 9);
+}
+
+TEST(ChildCancel, AFlagThatStaysClearChangesNothing) {
+  Child child;
+  std::string err;
+  ASSERT_TRUE(child.start({sh(), "-c", "echo one; sleep 0.1; echo two"},
+                          ChildOutput::kPipe, err))
+      << err;
+  std::atomic<bool> cancel{false};
+  std::string line, all;
+  while (child.read_line(line, &cancel)) all += line;
+  EXPECT_EQ(all, "one\ntwo\n");
+  EXPECT_FALSE(child.cancelled());
+  EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(ChildCancel, KillWithoutAChildDoesNothing) {
+  Child child;
+  child.kill();
+  EXPECT_EQ(child.wait(), -1);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 # Builds everything and runs every test twice: once with warnings as errors,
 # once more under AddressSanitizer and UBSan. The first build is also
 # packaged, checked with lintian and, as root, installed and removed again.
+# Last, the tests of the window's scan worker and of the child processes it
+# stops run once more under ThreadSanitizer (only those: a build of them
+# takes about a minute).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -21,3 +24,12 @@ run build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run build-asan -DTORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+
+tsan=build-tsan
+cmake -S . -B "$tsan" -G Ninja -DTORVANE_WERROR=ON -DTORVANE_BENCHMARKS=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
+  engine_spawn_test
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
+    -R "^(app_live_scan_test|app_window_test|ChildCancel\.)"
