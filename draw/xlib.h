@@ -7,6 +7,10 @@
 // declarations; everywhere else they come from Xlib itself.
 #pragma once
 
+#ifdef _WIN32
+#include "backend_win32/xlib.h"
+#else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#endif

@@ -1,0 +1,292 @@
+// The drawing requests: each applies its GC to the drawable's back buffer
+// and draws there with GDI. Nothing reaches the screen until the window is
+// presented.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "backend_win32/gc.h"
+
+using namespace vtx;
+
+namespace {
+
+constexpr int kFullTurn = 360 * 64;
+
+// Runs `draw(drawable, gc, dc)` with the GC applied; 0 for an unknown
+// drawable, one without a back buffer, or no GC at all.
+template <typename Draw>
+int with_gc(Drawable dr, GC gc, bool outline, Draw draw) {
+  Lock lock(mu());
+  DrawableImpl* d = find_buffer(dr);
+  _XGC* g = resolve_gc(gc);
+  if (d == nullptr || g == nullptr) return 0;
+  Applied applied(*d, *g, outline);
+  draw(*d, *g, applied.dc());
+  return 1;
+}
+
+// Marks the box of inclusive corners, grown by a pen's reach, as changed.
+void touch(DrawableImpl& d, int x1, int y1, int x2, int y2, int pen) {
+  const int pad = std::max(pen, 1) + 1;
+  add_damage(d, RECT{std::min(x1, x2) - pad, std::min(y1, y2) - pad,
+                     std::max(x1, x2) + pad + 1, std::max(y1, y2) + pad + 1});
+}
+
+void touch_points(DrawableImpl& d, const std::vector<POINT>& pts, int pen) {
+  if (pts.empty()) return;
+  LONG x1 = pts[0].x, y1 = pts[0].y, x2 = x1, y2 = y1;
+  for (const POINT& p : pts) {
+    x1 = std::min(x1, p.x);
+    y1 = std::min(y1, p.y);
+    x2 = std::max(x2, p.x);
+    y2 = std::max(y2, p.y);
+  }
+  touch(d, x1, y1, x2, y2, pen);
+}
+
+// The points as absolute coordinates (CoordModePrevious: each point after
+// the first relative to the one before).
+std::vector<POINT> absolute(const XPoint* points, int n, int mode) {
+  std::vector<POINT> out;
+  if (points == nullptr || n <= 0) return out;
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    POINT p{points[i].x, points[i].y};
+    if (mode == CoordModePrevious && i > 0) {
+      p.x += out.back().x;
+      p.y += out.back().y;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+void set_pixel(DrawableImpl& d, const _XGC& g, HDC dc, int x, int y) {
+  SetPixelV(dc, x, y, colorref(g.foreground));
+  touch(d, x, y, x, y, 0);
+}
+
+void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
+          int y2) {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+  SetPixelV(dc, x2, y2, colorref(g.foreground));
+  touch(d, x1, y1, x2, y2, g.line_width);
+}
+
+// Start and end points of an arc on the box's ellipse (angles in 64ths of
+// a degree, counter-clockwise from three o'clock), in GDI's drawing order.
+struct ArcEnds {
+  POINT start, end;
+};
+ArcEnds arc_points(int x, int y, int w, int h, int angle1, int angle2) {
+  auto at = [&](int a) {
+    const double rad = a / 64.0 * 3.14159265358979323846 / 180.0;
+    return POINT{
+        static_cast<LONG>(std::lround(x + w / 2.0 + std::cos(rad) * w / 2.0)),
+        static_cast<LONG>(std::lround(y + h / 2.0 - std::sin(rad) * h / 2.0))};
+  };
+  ArcEnds e{at(angle1), at(angle1 + angle2)};
+  if (e.start.x == e.end.x && e.start.y == e.end.y && angle2 != 0) ++e.end.x;
+  if (angle2 < 0) std::swap(e.start, e.end);
+  return e;
+}
+
+void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
+  const int l = a.x, t = a.y, r = a.x + a.width + 1, b = a.y + a.height + 1;
+  if (std::abs(a.angle2) >= kFullTurn) {
+    Ellipse(dc, l, t, r, b);
+  } else {
+    const ArcEnds e =
+        arc_points(a.x, a.y, a.width, a.height, a.angle1, a.angle2);
+    if (!fill) {
+      Arc(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    } else if (g.arc_mode == ArcChord) {
+      Chord(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    } else {
+      Pie(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    }
+  }
+  touch(d, l, t, r, b, g.line_width);
+}
+
+XArc make_arc(int x, int y, unsigned w, unsigned h, int angle1, int angle2) {
+  // Angles beyond a short are a full turn or more either way.
+  auto clamp = [](int v) { return static_cast<short>(std::clamp(v, -32768, 32767)); };
+  return XArc{static_cast<short>(x), static_cast<short>(y),
+              static_cast<unsigned short>(w), static_cast<unsigned short>(h),
+              clamp(angle1), clamp(angle2)};
+}
+
+int draw_text(Drawable dr, GC gc, int x, int y, const char* text, int length) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC&, HDC dc) {
+    if (text == nullptr || length <= 0) return;
+    const std::wstring wide = widen(text, length);
+    if (wide.empty()) return;
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+    const int n = static_cast<int>(wide.size());
+    ExtTextOutW(dc, x, y, 0, nullptr, wide.c_str(), static_cast<UINT>(n),
+                nullptr);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), n, &size);
+    touch(d, x - size.cy, y - size.cy, x + size.cx + size.cy, y + size.cy, 1);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int XDrawPoint(Display*, Drawable dr, GC gc, int x, int y) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    set_pixel(d, g, dc, x, y);
+  });
+}
+
+int XDrawPoints(Display*, Drawable dr, GC gc, XPoint* points, int n,
+                int mode) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    for (const POINT& p : absolute(points, n, mode)) {
+      set_pixel(d, g, dc, p.x, p.y);
+    }
+  });
+}
+
+int XDrawLine(Display*, Drawable dr, GC gc, int x1, int y1, int x2, int y2) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    line(d, g, dc, x1, y1, x2, y2);
+  });
+}
+
+int XDrawSegments(Display*, Drawable dr, GC gc, XSegment* segments, int n) {
+  if (segments == nullptr) return 0;
+  with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    for (int i = 0; i < n; ++i) {
+      const XSegment& s = segments[i];
+      line(d, g, dc, s.x1, s.y1, s.x2, s.y2);
+    }
+  });
+  return 1;
+}
+
+int XDrawLines(Display*, Drawable dr, GC gc, XPoint* points, int n,
+               int mode) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    if (n < 2) return;
+    const std::vector<POINT> pts = absolute(points, n, mode);
+    Polyline(dc, pts.data(), n);
+    SetPixelV(dc, pts.back().x, pts.back().y, colorref(g.foreground));
+    touch_points(d, pts, g.line_width);
+  });
+}
+
+int XDrawRectangle(Display*, Drawable dr, GC gc, int x, int y,
+                   unsigned int width, unsigned int height) {
+  return with_gc(dr, gc, true, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    const int x2 = x + static_cast<int>(width) + 1;
+    const int y2 = y + static_cast<int>(height) + 1;
+    Rectangle(dc, x, y, x2, y2);
+    touch(d, x, y, x2, y2, g.line_width);
+  });
+}
+
+int XDrawRectangles(Display* display, Drawable dr, GC gc, XRectangle* rects,
+                    int n) {
+  Lock lock(mu());
+  if (find_buffer(dr) == nullptr || resolve_gc(gc) == nullptr) return 0;
+  for (int i = 0; rects != nullptr && i < n; ++i) {
+    XDrawRectangle(display, dr, gc, rects[i].x, rects[i].y, rects[i].width,
+                   rects[i].height);
+  }
+  return 1;
+}
+
+int XFillRectangle(Display*, Drawable dr, GC gc, int x, int y,
+                   unsigned int width, unsigned int height) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC&, HDC dc) {
+    const RECT r{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+    add_damage(d, r);
+  });
+}
+
+int XFillRectangles(Display* display, Drawable dr, GC gc, XRectangle* rects,
+                    int n) {
+  Lock lock(mu());
+  if (find_buffer(dr) == nullptr || resolve_gc(gc) == nullptr) return 0;
+  for (int i = 0; rects != nullptr && i < n; ++i) {
+    XFillRectangle(display, dr, gc, rects[i].x, rects[i].y, rects[i].width,
+                   rects[i].height);
+  }
+  return 1;
+}
+
+int XDrawArc(Display*, Drawable dr, GC gc, int x, int y, unsigned int width,
+             unsigned int height, int angle1, int angle2) {
+  const XArc a = make_arc(x, y, width, height, angle1, angle2);
+  return with_gc(dr, gc, true, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    arc(d, g, dc, a, false);
+  });
+}
+
+int XDrawArcs(Display*, Drawable dr, GC gc, XArc* arcs, int n) {
+  if (arcs == nullptr) return 0;
+  with_gc(dr, gc, true, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    for (int i = 0; i < n; ++i) arc(d, g, dc, arcs[i], false);
+  });
+  return 1;
+}
+
+int XFillArc(Display*, Drawable dr, GC gc, int x, int y, unsigned int width,
+             unsigned int height, int angle1, int angle2) {
+  const XArc a = make_arc(x, y, width, height, angle1, angle2);
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    arc(d, g, dc, a, true);
+  });
+}
+
+int XFillArcs(Display*, Drawable dr, GC gc, XArc* arcs, int n) {
+  if (arcs == nullptr) return 0;
+  with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    for (int i = 0; i < n; ++i) arc(d, g, dc, arcs[i], true);
+  });
+  return 1;
+}
+
+int XFillPolygon(Display*, Drawable dr, GC gc, XPoint* points, int n, int,
+                 int mode) {
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+    if (n < 3) return;
+    const std::vector<POINT> pts = absolute(points, n, mode);
+    SetPolyFillMode(dc, ALTERNATE);
+    Polygon(dc, pts.data(), n);
+    touch_points(d, pts, g.line_width);
+  });
+}
+
+int XDrawString(Display*, Drawable dr, GC gc, int x, int y, const char* text,
+                int length) {
+  return draw_text(dr, gc, x, y, text, length);
+}
+
+int XDrawImageString(Display*, Drawable dr, GC gc, int x, int y,
+                     const char* text, int length) {
+  return draw_text(dr, gc, x, y, text, length);
+}
+
+int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x,
+              int src_y, unsigned int width, unsigned int height, int dest_x,
+              int dest_y) {
+  Lock lock(mu());
+  DrawableImpl* s = find_buffer(src);
+  if (s == nullptr) return 0;
+  return with_gc(dest, gc, false, [&](DrawableImpl& d, const _XGC&, HDC dc) {
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    BitBlt(dc, dest_x, dest_y, w, h, s->dc, src_x, src_y, SRCCOPY);
+    add_damage(d, RECT{dest_x, dest_y, dest_x + w, dest_y + h});
+  });
+}
+
+}  // extern "C"

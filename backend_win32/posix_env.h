@@ -1,0 +1,15 @@
+// setenv and unsetenv for the Windows build of the test programs, which set
+// environment variables the way POSIX programs do. Force-included into
+// them; the C runtime's _putenv_s does the work.
+#pragma once
+
+#include <stdlib.h>
+
+inline int setenv(const char* name, const char* value, int overwrite) {
+  if (overwrite == 0 && getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+
+inline int unsetenv(const char* name) {
+  return _putenv_s(name, "") == 0 ? 0 : -1;
+}
