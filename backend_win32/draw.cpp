@@ -93,8 +93,12 @@ ArcEnds arc_points(int x, int y, int w, int h, int angle1, int angle2) {
   return e;
 }
 
+// An outline covers w + 1 by h + 1 pixels, as X draws it; a filled arc
+// covers w by h, as X fills it (its outline is the fill's own edge).
 void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
-  const int l = a.x, t = a.y, r = a.x + a.width + 1, b = a.y + a.height + 1;
+  const int grow = fill ? 0 : 1;
+  const int l = a.x, t = a.y, r = a.x + a.width + grow,
+            b = a.y + a.height + grow;
   if (std::abs(a.angle2) >= kFullTurn) {
     Ellipse(dc, l, t, r, b);
   } else {

@@ -3,6 +3,7 @@
 # own source package and GoogleTest from /usr/src/googletest, both into
 # build-windows/prefix, then the project itself into build-windows/.
 # Usage: scripts/build-windows.sh [extra cmake arguments]
+# TORVANE_WINDOWS_TARGETS, when set, names the targets to build (all else).
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -11,6 +12,7 @@ prefix="$out/prefix"
 deps="$out/deps"
 triple=x86_64-w64-mingw32
 jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
 mkdir -p "$prefix" "$deps"
 
 SUDO=""
@@ -71,4 +73,5 @@ fi
 cmake -S . -B "$out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
   -DTORVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@"
-cmake --build "$out" -j "$jobs"
+# shellcheck disable=SC2086
+cmake --build "$out" -j "$jobs" ${TORVANE_WINDOWS_TARGETS:+--target $TORVANE_WINDOWS_TARGETS}

@@ -10,6 +10,7 @@ PACKAGES="
   python3
   zstd lz4 p7zip-full e2fsprogs zip unzip dpkg
   ripgrep ugrep time
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-dejavu-core
   gzip groff-base man-db desktop-file-utils dpkg-dev file lintian
 "
 

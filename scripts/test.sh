@@ -33,3 +33,5 @@ cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
     -R "^(app_live_scan_test|app_window_test|ChildCancel\.)"
+
+./scripts/test-windows.sh

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Cross-builds the Windows display backend with the drawing helpers and the
+# toolkit, and runs their tests under Wine, each on a private X server. The
+# Wine prefix is made once, in build-windows/wineprefix.
+set -eu
+cd "$(dirname "$0")/.."
+
+TORVANE_WINDOWS_TARGETS="backend_win32/all draw/all toolkit/all tests/toolkit/all" \
+  ./scripts/build-windows.sh -DTORVANE_WERROR=ON
+
+export WINEPREFIX="$(pwd)/build-windows/wineprefix" WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+ctest --test-dir build-windows -L wine --output-on-failure -j "$jobs" --timeout 300
