@@ -2,14 +2,17 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/backup_dir.h"
 #include "engine/checked_io.h"
 #include "engine/file_time.h"
 #include "engine/files.h"
 #include "engine/manifest.h"
+#include "engine/real_path.h"
 #include "engine/sha256.h"
 
 namespace torvane {
@@ -21,9 +24,12 @@ namespace fs = std::filesystem;
 // One file to rewrite.
 struct Job {
   const FileGroup* group;
+  std::string real;         // its real path, through which it is written
+  FileStamp stamp;          // the file as its fingerprint was checked
   std::string old_content;  // the bytes the fingerprint was checked on
   std::string new_content;
-  int32_t count = 0;  // applied matches
+  int32_t count = 0;   // applied matches
+  std::string copy;    // its backup copy, once made
 };
 
 // Replaces the lines in `lines` (by 1-based number) and keeps every line
@@ -62,7 +68,7 @@ std::string files_failed(size_t n) {
 // the manifest and flushes them to disk, all before any file is
 // overwritten. On failure every job goes into `report.failures`,
 // the partial directory is removed and `report.error` says why.
-bool make_backup(const std::vector<Job>& jobs, ApplyReport& report,
+bool make_backup(std::vector<Job>& jobs, ApplyReport& report,
                  std::string& dir) {
   std::string err;
   dir = make_backup_dir(err);
@@ -79,7 +85,8 @@ bool make_backup(const std::vector<Job>& jobs, ApplyReport& report,
     const FileGroup& g = *jobs[k].group;
     std::string name =
         std::to_string(k) + "-" + fs::path(g.path).filename().string();
-    if (!write_new_file(fs::path(dir) / name, jobs[k].old_content, err)) {
+    jobs[k].copy = (fs::path(dir) / name).native();
+    if (!write_new_file(jobs[k].copy, jobs[k].old_content, err)) {
       err = "cannot write backup copy " + name + ": " + err;
       break;
     }
@@ -107,18 +114,72 @@ bool make_backup(const std::vector<Job>& jobs, ApplyReport& report,
   return false;
 }
 
+// Checks one selected group with a non-empty line map against its file and
+// returns its rewrite job, or nothing when the group conflicts, fails (added
+// to `report`) or changes nothing. `written` maps each file already taken
+// (device and inode) to the path of the group that took it.
+std::optional<Job> check_group(
+    const FileGroup& g, const std::map<int32_t, const MatchItem*>& lines,
+    int32_t count, const std::string& root,
+    std::map<std::pair<uint64_t, uint64_t>, std::string>& written,
+    ApplyReport& report) {
+  // Undo reads the path back from an unescaped manifest line.
+  if (!manifest_field_ok(g.path)) {
+    report.failures.push_back(
+        {g.path,
+         "path holds a tab, line feed or carriage return; not applied"});
+    return std::nullopt;
+  }
+  Job job{&g, "", {}, "", "", count, ""};
+  std::string err;
+  if (!real_path(g.path, job.real, err)) {
+    report.conflicts.push_back(g.path);
+    return std::nullopt;
+  }
+  if (!path_within(root, job.real)) {
+    report.failures.push_back(
+        {g.path, "it links to " + job.real + ", outside " + root +
+                     "; not written"});
+    return std::nullopt;
+  }
+  if (!read_regular(job.real, g.size, job.old_content, job.stamp, err) ||
+      job.stamp.size != g.size || job.stamp.mtime != g.mtime ||
+      sha256_hex(job.old_content) != g.hash) {
+    report.conflicts.push_back(g.path);
+    return std::nullopt;
+  }
+  const auto [first, fresh] =
+      written.try_emplace({job.stamp.dev, job.stamp.ino}, g.path);
+  if (!fresh) {
+    report.failures.push_back({g.path, "same file as " + first->second});
+    return std::nullopt;
+  }
+  job.new_content = rebuild(job.old_content, lines);
+  if (job.new_content == job.old_content) {
+    written.erase(first);
+    return std::nullopt;
+  }
+  return job;
+}
+
 }  // namespace
 
 ApplyReport apply_groups(const std::vector<FileGroup>& groups,
-                         bool selected_only) {
+                         bool selected_only, const std::string& root,
+                         const RewriteHook& before_rewrite) {
   ApplyReport report;
   if (groups.empty()) {
     report.error = "nothing selected to accept";
     return report;
   }
+  std::string real_root, err;
+  if (!real_path(root, real_root, err)) {
+    report.error = "nothing written: " + root + ": " + err;
+    return report;
+  }
 
   std::vector<Job> jobs;
-  std::string content;
+  std::map<std::pair<uint64_t, uint64_t>, std::string> written;
   for (const FileGroup& g : groups) {
     if (selected_only && !g.selected) continue;
     std::map<int32_t, const MatchItem*> lines;
@@ -129,26 +190,10 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
       count += item.count;
     }
     if (lines.empty()) continue;
-
-    // Undo reads the path back from an unescaped manifest line.
-    if (!manifest_field_ok(g.path)) {
-      report.failures.push_back(
-          {g.path,
-           "path holds a tab, line feed or carriage return; not applied"});
-      continue;
+    if (std::optional<Job> job =
+            check_group(g, lines, count, real_root, written, report)) {
+      jobs.push_back(std::move(*job));
     }
-
-    int64_t mtime = 0;
-    std::string why;
-    if (!read_file(g.path, content) || sha256_hex(content) != g.hash ||
-        !file_mtime_ns(g.path, mtime, why) || mtime != g.mtime ||
-        content.size() != g.size) {
-      report.conflicts.push_back(g.path);
-      continue;
-    }
-    std::string rebuilt = rebuild(content, lines);
-    if (rebuilt == content) continue;
-    jobs.push_back({&g, std::move(content), std::move(rebuilt), count});
   }
 
   if (jobs.empty()) {
@@ -165,32 +210,43 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
   if (!make_backup(jobs, report, dir)) return report;
   report.backup_dir = dir;
 
+  std::string lost;  // the file that could not be put back
   for (const Job& job : jobs) {
     const FileGroup& g = *job.group;
-    std::string err;
-    bool truncated = false;
-    if (overwrite_file(g.path, job.new_content, false, err, &truncated)) {
-      report.files += 1;
-      report.replacements += job.count;
+    if (!lost.empty()) {
+      report.failures.push_back(
+          {g.path, "not written: the apply stopped after " + lost +
+                       " could not be put back"});
       continue;
     }
-    std::string reason = "cannot write: " + err;
-    if (truncated) {
-      // Put the old bytes back, and its time, so the file is as it was.
-      std::string again;
-      bool dummy = false;
-      if (overwrite_file(g.path, job.old_content, false, again, &dummy)) {
-        set_file_mtime_ns(g.path, g.mtime, again);
-        reason += "; restored from the backup";
-      } else {
-        reason += "; restoring it failed too (" + again +
-                  "); its copy is in " + dir;
-      }
+    if (before_rewrite) before_rewrite(g.path);
+    switch (rewrite_in_place(job.real, job.stamp, job.new_content, job.copy,
+                             err)) {
+      case RewriteOutcome::kWritten:
+        report.files += 1;
+        report.replacements += job.count;
+        break;
+      case RewriteOutcome::kConflict:
+        report.conflicts.push_back(g.path);
+        break;
+      case RewriteOutcome::kUnchanged:
+        report.failures.push_back({g.path, "cannot write: " + err});
+        break;
+      case RewriteOutcome::kRestored:
+        report.failures.push_back(
+            {g.path, "cannot write: " + err + "; restored from the backup"});
+        break;
+      case RewriteOutcome::kLost:
+        report.failures.push_back(
+            {g.path, "cannot write: " + err + "; its copy is " + job.copy});
+        lost = g.path;
+        break;
     }
-    report.failures.push_back({g.path, reason});
   }
   if (!report.failures.empty()) {
     report.error = files_failed(report.failures.size());
+  } else if (report.files == 0) {
+    report.error = "all selected files conflicted";
   }
   return report;
 }

@@ -2,9 +2,12 @@
 // a failed close is an error, never a success.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "engine/file_stamp.h"
 
 namespace torvane {
 
@@ -39,6 +42,37 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
 // set and `*truncated` telling whether the old content may already be gone.
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
                     bool create, std::string& err, bool* truncated);
+
+// Reads the regular file at `path` whole into `out` and its stamp into
+// `stamp`. No link is followed in any element of the path, the open does not
+// block, and a file that is not regular (a FIFO, a device) or larger than
+// `max_size` bytes is refused. On failure returns false with `err` set.
+bool read_regular(const std::string& path, uint64_t max_size,
+                  std::string& out, FileStamp& stamp, std::string& err);
+
+// What rewrite_in_place did.
+enum class RewriteOutcome {
+  kWritten,    // the file holds the new content
+  kConflict,   // it is not the file that was planned any more: left alone
+  kUnchanged,  // it could not be opened or emptied for writing: as it was
+  kRestored,   // the write failed; the old content and time are back
+  kLost,       // the write failed and so did putting the copy back
+};
+
+// Overwrites the file at `path` in place with `data`, keeping its inode,
+// permissions and hard links, but only when it is still the file `planned`
+// describes. The file is opened for writing without following a link in any
+// element of the path and without blocking; when it is not a regular file,
+// not the same file (device and inode), or its size or last-write time
+// moved, it is a conflict and nothing is written. When the write fails part
+// way, the file is emptied again, refilled from the backup copy at `copy`
+// and given back its planned last-write time. Every outcome but kWritten
+// sets `err` to the reason.
+RewriteOutcome rewrite_in_place(const std::string& path,
+                                const FileStamp& planned,
+                                std::string_view data,
+                                const std::filesystem::path& copy,
+                                std::string& err);
 
 // Flushes everything written to the filesystem that holds the directory
 // `path` to disk (names and data alike), so that it survives a crash. On

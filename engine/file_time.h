@@ -2,11 +2,16 @@
 // since the Unix epoch.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace torvane {
+
+// The last-write time in `st`.
+int64_t stat_mtime_ns(const struct stat& st);
 
 // Reads the last-write time of the file at `path` (links followed) into
 // `ns`. On failure returns false with `err` set and `ns` unchanged.
@@ -17,5 +22,8 @@ bool file_mtime_ns(const std::filesystem::path& path, int64_t& ns,
 // leaving its access time alone. On failure returns false with `err` set.
 bool set_file_mtime_ns(const std::filesystem::path& path, int64_t ns,
                        std::string& err);
+
+// The same for the open file `fd`.
+bool set_fd_mtime_ns(int fd, int64_t ns, std::string& err);
 
 }  // namespace torvane

@@ -1,0 +1,32 @@
+// What one version of a file on disk is: which file (device and inode) and
+// its size and last-write time when it was looked at. A rewrite checks the
+// stamp of the file it opened against the stamp taken when it was read, so
+// that it never writes a file that was swapped or edited in between.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+#include "engine/file_time.h"
+
+namespace torvane {
+
+struct FileStamp {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // ns since the Unix epoch
+
+  bool same_file(const FileStamp& other) const {
+    return dev == other.dev && ino == other.ino;
+  }
+  bool operator==(const FileStamp&) const = default;
+};
+
+inline FileStamp stamp_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size), stat_mtime_ns(st)};
+}
+
+}  // namespace torvane

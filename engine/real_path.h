@@ -1,0 +1,20 @@
+// Where a file really is, and whether that lies within a root. The applies
+// write a file only through its real path, and only when that lies within
+// the root the files were found under, so that a link planted in the tree
+// cannot make them write a file elsewhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// The absolute path of `path` with every link, "." and ".." resolved. On
+// failure returns false with `err` set.
+bool real_path(const std::string& path, std::string& out, std::string& err);
+
+// Whether the real path `file` is the real path `root` itself or lies below
+// it.
+bool path_within(std::string_view root, std::string_view file);
+
+}  // namespace torvane
