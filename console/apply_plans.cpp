@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
-#include "console/output.h"
 #include "engine/backup_dir.h"
 #include "engine/checked_io.h"
+#include "engine/printable.h"
+#include "engine/real_path.h"
 
 namespace torvane {
 
@@ -20,117 +24,179 @@ constexpr const char kManifest[] = "manifest.txt";
 // The longest file name, in bytes, that the usual filesystems accept.
 constexpr size_t kMaxNameBytes = 255;
 
-// The first name of NAME, NAME.1, NAME.2, ... not yet in `taken`, which
-// it joins. When NAME is too long to take the suffix, the suffix takes the
-// place of its last bytes instead.
-std::string claim_name(const std::string& name, std::set<std::string>& taken) {
-  std::string candidate = name;
-  for (int i = 1; !taken.insert(candidate).second; ++i) {
-    const std::string suffix = "." + std::to_string(i);
-    candidate = name.substr(0, kMaxNameBytes - suffix.size()) + suffix;
+// The names of the copies in one backup directory.
+class CopyNames {
+ public:
+  // The first name of NAME, NAME.1, NAME.2, ... not yet taken, which it
+  // takes. When NAME is too long to take the suffix, the suffix takes the
+  // place of its last bytes instead. The numbers tried for NAME go on from
+  // where its last claim stopped, so many files of one name stay cheap.
+  std::string claim(const std::string& name) {
+    if (taken_.insert(name).second) return name;
+    int& i = next_[name];
+    for (;;) {
+      const std::string suffix = "." + std::to_string(++i);
+      std::string candidate =
+          name.substr(0, kMaxNameBytes - suffix.size()) + suffix;
+      if (taken_.insert(candidate).second) return candidate;
+    }
   }
-  return candidate;
+
+ private:
+  std::unordered_set<std::string> taken_ = {kManifest};
+  std::unordered_map<std::string, int> next_;  // the last number tried
+};
+
+// A planned file whose copy is in the backup directory.
+struct Copied {
+  const Plan* plan;
+  std::string real;       // its real path, through which it is written
+  std::string copy;       // the copy's path
+  std::string copy_name;  // the copy's name in the backup directory
+};
+
+// Checks `plan` against its file and copies it into `dir`. Returns false,
+// with the message in `res.errors`, for a file that must not be written.
+// `seen` maps each file already copied (device and inode) to its path.
+bool copy_one(const Plan& plan, const std::string& real_root,
+              const std::filesystem::path& dir, CopyNames& names,
+              std::map<std::pair<uint64_t, uint64_t>, std::string>& seen,
+              std::vector<Copied>& copied, ApplyPlansResult& res) {
+  auto fail = [&](const std::string& why) {
+    res.errors.push_back(printable_name(plan.path) + ": " + why +
+                         "; not changed");
+    return false;
+  };
+  if (plan.path.find('\n') != std::string::npos) {
+    return fail("its name holds a line feed, which " + std::string(kManifest) +
+                " cannot record");
+  }
+  std::string real, err;
+  if (!real_path(plan.path, real, err)) return fail(err);
+  if (!path_within(real_root, real)) {
+    return fail("it links to " + real + ", outside the root");
+  }
+  const auto [first, fresh] =
+      seen.try_emplace({plan.stamp.dev, plan.stamp.ino}, plan.path);
+  if (!fresh) return fail("same file as " + first->second);
+  std::string content;
+  FileStamp now;
+  if (!read_regular(real, plan.stamp.size, content, now, err)) {
+    return fail("cannot read it for the backup copy (" + err + ")");
+  }
+  if (now != plan.stamp) return fail("it changed since it was planned");
+  const std::string name = std::filesystem::path(plan.path).filename().native();
+  const std::string copy_name = names.claim(name);
+  const std::string copy = (dir / copy_name).native();
+  if (!write_new_file(copy, content, err)) {
+    unlink(copy.c_str());
+    return fail("cannot make the backup copy " + copy + " (" + err + ")");
+  }
+  copied.push_back({&plan, std::move(real), copy, copy_name});
+  return true;
+}
+
+// The copy phase: the backup directory, a copy of every file that may be
+// written and the manifest, all flushed to disk. Returns the files that may
+// be written; none when the backup could not be completed.
+std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
+                               const std::string& root,
+                               ApplyPlansResult& res) {
+  std::string err, real_root;
+  if (!plans.empty() && !real_path(root, real_root, err)) {
+    res.errors.push_back(root + ": " + err + "; nothing was changed");
+    return {};
+  }
+  res.backup_dir = make_backup_dir(err);
+  if (res.backup_dir.empty()) {
+    res.errors.push_back(err + "; nothing was changed");
+    return {};
+  }
+  const std::filesystem::path dir = res.backup_dir;
+  const std::string manifest_path = (dir / kManifest).native();
+  const int manifest = open_new_file(manifest_path);
+  if (manifest < 0) {
+    res.errors.push_back("cannot create " + manifest_path + ": " +
+                         std::strerror(errno) + "; nothing was changed");
+    return {};
+  }
+  std::vector<Copied> copied;
+  CopyNames names;
+  std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
+  for (const Plan& plan : plans) {
+    copy_one(plan, real_root, dir, names, seen, copied, res);
+  }
+
+  // One write per line, so that a line is on disk whole or not at all.
+  int failed = 0;
+  for (const Copied& c : copied) {
+    std::string line = c.plan->path + " " + std::to_string(c.plan->count);
+    const std::string own =
+        std::filesystem::path(c.plan->path).filename().native();
+    if (c.copy_name != own) line += " -> " + c.copy_name;
+    line += "\n";
+    if ((failed = write_all(manifest, line)) != 0) break;
+  }
+  if (close(manifest) != 0 && failed == 0) failed = errno;
+  if (failed != 0) {
+    res.errors.push_back("cannot write " + manifest_path + ": " +
+                         std::strerror(failed) + "; nothing was changed");
+    return {};
+  }
+  if (!sync_filesystem(dir, err)) {
+    res.errors.push_back("cannot flush the backup in " + res.backup_dir +
+                         " to disk (" + err + "); nothing was changed");
+    return {};
+  }
+  return copied;
+}
+
+// The write phase: each copied file gets its new content.
+void write_phase(const std::vector<Copied>& copied,
+                 const RewriteHook& before_rewrite, ApplyPlansResult& res) {
+  std::string lost;  // the file that could not be put back
+  for (const Copied& c : copied) {
+    const Plan& plan = *c.plan;
+    const std::string shown = printable_name(plan.path);
+    if (!lost.empty()) {
+      res.errors.push_back(shown + ": not written: the run stopped after " +
+                           lost + " could not be put back");
+      continue;
+    }
+    if (before_rewrite) before_rewrite(plan.path);
+    std::string err;
+    switch (rewrite_in_place(c.real, plan.stamp, plan.new_content, c.copy,
+                             err)) {
+      case RewriteOutcome::kWritten:
+        break;
+      case RewriteOutcome::kConflict:
+        res.errors.push_back(shown + ": changed since it was planned (" + err +
+                             "); not changed");
+        break;
+      case RewriteOutcome::kUnchanged:
+        res.errors.push_back(shown + ": cannot write it (" + err +
+                             "); not changed");
+        break;
+      case RewriteOutcome::kRestored:
+        res.errors.push_back(shown + ": cannot write it (" + err +
+                             "); restored from " + c.copy);
+        break;
+      case RewriteOutcome::kLost:
+        res.errors.push_back(shown + ": cannot write it (" + err +
+                             "); its old content is in " + c.copy);
+        lost = shown;
+        break;
+    }
+  }
 }
 
 }  // namespace
 
-ApplyPlansResult apply_plans(const std::vector<Plan>& plans) {
+ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
+                             const std::string& root,
+                             const RewriteHook& before_rewrite) {
   ApplyPlansResult res;
-  std::string err;
-  res.backup_dir = make_backup_dir(err);
-  if (res.backup_dir.empty()) {
-    res.errors.push_back(err + "; nothing was changed");
-    return res;
-  }
-  const std::filesystem::path dir = res.backup_dir;
-  const std::string manifest_path = (dir / kManifest).native();
-  const int manifest_fd = open_new_file(manifest_path);
-  if (manifest_fd < 0) {
-    res.errors.push_back("cannot create " + manifest_path + ": " +
-                         std::strerror(errno) + "; nothing was changed");
-    return res;
-  }
-  // Every line goes to disk as it is added.
-  Output manifest(manifest_fd, 0);
-  std::set<std::string> taken = {kManifest};
-
-  // First every copy, flushed to disk together; only then is any file
-  // overwritten.
-  struct Copied {
-    const Plan* plan;
-    std::string copy;  // its path
-    bool renamed;      // not named by the file's own name
-  };
-  std::vector<Copied> copied;
-  std::string content;
-  for (const Plan& plan : plans) {
-    if (!read_raw(plan.path, content, err)) {
-      res.errors.push_back(plan.path +
-                           ": cannot read it for the backup copy (" + err +
-                           "); not changed");
-      continue;
-    }
-    const std::string name =
-        std::filesystem::path(plan.path).filename().native();
-    const std::string copy_name = claim_name(name, taken);
-    const std::string copy = (dir / copy_name).native();
-    if (!write_new_file(copy, content, err)) {
-      unlink(copy.c_str());
-      res.errors.push_back(plan.path + ": cannot make the backup copy " + copy +
-                           " (" + err + "); not changed");
-      continue;
-    }
-    copied.push_back({&plan, copy, copy_name != name});
-  }
-  if (!sync_filesystem(dir, err)) {
-    res.errors.push_back("cannot flush the backup copies in " + res.backup_dir +
-                         " to disk (" + err + "); nothing was changed");
-    copied.clear();
-  }
-
-  for (const Copied& c : copied) {
-    const Plan& plan = *c.plan;
-    bool truncated = false;
-    const char* note = "";  // how the manifest line ends
-    if (!overwrite_file(plan.path, plan.new_content, false, err, &truncated)) {
-      std::string msg = plan.path + ": cannot write it (" + err + ")";
-      note = " (not changed: write failed)";
-      std::string restore_err;
-      bool restore_truncated = false;
-      if (!truncated) {
-        msg += "; not changed";
-      } else if (read_raw(c.copy, content, restore_err) &&
-                 overwrite_file(plan.path, content, false, restore_err,
-                                &restore_truncated)) {
-        msg += "; restored from " + c.copy;
-      } else {
-        msg += "; restoring it failed too (" + restore_err +
-               "), its old content is in " + c.copy;
-        note = " (write failed, not restored: the copy holds the old content)";
-      }
-      res.errors.push_back(msg);
-    }
-    manifest.append(plan.path);
-    manifest.append(" ");
-    manifest.append_number(plan.count);
-    if (c.renamed) {
-      manifest.append(" -> ");
-      manifest.append(std::filesystem::path(c.copy).filename().native());
-    }
-    manifest.append(note);
-    manifest.append("\n");
-  }
-  if (!manifest.ok()) {
-    res.errors.push_back("cannot write " + manifest_path + ": " +
-                         manifest.error());
-  }
-  const bool synced = fsync(manifest_fd) == 0;
-  const int sync_errno = errno;
-  const bool closed = close(manifest_fd) == 0;
-  if (manifest.ok() && (!synced || !closed)) {
-    res.errors.push_back("cannot write " + manifest_path + ": " +
-                         std::strerror(synced ? errno : sync_errno));
-  }
+  write_phase(copy_phase(plans, root, res), before_rewrite, res);
   return res;
 }
 

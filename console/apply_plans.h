@@ -1,11 +1,12 @@
 // Writes flat replace plans to disk, each file only after a backup copy of
-// it is safely on disk.
+// it and its manifest line are safely on disk.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "engine/records.h"
+#include "engine/rewrite_hook.h"
 
 namespace torvane {
 
@@ -14,18 +15,34 @@ struct ApplyPlansResult {
   std::vector<std::string> errors;  // one message per failure, in order
 };
 
-// Creates a fresh backup directory (make_backup_dir) holding "manifest.txt",
-// copies every planned file into it and flushes the copies to disk; only
-// then, plan by plan, writes each plan's new content over its file and adds
-// the manifest line "PATH COUNT". Copies are named by the file's name; when
-// that name is already used in this directory (two files of the same name,
-// or a file named "manifest.txt") the copy gets the first free name NAME.1,
-// NAME.2, ... (with NAME cut short where the name would grow past 255 bytes)
-// and the line ends with " -> COPY". A file whose copy cannot be
-// made is left alone and gets no line. A file whose write fails is put back
-// from its copy, and its line ends with " (not changed: write failed)".
-// Every failure adds a message naming the path and the reason; the other
-// files are still done. Without a backup nothing is written.
-ApplyPlansResult apply_plans(const std::vector<Plan>& plans);
+// Applies `plans`, which were made for the files under `root`, in two
+// phases.
+//
+// The copy phase creates a fresh backup directory (make_backup_dir) and
+// copies every planned file into it, read afresh without following a link
+// and only when it is still the file that was planned (same device, inode,
+// size and last-write time). Copies are named by the file's name; when that
+// name is already used in this directory (two files of the same name, or a
+// file named "manifest.txt") the copy gets the first free name NAME.1,
+// NAME.2, ... (with NAME cut short where the name would grow past 255
+// bytes). Then "manifest.txt" gets one line per copy, "PATH COUNT", ended by
+// " -> COPY" when the copy is not named by the file's name, each line in
+// one write, and the copies and the manifest are flushed to disk. Without a
+// complete backup nothing is written.
+//
+// The write phase overwrites each copied file in place with its plan's new
+// content through rewrite_in_place: a file swapped or changed since its
+// copy is left alone, and a failed write is put back from the copy. After
+// a file that could not be put back, nothing more is written.
+//
+// Not copied, and so never written: a file whose name holds a line feed
+// (the manifest could not record it), a file whose real path lies outside
+// `root`, a file already planned under another name ("same file as PATH"),
+// a file changed since it was planned, a file that cannot be read or
+// copied. Every file not written adds a message naming it and the reason.
+// `before_rewrite`, when set, is called before each rewrite.
+ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
+                             const std::string& root,
+                             const RewriteHook& before_rewrite = {});
 
 }  // namespace torvane

@@ -143,7 +143,7 @@ int search(const CommandLine& cl) {
   return 0;
 }
 
-int replace(const CommandLine& cl) {
+int replace(const CommandLine& cl, const RewriteHook& before_rewrite) {
   std::string err;
   std::vector<std::string> warnings;
   const std::vector<Plan> plans =
@@ -167,7 +167,7 @@ int replace(const CommandLine& cl) {
       total, cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
   if (!cl.apply) return 0;
 
-  const ApplyPlansResult res = apply_plans(plans);
+  const ApplyPlansResult res = apply_plans(plans, cl.root, before_rewrite);
   for (const std::string& e : res.errors)
     std::fprintf(stderr, "error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;
@@ -180,7 +180,8 @@ int replace(const CommandLine& cl) {
 
 }  // namespace
 
-int run_cli(const std::vector<std::string>& args) {
+int run_cli(const std::vector<std::string>& args,
+            const RewriteHook& before_rewrite) {
   if (args.size() < 3) {
     std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n",
                stderr);
@@ -188,7 +189,7 @@ int run_cli(const std::vector<std::string>& args) {
   }
   const CommandLine cl = parse(args);
   if (args[0] == "search") return search(cl);
-  if (args[0] == "replace") return replace(cl);
+  if (args[0] == "replace") return replace(cl, before_rewrite);
   std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
   return 2;
 }

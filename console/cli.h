@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/rewrite_hook.h"
+
 namespace torvane {
 
 // Runs "search" or "replace": `args` starts at the command word, followed by
@@ -14,6 +16,8 @@ namespace torvane {
 // summaries, warnings and errors to standard error. Returns the exit status:
 // 0 on success, 2 for too few arguments or a bad pattern, 1 when standard
 // output cannot be written or --apply could not back up or write a file.
-int run_cli(const std::vector<std::string>& args);
+// `before_rewrite` is handed to the apply (see apply_plans).
+int run_cli(const std::vector<std::string>& args,
+            const RewriteHook& before_rewrite = {});
 
 }  // namespace torvane

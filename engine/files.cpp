@@ -151,10 +151,12 @@ namespace {
 // The reading behind read_file and FileBuffer. `reserve(want, keep)` must
 // return storage for at least `want` bytes whose first `keep` bytes are the
 // ones it returned before. Returns the file's bytes in that storage, or
-// std::nullopt for a refused file.
+// std::nullopt for a refused file. `stamp`, when not null, receives the
+// opened file's stamp.
 template <typename Reserve>
 std::optional<std::string_view> read_whole(const char* file,
-                                           Reserve&& reserve) {
+                                           Reserve&& reserve,
+                                           FileStamp* stamp = nullptr) {
   const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat st;
@@ -163,6 +165,7 @@ std::optional<std::string_view> read_whole(const char* file,
     close(fd);
     return std::nullopt;
   }
+  if (stamp != nullptr) *stamp = stamp_of(st);
   // Ask for one byte past the size the file had, so that a file that grew
   // since fstat shows it: the reading then goes on until the end of the
   // file, and a file that grew past the cap is refused.
@@ -213,15 +216,16 @@ bool read_file(const std::filesystem::path& file, std::string& out) {
   return true;
 }
 
-std::optional<std::string_view> FileBuffer::read(const std::string& file) {
-  return read_whole(file.c_str(), [this](size_t want, size_t keep) {
-    return reserve(want, keep);
-  });
+std::optional<std::string_view> FileBuffer::read(const std::string& file,
+                                                 FileStamp* stamp) {
+  return read_whole(
+      file.c_str(),
+      [this](size_t want, size_t keep) { return reserve(want, keep); }, stamp);
 }
 
 std::optional<std::string_view> FileBuffer::read(
-    const std::filesystem::path& file) {
-  return read(file.native());
+    const std::filesystem::path& file, FileStamp* stamp) {
+  return read(file.native(), stamp);
 }
 
 char* FileBuffer::reserve(size_t want, size_t keep) {

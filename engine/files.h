@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/file_stamp.h"
 #include "engine/opts.h"
 
 namespace torvane {
@@ -68,9 +69,12 @@ class FileBuffer {
 
   // Reads `file` whole, refusing exactly what read_file refuses. Returns
   // its bytes as a view into this buffer, valid until the next read() or
-  // the buffer's end; std::nullopt for a refused file.
-  std::optional<std::string_view> read(const std::string& file);
-  std::optional<std::string_view> read(const std::filesystem::path& file);
+  // the buffer's end; std::nullopt for a refused file. `stamp`, when given,
+  // receives the stamp of the file that was read, as it was opened.
+  std::optional<std::string_view> read(const std::string& file,
+                                       FileStamp* stamp = nullptr);
+  std::optional<std::string_view> read(const std::filesystem::path& file,
+                                       FileStamp* stamp = nullptr);
 
  private:
   // Storage for at least `want` bytes whose first `keep` bytes are those

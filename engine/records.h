@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_stamp.h"
+
 namespace torvane {
 
 // One file that a flat replace would change.
 struct Plan {
   std::string path;         // UTF-8, as produced by the walk
   int32_t count = 0;        // matches replaced, empty ones included
-  std::string diff;         // "--- path:N\n- old\n+ new\n" per changed line
+  std::string diff;  // "--- path:N\n- old\n+ new\n" per changed line, the
+                     // path with its control characters escaped
   std::string new_content;  // every line ended by a line feed
+  FileStamp stamp;          // the file as it was read for the plan
 };
 
 // One matching line of a grouped scan.

@@ -8,6 +8,7 @@
 #include "engine/compile.h"
 #include "engine/files.h"
 #include "engine/ordered_files.h"
+#include "engine/printable.h"
 #include "engine/searcher.h"
 #include "engine/threads.h"
 
@@ -103,10 +104,11 @@ FilePlan plan_file(const std::string& path, const Regex& re,
                    const std::string& repl, bool replace_regex,
                    FileBuffer& buffer) {
   FilePlan out;
-  const std::optional<std::string_view> read = buffer.read(path);
+  Plan plan;
+  const std::optional<std::string_view> read = buffer.read(path, &plan.stamp);
   if (!read) return out;
   const std::string_view content = *read;
-  Plan plan;
+  std::string shown;  // the path as the diff shows it, made when needed
   // `done` is the offset up to which the content has been carried over to
   // the new content.
   size_t done = 0;
@@ -125,7 +127,8 @@ FilePlan plan_file(const std::string& path, const Regex& re,
       plan.count += r.count;
       plan.new_content += r.text;
       if (r.count > 0 && r.text != old_line) {
-        plan.diff += "--- " + path + ":" + std::to_string(n) + "\n- ";
+        if (shown.empty()) shown = printable_name(path);
+        plan.diff += "--- " + shown + ":" + std::to_string(n) + "\n- ";
         plan.diff += old_line;
         plan.diff += "\n+ " + r.text + "\n";
       }

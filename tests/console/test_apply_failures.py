@@ -50,9 +50,10 @@ class ApplyFailureTest(ConsoleCase):
         self.assertEqual(self.read("t/a.txt"), b"foo\n")
         self.assertEqual(self.read("t/b.txt"), b"bar\n")  # the run went on
         backup = self.backup_of(r)
+        # Every line is on disk before the first write, so it cannot tell
+        # how the write went; standard error does.
         with open(os.path.join(backup, "manifest.txt"), "rb") as f:
-            self.assertEqual(f.read(), f"{locked} 1 (not changed: write failed)\n"
-                                       f"{other} 1\n".encode())
+            self.assertEqual(f.read(), f"{locked} 1\n{other} 1\n".encode())
 
     def test_read_only_mount_is_reported_and_unchanged(self):
         self.write("src/a.txt", b"foo\n")

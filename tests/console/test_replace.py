@@ -190,7 +190,7 @@ class ApplyTest(ConsoleCase):
     def test_odd_file_names(self):
         os.makedirs(self.path("t"))
         root = self.path("t").encode()
-        names = [b"caf\xe9.txt", b"with space.txt", b"line\nfeed.txt"]
+        names = [b"caf\xe9.txt", b"with space.txt", b"tab\tname.txt"]
         for n in names:
             with open(root + b"/" + n, "wb") as f:
                 f.write(b"old\n")
