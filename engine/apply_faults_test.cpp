@@ -115,10 +115,8 @@ TEST(ApplyFaults, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
+    testing::TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
-    testing::ScopedChdir cd(dir.path());
-    fs::create_directory("src");
     write_files(c.files);
     if (c.plant) c.plant();
     ScanResult scan = scan_groups("src", "foo", "bar", Opts(), true);
@@ -150,9 +148,8 @@ TEST(ApplyFaults, Table) {
 // yet refilled): every file is in the manifest with its copy, so undo puts
 // the whole tree back.
 TEST(ApplyFaults, KilledDuringARewriteLeavesEveryFileRecoverable) {
-  testing::TempDir dir;
+  testing::TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
-  testing::ScopedChdir cd(dir.path());
   const Files before = {{"src/a.txt", "foo a\n"},
                         {"src/b.txt", "foo b\n"},
                         {"src/c.txt", "foo c\n"}};
@@ -192,11 +189,10 @@ TEST(ApplyFaults, KilledDuringARewriteLeavesEveryFileRecoverable) {
 // The write fails on a full disk and the put-back fails as well (its copy
 // is gone): nothing after it is touched, and everything is reported.
 TEST(ApplyFaults, StopsAfterAFileThatCouldNotBePutBack) {
-  testing::TempDir dir;
+  testing::TempWorkDir dir;
   ASSERT_TRUE(dir.ok());
-  testing::ScopedChdir cd(dir.path());
   fs::create_directories("src/full");
-  testing::TmpfsMount mount(dir / "src/full", "64k");
+  testing::TmpfsMount mount(dir.path() / "src/full", "64k");
   if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
   std::string old;
   for (int i = 0; i < 1500; ++i) old += "x\n";

@@ -183,10 +183,8 @@ TEST(ApplyCycle, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempDir dir;
+    testing::TempWorkDir dir;
     ASSERT_TRUE(dir.ok());
-    testing::ScopedChdir cd(dir.path());
-    fs::create_directory("src");
     for (const auto& [name, content] : c.files) write_bytes("src/" + name, content);
 
     ScanResult scan = scan_groups("src", c.find, c.repl, Opts(), true);

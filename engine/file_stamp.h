@@ -13,8 +13,7 @@
 namespace torvane {
 
 struct FileStamp {
-  uint64_t dev = 0;
-  uint64_t ino = 0;
+  uint64_t dev = 0, ino = 0;  // which file
   uint64_t size = 0;
   int64_t mtime = 0;  // ns since the Unix epoch
 

@@ -52,6 +52,19 @@ class ScopedChdir {
   std::filesystem::path old_;
 };
 
+// A fresh private directory (see TempDir) holding an empty directory "src",
+// which is the working directory until the object goes away.
+class TempWorkDir {
+ public:
+  TempWorkDir() : cd_(dir_.path()) { std::filesystem::create_directory("src"); }
+  bool ok() const { return dir_.ok(); }
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedChdir cd_;
+};
+
 // Sets the environment variable `name` to `value` until the object goes
 // away, then puts back its old value, or unsets it when it had none.
 class ScopedEnv {
