@@ -102,13 +102,19 @@ class ParallelSearch(ConsoleCase):
         stop = threading.Event()
 
         def churn():
+            # grow.txt grows by a line at a time and starts again at 100
+            # lines, so the whole tree stays far below the 5,000-hit cap
+            # however long the searches take.
+            size = 0
             while not stop.is_set():
                 try:
                     os.unlink(vanish)
                 except FileNotFoundError:
                     pass
-                with open(grow, "ab") as f:
-                    f.write(b"alpha more\nbeta\n")
+                size = size % 100 + 1
+                with open(grow, "ab" if size > 1 else "wb") as f:
+                    f.write(b"alpha more\nbeta\n" if size > 1
+                            else b"alpha grows\n")
                 with open(vanish, "wb") as f:
                     f.write(b"alpha gone\n" * 50)
 
