@@ -80,8 +80,8 @@ Layout compute_layout(int w, int h, int tab) {
   const i64 B = tall ? 122 : 110;
   const i64 C = B - 10;
   const i64 D = py + C;
-  const bool has_repl = tab == 2 || tab == 3 || tab == 5;
-  const bool with_list = tab == 3 || tab == 5;
+  const bool has_repl = has_replace_pane(tab);
+  const bool with_list = has_list(tab);
   l.split_side = has_repl && W >= 800;
 
   // The panes' places stay in 64 bits: the widgets inside them are worked

@@ -42,6 +42,11 @@ struct Layout {
   Rect status;
 };
 
+// Tabs 2, 3 and 5 have a Replace pane; tabs 3 and 5 the list of files and
+// matches.
+inline bool has_replace_pane(int tab) { return tab == 2 || tab == 3 || tab == 5; }
+inline bool has_list(int tab) { return tab == 3 || tab == 5; }
+
 // Lays out the window of width `w` and height `h` showing tab `tab`, from
 // fixed pixel constants and a few proportions, in integer arithmetic with
 // every division truncating toward zero. Pure; any ints are accepted (a

@@ -111,6 +111,18 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   dirty = true;
 }
 
+Opts TorvaneWindow::scan_opts() const {
+  Opts o;
+  o.find_regex = find_rx_check.active;
+  o.replace_regex = repl_rx_check.active;
+  o.case_sensitive = match_case_check.active;
+  o.whole_word = whole_word_check.active;
+  o.recursive = recursive_check.active;
+  o.hidden = hidden_check.active;
+  o.lang = lang_combo.active >= 0 ? lang_combo.text : "";
+  return o;
+}
+
 void TorvaneWindow::start_scan() {
   if (worker.joinable()) {
     scan_cancel = true;
@@ -131,15 +143,9 @@ void TorvaneWindow::start_scan() {
   job.path = path_entry.text;
   job.find = find_entry.text;
   job.repl = repl_entry.text;
-  job.opts.find_regex = find_rx_check.active;
-  job.opts.replace_regex = repl_rx_check.active;
-  job.opts.case_sensitive = match_case_check.active;
-  job.opts.whole_word = whole_word_check.active;
-  job.opts.recursive = recursive_check.active;
-  job.opts.hidden = hidden_check.active;
-  job.opts.lang = lang_combo.active >= 0 ? lang_combo.text : "";
+  job.opts = scan_opts();
   job.dravex = gpu_check.active;
-  job.replace_mode = tab == 2 || tab == 3 || tab == 5;
+  job.replace_mode = has_replace_pane(tab);
   job.tab = tab;
   debounce.last_sig = query_signature();
   status_label.text = "scanning...";

@@ -1,23 +1,174 @@
 // The list rows and the preview views of the current groups.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
 #include "app/window.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
+namespace {
+
+constexpr std::size_t kListingCap = 200000;
+constexpr const char* kTruncated = "\n... [preview truncated]\n";
+
+// The sum of `count` over the items, or over the selected ones only.
+long long count_of(const FileGroup& g, bool selected_only) {
+  long long n = 0;
+  for (const MatchItem& it : g.items)
+    if (!selected_only || it.selected) n += it.count;
+  return n;
+}
+
+void cap_listing(std::string& listing) {
+  if (listing.size() <= kListingCap) return;
+  listing.resize(kListingCap);
+  listing += kTruncated;
+}
+
+}  // namespace
 
 void TorvaneWindow::rebuild_rows() {
-  for (RowWidgets& r : row_widgets) {
-    r.expand_button.visible = false;
-    r.select_check.visible = false;
-    r.row_label.visible = false;
+  rows.clear();
+  for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+    rows.push_back({0, i, -1});
+    if (!groups[i].expanded) continue;
+    for (int j = 0; j < static_cast<int>(groups[i].items.size()); ++j)
+      rows.push_back({1, i, j});
+  }
+  const Rect& list = layout.list;
+  int vis = 0;
+  if (has_list(tab))
+    vis = list.h >= 2 * kRowHeight ? std::min(kListRows, list.h / kRowHeight)
+                                   : 1;
+  const int count = static_cast<int>(rows.size());
+  scroll = std::max(0, std::min(scroll, std::max(0, count - vis)));
+
+  const int lx = list.x;
+  const int lw = list.w;
+  for (int i = 0; i < kListRows; ++i) {
+    RowWidgets& r = row_widgets[i];
+    const bool shown = has_list(tab) && i < vis && scroll + i < count;
+    r.expand_button.visible = r.select_check.visible = r.row_label.visible =
+        shown;
+    if (!shown) continue;
+    const RowMap& m = rows[scroll + i];
+    const FileGroup& g = groups[m.group_index];
+    const int y = list.y + kRowHeight * i + 4;
+    if (m.kind == 0) {
+      set_rect(r.expand_button, lx + 6, y, lx + 32, y + 22);
+      set_text(r.expand_button, g.expanded ? "v" : ">");
+      set_rect(r.select_check, lx + 34, y, lx + 60, y + 22);
+      r.select_check.set_active(g.selected);
+      set_rect(r.row_label, lx + 62, y, lx + lw - 6, y + 22);
+      const std::string name =
+          std::filesystem::path(g.path).filename().string();
+      set_text(r.row_label,
+               trunc_px(name + "  (" + std::to_string(g.items.size()) +
+                            " lines, " + std::to_string(count_of(g, true)) +
+                            " selected)  " + g.path,
+                        lw - 68));
+    } else {
+      const MatchItem& it = g.items[m.item_index];
+      r.expand_button.visible = false;
+      set_rect(r.select_check, lx + 36, y, lx + 62, y + 22);
+      r.select_check.set_active(it.selected && g.selected);
+      set_rect(r.row_label, lx + 64, y, lx + lw - 6, y + 22);
+      set_text(r.row_label,
+               trunc_px(std::to_string(it.line) + ": " + it.text +
+                            "   ->   " + it.new_text,
+                        lw - 70));
+    }
   }
   render_views();
 }
 
-void TorvaneWindow::render_views() {}
+void TorvaneWindow::render_views() {
+  long long all = 0, selected = 0;
+  int files_selected = 0;
+  for (const FileGroup& g : groups) {
+    all += count_of(g, false);
+    if (g.selected) {
+      selected += count_of(g, true);
+      ++files_selected;
+    }
+  }
+  const std::string n_groups = std::to_string(groups.size());
+  std::string header, listing;
+  if (tab == 1 || tab == 4) {
+    header = std::string(tab == 4 ? "Archive live results: " : "Live results: ") +
+             std::to_string(all) + " hit(s) in " + n_groups + " file(s)";
+    for (const FileGroup& g : groups) {
+      listing += g.path + "  (" + std::to_string(g.items.size()) +
+                 " matching line(s))\n";
+      for (const MatchItem& it : g.items) {
+        listing += "  " + std::to_string(it.line) + ":  " +
+                   (redact ? std::string("[redacted secret line]") : it.text) +
+                   "\n";
+      }
+      listing += "\n";
+    }
+    cap_listing(listing);
+    if (listing.empty()) listing = "No hits. Keep typing - results are live.\n";
+  } else {
+    const bool selective = has_list(tab);
+    header = std::string(selective ? "Preview selected: "
+                                   : "Live diff preview: ") +
+             std::to_string(selective ? selected : all) + " replacement(s), " +
+             std::to_string(selective ? files_selected
+                                      : static_cast<int>(groups.size())) +
+             "/" + n_groups + " file(s) selected";
+    for (const FileGroup& g : groups) {
+      if (selective && !g.selected) continue;
+      std::string block;
+      for (const MatchItem& it : g.items) {
+        if (selective && !it.selected) continue;
+        block += "--- " + g.path + ":" + std::to_string(it.line) + "\n- " +
+                 it.text + "\n+ " + it.new_text + "\n";
+      }
+      if (!block.empty()) listing += block + "\n";
+    }
+    if (listing.empty())
+      listing =
+          "No replacements previewed. Type Find/Replace (live), then ACCEPT.\n";
+    cap_listing(listing);
+  }
+  set_text(preview_label, trunc_px(header, layout.preview_label.w));
+  preview_view.set_text(listing);
+  set_text(list_label,
+           trunc_px("Files / matches: " + std::to_string(files_selected) + "/" +
+                        n_groups + " files, " + std::to_string(selected) + "/" +
+                        std::to_string(all) + " matches selected",
+                    layout.list_label.w));
+}
 
-void TorvaneWindow::scroll_list(int) {}
+void TorvaneWindow::scroll_list(int direction) {
+  scroll = direction < 0 ? std::max(0, scroll - 5) : scroll + 5;
+  rebuild_rows();
+}
 
-void TorvaneWindow::expand_row(int) {}
+void TorvaneWindow::expand_row(int row) {
+  const int idx = scroll + row;
+  if (idx >= static_cast<int>(rows.size())) return;
+  const RowMap& m = rows[idx];
+  if (m.kind != 0) return;
+  groups[m.group_index].expanded = !groups[m.group_index].expanded;
+  rebuild_rows();
+}
 
-void TorvaneWindow::select_row(int) {}
+void TorvaneWindow::select_row(int row) {
+  const int idx = scroll + row;
+  if (idx >= static_cast<int>(rows.size())) return;
+  const bool v = row_widgets[row].select_check.active;
+  const RowMap m = rows[idx];
+  FileGroup& g = groups[m.group_index];
+  if (m.kind == 1) {
+    g.items[m.item_index].selected = v;
+    if (v) g.selected = true;
+  } else {
+    g.selected = v;
+  }
+  rebuild_rows();
+}
 
 }  // namespace torvane

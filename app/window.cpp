@@ -2,6 +2,8 @@
 // states and callbacks, the start values and the demonstration set-ups.
 #include "app/window.h"
 
+#include "app/presets.h"
+
 #include <algorithm>
 
 #include "engine/langs.h"
@@ -190,8 +192,9 @@ TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
   preview_now_button.clicked = [this] { start_scan(); };
   accept_selected_button.clicked = [this] { accept(true); };
   accept_button.clicked = [this] { accept(false); };
-  for (int i = 0; i < 3; ++i)
-    tool_buttons[i].clicked = [this, i] { preset_scan(i); };
+  tool_buttons[0].clicked = [this] { preset_scan(kTodoPattern, false); };
+  tool_buttons[1].clicked = [this] { preset_scan(kSecretsPattern, true); };
+  tool_buttons[2].clicked = [this] { preset_scan(kSymbolsPattern, false); };
   tool_buttons[3].clicked = [this] { fuzzy_scan(); };
   tool_buttons[4].clicked = [this] { show_statistics(); };
   tool_buttons[5].clicked = [this] { clear_results(); };
@@ -204,7 +207,7 @@ TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
   }
 
   layout = compute_layout(win_w, win_h, tab);
-  demo_deselect = start.demo && (tab == 3 || tab == 5);
+  demo_deselect = start.demo && has_list(tab);
   refresh_constructs();
   start_values(start);
   relayout();

@@ -22,6 +22,7 @@
 #include "app/schedule.h"
 #include "app/start_options.h"
 #include "draw/xlib.h"
+#include "engine/opts.h"
 #include "engine/records.h"
 #include "toolkit/button.h"
 #include "toolkit/check_button.h"
@@ -57,6 +58,15 @@ struct RowWidgets {
 };
 
 constexpr int kListRows = 48;
+// Height of one list row in pixels.
+constexpr int kRowHeight = 24;
+
+// One row of the file and match list, in display order.
+struct RowMap {
+  int kind = 0;         // 0: a file row, 1: a match row
+  int group_index = 0;  // into groups
+  int item_index = -1;  // into that group's items; -1 on a file row
+};
 
 class TorvaneWindow {
  public:
@@ -109,19 +119,31 @@ class TorvaneWindow {
 
   // --- Filled in by the views, controls and accept (later work) ---------
 
-  // Lays out the 48 list rows for `groups` and `scroll`, then render_views.
+  // Rebuilds `rows` from `groups`, clamps `scroll` and lays out the list
+  // rows that fit (tabs 3 and 5 only, at most the 48 row widgets), then
+  // render_views.
   void rebuild_rows();
-  // Writes the preview header, the listing and the list summary.
+  // Writes the preview header, the listing (matching lines in tabs 1 and
+  // 4, a diff in the others; at most 200000 bytes) and the list summary.
   void render_views();
   // Refills construct_combo for the active language.
   void refresh_constructs();
+  // Find = the active construct of the language's presets, ".*" on and a
+  // scan at once; nothing when the name is not among the presets.
   void use_construct();
-  void preset_scan(int which);  // 0 TODO, 1 secrets, 2 symbols
+  // Tab 1, Find = `pattern` as a regex, redact_next = `redact`, a scan.
+  void preset_scan(const std::string& pattern, bool redact);
+  // Find = every byte of it escaped with ".*" between, a scan, then Match
+  // case off (a second, case-blind scan follows as an edit).
   void fuzzy_scan();
+  // Counts the files and lines under the path per language into the
+  // preview; the results are emptied.
   void show_statistics();
   void accept(bool selected_only);
   void undo();
-  void scroll_list(int delta);
+  // The list's up (-1) and down (+1) buttons: 5 rows a step.
+  void scroll_list(int direction);
+  // Row r's expand button (file rows) and check box (both kinds).
   void expand_row(int row);
   void select_row(int row);
 
@@ -190,6 +212,7 @@ class TorvaneWindow {
   int64_t result_gen = 0;
   std::mutex result_mutex;
   std::vector<FileGroup> groups;
+  std::vector<RowMap> rows;
   int scroll = 0;
   bool redact = false;
   bool redact_next = false;
@@ -212,8 +235,9 @@ class TorvaneWindow {
   template <typename W>
   void focus_on(const W& taker);
 
-  void set_status(const std::string& text);
   void start_values(const StartOptions& start);
+  // The search options the check buttons and the language box give.
+  Opts scan_opts() const;
 };
 
 }  // namespace torvane

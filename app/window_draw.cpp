@@ -26,8 +26,8 @@ void TorvaneWindow::redraw() {
     XDrawRectangle(display, window, gc, r.x, r.y, xf::xsize(r.w - 1),
                    xf::xsize(r.h - 1));
   };
-  const bool repl_tab = tab == 2 || tab == 3 || tab == 5;
-  const bool list_tab = tab == 3 || tab == 5;
+  const bool repl_tab = has_replace_pane(tab);
+  const bool list_tab = has_list(tab);
   box(layout.find_pane, kFindPane);
   if (repl_tab) box(layout.repl_pane, kReplPane);
   if (list_tab) box(layout.list, kListArea);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -11,28 +12,14 @@ namespace {
 // A label, button or check button: a side below 1 pixel counts as 1.
 template <typename W>
 void place_min1(W& w, const Rect& r) {
-  w.x1 = r.x;
-  w.y1 = r.y;
-  w.x2 = r.x + std::max(r.w, 1);
-  w.y2 = r.y + std::max(r.h, 1);
+  set_rect(w, r.x, r.y, r.x + std::max(r.w, 1), r.y + std::max(r.h, 1));
 }
 
 // An entry, combo box or text view: the rectangle as computed.
 template <typename W>
 void place_exact(W& w, const Rect& r) {
-  w.x1 = r.x;
-  w.y1 = r.y;
-  w.x2 = r.x + r.w;
-  w.y2 = r.y + r.h;
+  set_rect(w, r.x, r.y, r.x + r.w, r.y + r.h);
 }
-
-template <typename W>
-void set_text(W& w, const std::string& text) {
-  if (w.text != text) w.text = text;
-}
-
-bool has_repl(int tab) { return tab == 2 || tab == 3 || tab == 5; }
-bool list_tab(int tab) { return tab == 3 || tab == 5; }
 
 constexpr const char* kLongTitles[] = {"1 Find", "2 Find/Replace",
                                        "3 Files F/R", "4 Archive Find",
@@ -81,16 +68,16 @@ void TorvaneWindow::relayout() {
   place_min1(match_case_check, l.match_case);
   place_min1(whole_word_check, l.whole_word);
   place_min1(find_now_button, l.find_now);
-  if (has_repl(tab)) {
+  if (has_replace_pane(tab)) {
     place_min1(repl_pane_label, l.repl_label);
     place_min1(repl_rx_check, l.repl_rx);
     place_exact(repl_entry, l.repl);
     place_min1(preview_now_button, l.preview_now);
     place_min1(accept_button, l.accept);
-    if (list_tab(tab)) place_min1(accept_selected_button, l.accept_sel);
+    if (has_list(tab)) place_min1(accept_selected_button, l.accept_sel);
   }
   for (int k = 0; k < 7; ++k) place_min1(tool_buttons[k], l.tools[k]);
-  if (list_tab(tab)) {
+  if (has_list(tab)) {
     place_min1(list_label, l.list_label);
     place_min1(up_button, l.up);
     place_min1(down_button, l.down);
@@ -103,10 +90,10 @@ void TorvaneWindow::relayout() {
   for (bool* v : {&repl_pane_label.visible, &repl_rx_check.visible,
                   &repl_entry.visible, &preview_now_button.visible,
                   &accept_button.visible})
-    *v = has_repl(tab);
+    *v = has_replace_pane(tab);
   for (bool* v : {&accept_selected_button.visible, &list_label.visible,
                   &up_button.visible, &down_button.visible})
-    *v = list_tab(tab);
+    *v = has_list(tab);
 
   set_text(use_construct_button,
            wide ? "Use construct -> Find" : "Use construct");
@@ -125,7 +112,7 @@ void TorvaneWindow::relayout() {
            tab == 2   ? "Replace pane - live diff, ACCEPT executes"
            : tab == 5 ? "Archive Replace pane - rebuild + backup + verify"
                       : "Replace pane - preview selected");
-  set_text(accept_button, list_tab(tab) ? "Accept All" : "ACCEPT");
+  set_text(accept_button, has_list(tab) ? "Accept All" : "ACCEPT");
 
   // Each entry re-clamps its cursor and scroll to its new width.
   for (GtkEntry* e : {&path_entry, &find_entry, &repl_entry}) {

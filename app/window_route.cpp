@@ -13,8 +13,6 @@ bool inside(const Rect& r, int x, int y) {
   return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h;
 }
 
-bool list_tab(int tab) { return tab == 3 || tab == 5; }
-
 }  // namespace
 
 void TorvaneWindow::route(const XEvent& e) {
@@ -66,7 +64,7 @@ void TorvaneWindow::on_button(const XEvent& e) {
   const int x = e.xbutton.x;
   const int y = e.xbutton.y;
   const int button = static_cast<int>(e.xbutton.button);
-  if (press && list_tab(tab) && (button == 4 || button == 5) &&
+  if (press && has_list(tab) && (button == 4 || button == 5) &&
       inside(layout.list, x, y)) {
     scroll += button == 4 ? -3 : 3;
     rebuild_rows();
@@ -95,7 +93,7 @@ bool TorvaneWindow::route_button(int x, int y, int button, bool press) {
     if (offer(*b)) return true;
   for (GtkButton& b : tool_buttons)
     if (offer(b)) return true;
-  if (list_tab(tab)) {
+  if (has_list(tab)) {
     for (RowWidgets& r : row_widgets)
       if (offer(r.expand_button) || offer(r.select_check)) return true;
   }
@@ -129,7 +127,7 @@ void TorvaneWindow::on_key(const XEvent& e) {
   XKeyEvent key = e.xkey;
   const int n = XLookupString(&key, text, 31, &keysym, nullptr);
   text[n > 0 && n < 32 ? n : 0] = '\0';
-  if (list_tab(tab) && (keysym == kPageUp || keysym == kPageDown)) {
+  if (has_list(tab) && (keysym == kPageUp || keysym == kPageDown)) {
     scroll += keysym == kPageUp ? -10 : 10;
     rebuild_rows();
     dirty = true;

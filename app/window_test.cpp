@@ -350,19 +350,21 @@ TEST(TorvaneWindow, PageKeysScrollTheListInTabs3And5Only) {
     KeySym key;
     int scroll;
   };
-  const Case cases[] = {{3, XK_Page_Down, 10}, {5, XK_Page_Up, -10},
-                        {2, XK_Page_Down, 0}, {1, XK_Page_Up, 0}};
+  const Case cases[] = {{3, XK_Page_Down, 25}, {5, XK_Page_Up, 5},
+                        {2, XK_Page_Down, 15}, {1, XK_Page_Up, 15}};
   for (const Case& c : cases) {
     StartOptions start;
     start.tab = c.tab;
     TestWindow tw(start);
     TorvaneWindow& w = tw.window();
+    w.groups.assign(200, FileGroup{});
+    w.scroll = 15;
+    w.rebuild_rows();
     w.route(button_event(ButtonPress, w.find_entry.x1 + 5,
                          w.find_entry.y1 + 5, 1));
     ASSERT_TRUE(w.find_entry.has_focus);
     w.find_entry.set_text("abc");
     w.route(key_event(tw.display(), c.key));
-    // The list code clamps scroll; before it, the raw step shows.
     EXPECT_EQ(w.scroll, c.scroll) << c.tab;
     EXPECT_EQ(w.find_entry.text, "abc") << c.tab;
   }
@@ -373,6 +375,8 @@ TEST(TorvaneWindow, WheelScrollsOnlyInsideTheList) {
   start.tab = 3;
   TestWindow tw(start);
   TorvaneWindow& w = tw.window();
+  w.groups.assign(200, FileGroup{});
+  w.rebuild_rows();
   const Rect l = w.layout.list;
   w.route(button_event(ButtonPress, l.x + 5, l.y + 5, 5));
   EXPECT_EQ(w.scroll, 3);

@@ -52,14 +52,6 @@ const char kReadOnly[] =
     "read-only - safe on untrusted archives (size caps + path-traversal "
     "refusal on extract)";
 
-template <typename W>
-void set_rect(W& w, int x1, int y1, int x2, int y2) {
-  w.x1 = x1;
-  w.y1 = y1;
-  w.x2 = x2;
-  w.y2 = y2;
-}
-
 }  // namespace
 
 Window create_main_window(Display* display, const WindowSettings& s,

@@ -32,6 +32,21 @@ void place(W& w, Display* display, int screen, Window window, GC gc,
   w.y2 = y + height;
 }
 
+// Moves the widget to the rectangle (x1, y1)-(x2, y2).
+template <typename W>
+void set_rect(W& w, int x1, int y1, int x2, int y2) {
+  w.x1 = x1;
+  w.y1 = y1;
+  w.x2 = x2;
+  w.y2 = y2;
+}
+
+// Sets the widget's text, doing nothing when it is already that text.
+template <typename W, typename Text>
+void set_text(W& w, const Text& text) {
+  if (w.text != text) w.text = text;
+}
+
 // Whether (x, y) lies on the widget's rectangle, edges included.
 template <typename W>
 bool on_widget(const W& w, int x, int y) {

@@ -1,0 +1,86 @@
+"""Driving the real torvane program on the private X server with xdotool,
+as a user would, for the end-to-end tests of this folder.
+
+TORVANE is the program, SEND_CLOSE the stand-in for the window manager's
+close button, SHOT_DIR where screenshots go, DISPLAY the private server
+(with_xvfb.py)."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "toolkit"))
+import screenshot  # noqa: E402
+
+TORVANE = os.environ["TORVANE"]
+SEND_CLOSE = os.environ["SEND_CLOSE"]
+SHOT_DIR = os.environ["SHOT_DIR"]
+TITLE = "Torvane - find / replace / regex"
+SETTLE = 0.4  # seconds for the window to handle input and redraw
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
+                   timeout=30, stdin=subprocess.DEVNULL)
+
+
+def geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", str(window)],
+                         capture_output=True, text=True, check=True,
+                         timeout=30).stdout
+    size = out.split("Geometry:")[1].split()[0]
+    w, h = size.split("x")
+    return int(w), int(h)
+
+
+def tab_centre(width, height, k):
+    """Centre of tab button k (0..4), as the layout places it."""
+    narrow, tall = width < 900, height >= 700
+    m = 14 if narrow else 20
+    cw = width - 28 if narrow else width - 40
+    y2 = 72 if tall else (68 if height >= 650 else 42)
+    y4 = y2 + 2 * (42 if tall else 36)
+    v = (cw - 32) // 5
+    return m + k * (v + 8) + v // 2, y4 + (36 if tall else 32) // 2
+
+
+class Program:
+    """One run of torvane whose window is found by its title."""
+
+    def __init__(self, args, cwd):
+        self.proc = subprocess.Popen([TORVANE] + args, cwd=cwd,
+                                     stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+        self.window = screenshot.find_window(TITLE)
+        time.sleep(SETTLE)
+
+    def click(self, x, y):
+        xdotool("mousemove", "--window", self.window, x, y)
+        xdotool("click", 1)
+        time.sleep(SETTLE)
+
+    def shot(self, name):
+        time.sleep(SETTLE)
+        return screenshot.grab(os.path.join(SHOT_DIR, name + ".png"),
+                               self.window)
+
+    def stop(self):
+        """Ends a run that a failed test left behind."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.communicate(timeout=30)
+
+    def close(self):
+        subprocess.run([SEND_CLOSE, str(self.window)], check=True, timeout=30)
+        out, err = self.proc.communicate(timeout=30)
+        return self.proc.returncode, out, err
+
+
+def region(png, x, y, w, h):
+    """The raw RGB bytes of a rectangle of a PNG file (ImageMagick)."""
+    return subprocess.run(
+        ["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+         "rgb:-"], capture_output=True, check=True, timeout=30).stdout
