@@ -265,6 +265,8 @@ def check_zip(zf, path):
     spans = []
     with open(path, "rb") as raw:
         for info in infos:
+            if info.header_offset < 0:  # its directory's offsets are wrong
+                raise Failure("corrupt zip member: " + info.filename)
             raw.seek(info.header_offset)
             head = raw.read(30)
             if len(head) != 30 or head[:4] != b"PK\x03\x04":

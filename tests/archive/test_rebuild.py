@@ -218,6 +218,15 @@ def zip64_streamed(t, src):
     return path
 
 
+def zip_bad_offsets(t, src):
+    # Info-ZIP forced to zip64 on a pipe writes offsets that put the entries
+    # in front of the file; unzip calls it broken too.
+    t.write(os.path.join(src, "a.txt"), b"foo\n")
+    path = os.path.join(t.root, "offsets.zip")
+    t.write(path, t.tool(["zip", "-q", "-fz", "-", "a.txt"], cwd=src))
+    return path
+
+
 def zip_deflate64(t, src):
     t.write(os.path.join(src, "m.txt"), b"foo\n" + b"text line\n" * 2000)
     path = os.path.join(t.root, "d64.zip")
@@ -332,6 +341,7 @@ ROWS = [
         [["unzip", "-tq"], ["7z", "t"]], zipinfo_same),
     Row(zip64_streamed, None, ("a.txt", b"quux 64\n"),
         [["unzip", "-tq"], ["7z", "t"]], zipinfo_same),
+    Row(zip_bad_offsets, "corrupt zip member: a.txt", None, [], None),
     Row(zip_deflate64, "unsupported compression method (deflate64): m.txt",
         None, [["7z", "t"]], None),
 ]
