@@ -62,8 +62,16 @@ std::vector<POINT> absolute(const XPoint* points, int n, int mode) {
   return out;
 }
 
-void set_pixel(DrawableImpl& d, const _XGC& g, HDC dc, int x, int y) {
+// Sets one pixel to the foreground, whatever the GC function (some GDIs
+// apply the raster operation to single pixels too).
+void plain_pixel(HDC dc, const _XGC& g, int x, int y) {
+  const int rop = SetROP2(dc, R2_COPYPEN);
   SetPixelV(dc, x, y, colorref(g.foreground));
+  SetROP2(dc, rop);
+}
+
+void set_pixel(DrawableImpl& d, const _XGC& g, HDC dc, int x, int y) {
+  plain_pixel(dc, g, x, y);
   touch(d, x, y, x, y, 0);
 }
 
@@ -71,7 +79,7 @@ void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
           int y2) {
   MoveToEx(dc, x1, y1, nullptr);
   LineTo(dc, x2, y2);
-  SetPixelV(dc, x2, y2, colorref(g.foreground));
+  plain_pixel(dc, g, x2, y2);
   touch(d, x1, y1, x2, y2, g.line_width);
 }
 
@@ -180,7 +188,7 @@ int XDrawLines(Display*, Drawable dr, GC gc, XPoint* points, int n,
     if (n < 2) return;
     const std::vector<POINT> pts = absolute(points, n, mode);
     Polyline(dc, pts.data(), n);
-    SetPixelV(dc, pts.back().x, pts.back().y, colorref(g.foreground));
+    plain_pixel(dc, g, pts.back().x, pts.back().y);
     touch_points(d, pts, g.line_width);
   });
 }

@@ -10,3 +10,20 @@ set_target_properties(PkgConfig::PCRE2 PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)
 
 set(TORVANE_BENCHMARKS OFF CACHE BOOL "" FORCE)
+
+# torvane_wine_test(TEST [SKIPPED...]) runs a registered test under Wine in
+# the build folder's own prefix (scripts/test-windows.sh makes it once),
+# labelled "wine"; SKIPPED are GoogleTest cases left out there because they
+# check what only an X server gives (a second screen or connection, a
+# font name that fails to load, X's own glyphs or wide-line pixels).
+set(TORVANE_WINEPREFIX ${PROJECT_BINARY_DIR}/wineprefix CACHE PATH
+    "The Wine prefix the Windows tests run in")
+function(torvane_wine_test name)
+  set(env WINEPREFIX=${TORVANE_WINEPREFIX} WINEDEBUG=-all)
+  if(ARGC GREATER 1)
+    list(SUBLIST ARGV 1 -1 skipped)
+    list(JOIN skipped ":" filter)
+    list(APPEND env GTEST_FILTER=-${filter})
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" LABELS wine)
+endfunction()
