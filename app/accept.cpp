@@ -1,10 +1,97 @@
 // Accepting the previewed replacements, and undoing the last accept.
+#include <string>
+
 #include "app/window.h"
+#include "archive/runner.h"
+#include "engine/apply.h"
+#include "engine/restore.h"
+#include "engine/undo_backup.h"
 
 namespace torvane {
+namespace {
 
-void TorvaneWindow::accept(bool) {}
+constexpr const char* kStale =
+    "preview is stale - rescanning live, ACCEPT again when preview settles";
 
-void TorvaneWindow::undo() {}
+// The accept's one-line outcome: the ACCEPTED line only when something was
+// written, then every error, then the conflicts.
+std::string accept_message(const ApplyReport& r) {
+  std::string m;
+  if (r.files > 0) {
+    m = "ACCEPTED " + std::to_string(r.replacements) + " replacement(s) in " +
+        std::to_string(r.files) + " file(s); backup " + r.backup_dir +
+        " (Undo available)";
+  }
+  std::string errors = r.error;
+  if (!r.failures.empty()) {
+    const ApplyFailure& first = r.failures.front();
+    if (!errors.empty()) errors += ": ";
+    errors += first.path + ": " + first.reason;
+    if (r.failures.size() > 1)
+      errors += " +" + std::to_string(r.failures.size() - 1) + " more";
+  }
+  if (!errors.empty()) m += (m.empty() ? "" : "  |  ") + errors;
+  if (m.empty()) m = "nothing written";
+  if (!r.conflicts.empty()) {
+    m += "  |  CONFLICT (changed on disk, skipped): " + r.conflicts.front();
+    if (r.conflicts.size() > 1)
+      m += " +" + std::to_string(r.conflicts.size() - 1) + " more";
+  }
+  return m;
+}
+
+}  // namespace
+
+bool TorvaneWindow::preview_is_current() const {
+  return has_replace_pane(tab) && !scanning && debounce.deadline_ms < 0 &&
+         !shown_sig.empty() && query_signature() == shown_sig;
+}
+
+void TorvaneWindow::accept(bool selected_only) {
+  if (!preview_is_current()) {
+    status_label.text = kStale;
+    start_scan();
+    status_label.text = kStale;
+    return;
+  }
+  const ApplyReport report =
+      tab == 5 ? apply_archive_groups(groups, selected_only)
+               : apply_groups(groups, selected_only, path_entry.text);
+  // An accept that wrote nothing keeps the undo of the one before.
+  if (report.files > 0 && !report.backup_dir.empty())
+    last_backup = report.backup_dir;
+  const std::string m = accept_message(report);
+  status_label.text = trunc_px(m, layout.status.w);
+  preview_view.set_text(m + "\n\nRescanning live preview...\n");
+  start_scan();
+  status_label.text = trunc_px(m, layout.status.w);
+}
+
+void TorvaneWindow::undo() {
+  if (last_backup.empty()) {
+    status_label.text = "nothing to undo";
+    return;
+  }
+  // What the files hold now is saved first: edits made since the accept
+  // would be overwritten otherwise.
+  std::string err;
+  const std::string saved = back_up_before_restore(last_backup, err);
+  if (!err.empty()) {
+    status_label.text =
+        trunc_px("Undo not done: cannot save the current files: " + err,
+                 layout.status.w);
+    return;
+  }
+  std::string message;
+  const int32_t n = restore_backup(last_backup, message);
+  std::string text = "Undo: restored " + std::to_string(n) +
+                     " file(s) from " + last_backup;
+  if (!saved.empty()) text += "; files as they were: " + saved;
+  if (!message.empty()) text += "  " + message;
+  status_label.text = trunc_px(text, layout.status.w);
+  last_backup.clear();
+  start_scan();
+  status_label.text = trunc_px(text, layout.status.w);
+}
 
 }  // namespace torvane

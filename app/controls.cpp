@@ -94,6 +94,7 @@ void TorvaneWindow::show_statistics() {
   for (const auto& [name, count] : per_language)
     text += name + ": " + std::to_string(count) + "\n";
   groups.clear();
+  shown_sig.clear();
   rebuild_rows();
   preview_view.set_text(text);
   status_label.text = "statistics done";

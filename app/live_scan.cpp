@@ -100,6 +100,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
         taken->error.empty() ? summary(*taken) : taken->error;
     for (const std::string& w : taken->warnings) print_warning(w);
     groups = std::move(taken->groups);
+    shown_sig = scan_sig;
     scroll = 0;
     if (demo_deselect && !groups.empty() && !groups.back().items.empty()) {
       groups.back().items.back().selected = false;
@@ -148,6 +149,7 @@ void TorvaneWindow::start_scan() {
   job.replace_mode = has_replace_pane(tab);
   job.tab = tab;
   debounce.last_sig = query_signature();
+  scan_sig = debounce.last_sig;
   status_label.text = "scanning...";
   worker = std::thread([this, job = std::move(job)] {
     ScanResult result;
@@ -177,6 +179,7 @@ void TorvaneWindow::clear_results() {
   scan_cancel = true;
   ++scan_gen;
   groups.clear();
+  shown_sig.clear();
   rebuild_rows();
   preview_view.set_text("");
   status_label.text = "cleared";

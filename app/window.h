@@ -139,8 +139,16 @@ class TorvaneWindow {
   // Counts the files and lines under the path per language into the
   // preview; the results are emptied.
   void show_statistics();
+  // Applies the groups on screen (all, or only what is checked), after a
+  // backup, when the preview is current; otherwise rescans. Then rescans.
   void accept(bool selected_only);
+  // Saves the files as they are now, then puts back the last accept's
+  // backup, once.
   void undo();
+  // Whether the groups on screen are what a scan of the fields as they
+  // are now would give: a replace tab, no scan running or due, and the
+  // signature the shown result was scanned with equal to the current one.
+  bool preview_is_current() const;
   // The list's up (-1) and down (+1) buttons: 5 rows a step.
   void scroll_list(int direction);
   // Row r's expand button (file rows) and check box (both kinds).
@@ -212,6 +220,8 @@ class TorvaneWindow {
   int64_t result_gen = 0;
   std::mutex result_mutex;
   std::vector<FileGroup> groups;
+  std::string scan_sig;   // the signature the running (last started) scan uses
+  std::string shown_sig;  // the signature `groups` were scanned with
   std::vector<RowMap> rows;
   int scroll = 0;
   bool redact = false;

@@ -17,7 +17,7 @@ std::string make_backup_dir(std::string& err) {
     err = "cannot format the backup directory's time stamp";
     return "";
   }
-  const std::string base = std::string(".torvane-backup-") + stamp;
+  const std::string base = std::string(kBackupDirPrefix) + stamp;
   // A bound on the probing, so that a directory full of old backups of the
   // same second cannot keep the loop going for ever.
   constexpr int kMaxProbe = 100000;

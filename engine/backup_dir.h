@@ -3,8 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace torvane {
+
+// How every backup directory's name begins. The file walks never enter a
+// directory so named: it holds the only copies of the old text.
+inline constexpr std::string_view kBackupDirPrefix = ".torvane-backup-";
 
 // Creates a new directory in the current working directory named
 // ".torvane-backup-" + local time "%Y%m%d-%H%M%S", or, while that name is

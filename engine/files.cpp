@@ -12,17 +12,21 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/backup_dir.h"
 #include "engine/langs.h"
 
 namespace torvane {
 
 namespace {
 
-// Directory names the recursive walk never enters, compared exactly.
+// Directory names the recursive walk never enters: these, compared
+// exactly, and backup directories.
 bool skipped_dir(std::string_view name) {
   static const std::string_view kSkip[] = {
       ".git", "__pycache__", "node_modules", ".venv", "build", "target"};
-  return std::find(std::begin(kSkip), std::end(kSkip), name) != std::end(kSkip);
+  return std::find(std::begin(kSkip), std::end(kSkip), name) !=
+             std::end(kSkip) ||
+         name.substr(0, kBackupDirPrefix.size()) == kBackupDirPrefix;
 }
 
 bool hidden_name(std::string_view name) {

@@ -24,7 +24,8 @@ constexpr std::uintmax_t kMaxFileSize = 8u * 1024 * 1024;
 // file (links followed) is returned alone, with no hidden-name or language
 // test. Otherwise the directory is walked: depth-first when opts.recursive,
 // never entering ".git", "__pycache__", "node_modules", ".venv", "build" or
-// "target", nor (unless opts.hidden) names beginning with "."; linked
+// "target", a backup directory (kBackupDirPrefix, even with opts.hidden),
+// nor (unless opts.hidden) names beginning with "."; linked
 // directories are not entered, linked files count as files. Without
 // opts.recursive only the direct entries are listed, with the same hidden
 // test. Every file must pass lang_ok(file, opts.lang). Paths are `root` as

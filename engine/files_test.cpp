@@ -76,6 +76,21 @@ TEST_F(WalkTest, HiddenOnStillSkipsVersionControlAndVenv) {
                 "src/.env", "src/main.PY", "src/setup.cfg", "z.txt"}));
 }
 
+TEST(Walk, BackupDirectoriesAreNeverEntered) {
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  for (const char* f : {".torvane-backup-20260101-120000/0-a.txt",
+                        ".torvane-backup-20260101-120000-1/0-a.txt",
+                        ".torvane-backupx/kept.txt", "a.txt"}) {
+    fs::create_directories((tmp / f).parent_path());
+    write_bytes(tmp / f, "x\n");
+  }
+  Opts opts;
+  opts.hidden = true;
+  EXPECT_EQ(walk(tmp.path(), opts),
+            (std::vector<std::string>{".torvane-backupx/kept.txt", "a.txt"}));
+}
+
 TEST_F(WalkTest, NonRecursiveListsDirectFilesOnly) {
   Opts opts;
   opts.recursive = false;

@@ -1,0 +1,342 @@
+// Accept and undo on the window object: real scans of small fixture trees,
+// real applies with backups in a scratch working directory.
+// GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/testutil.h"
+#include "app/window.h"
+#include "engine/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace torvane {
+namespace {
+
+using testing::button_event;
+using testing::key_event;
+using testing::read_bytes;
+using testing::TestWindow;
+using testing::write_bytes;
+
+const std::string kA = "hello a1\nkeep\nhello a2\n";
+const std::string kB = "say hello\n";
+
+// A tree of two files and a working directory for the backups.
+class Fixture {
+ public:
+  Fixture() : cwd_(work()) {}
+  fs::path a() const { return tree() / "a.txt"; }
+  fs::path b() const { return tree() / "b.txt"; }
+  fs::path tree() const { return tmp_ / "tree"; }
+  static fs::path make(const testing::TempDir& t) {
+    fs::create_directories(t / "tree");
+    fs::create_directories(t / "work");
+    write_bytes(t / "tree" / "a.txt", kA);
+    write_bytes(t / "tree" / "b.txt", kB);
+    return t / "work";
+  }
+
+ private:
+  fs::path work() { return make(tmp_); }
+  testing::TempDir tmp_;
+  testing::ScopedChdir cwd_;
+};
+
+StartOptions start_on(const fs::path& root, int tab) {
+  StartOptions s;
+  s.root = root.string();
+  s.tab = tab;
+  s.find = "hello";
+  s.repl = "bye";
+  return s;
+}
+
+void collect(TorvaneWindow& w) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (w.scanning && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(0);
+  }
+  ASSERT_FALSE(w.scanning);
+}
+
+template <typename W>
+void click(TorvaneWindow& w, const W& widget) {
+  const int x = widget.x1 + 3, y = widget.y1 + 3;
+  w.route(button_event(ButtonPress, x, y, 1));
+  w.route(button_event(ButtonRelease, x, y, 1));
+}
+
+constexpr const char* kStale =
+    "preview is stale - rescanning live, ACCEPT again when preview settles";
+
+TEST(Accept, StalePreviewsAreNeverWritten) {
+  struct Case {
+    const char* what;
+    // Makes the preview stale after a first result is on screen.
+    std::function<void(TorvaneWindow&, Display*)> spoil;
+    bool scans;  // the refused accept starts a scan
+  };
+  auto type = [](TorvaneWindow& w, Display* d) {
+    click(w, w.find_entry);
+    w.route(key_event(d, XK_1));
+  };
+  const Case cases[] = {
+      {"inside the debounce",
+       [&](TorvaneWindow& w, Display* d) {
+         type(w, d);
+         w.after_events(1000);  // armed, not due
+       },
+       true},
+      {"while scanning", [](TorvaneWindow& w, Display*) { w.start_scan(); },
+       true},
+      {"after Cancel",
+       [&](TorvaneWindow& w, Display* d) {
+         type(w, d);
+         w.after_events(1000);
+         w.start_scan();
+         click(w, w.cancel_button);
+         collect(w);
+       },
+       true},
+      {"Live off after an edit",
+       [&](TorvaneWindow& w, Display* d) {
+         click(w, w.live_check);
+         type(w, d);
+         w.after_events(1000);
+       },
+       true},
+      {"tab 1 has nothing to accept",
+       [](TorvaneWindow& w, Display*) { w.switch_tab(1); collect(w); },
+       true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TestWindow tw(start_on(f.tree(), 2));
+    TorvaneWindow& w = tw.window();
+    collect(w);
+    ASSERT_EQ(w.groups.size(), 2u) << c.what;
+    c.spoil(w, tw.display());
+    const int64_t gen = w.scan_gen;
+    w.accept(false);
+    EXPECT_EQ(w.status_label.text, kStale) << c.what;
+    EXPECT_EQ(w.scan_gen != gen, c.scans) << c.what;
+    collect(w);
+    EXPECT_EQ(read_bytes(f.a()), kA) << c.what;
+    EXPECT_EQ(read_bytes(f.b()), kB) << c.what;
+    EXPECT_TRUE(w.last_backup.empty()) << c.what;
+  }
+}
+
+TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
+  Fixture f;
+  TestWindow tw(start_on(f.tree(), 2));
+  TorvaneWindow& w = tw.window();
+  // Before the debounce: stale, and a scan.
+  click(w, w.find_entry);
+  w.route(key_event(tw.display(), XK_End));
+  w.route(key_event(tw.display(), XK_BackSpace));
+  w.route(key_event(tw.display(), XK_o));
+  w.after_events(1000);
+  click(w, w.accept_button);
+  EXPECT_EQ(w.status_label.text, kStale);
+  // The debounce still fires (a scan of the same fields); then the result.
+  w.after_events(1300);
+  EXPECT_EQ(w.debounce.deadline_ms, -1);
+  collect(w);
+  // After the result: applied.
+  click(w, w.accept_button);
+  EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 3 replacement(s) in 2 file(s); "
+                                      "backup .torvane-backup-",
+                                      0),
+            0u)
+      << w.status_label.text;
+  EXPECT_EQ(w.preview_view.text.find("\n\nRescanning live preview...\n") !=
+                std::string::npos,
+            true);
+  EXPECT_EQ(read_bytes(f.a()), "bye a1\nkeep\nbye a2\n");
+  EXPECT_EQ(read_bytes(f.b()), "say bye\n");
+  ASSERT_FALSE(w.last_backup.empty());
+  const std::string backup = w.last_backup;
+  collect(w);
+  // An edit made after the accept is saved before the undo writes over it.
+  write_bytes(f.b(), "edited later\n");
+  click(w, w.tool_buttons[6]);
+  EXPECT_EQ(read_bytes(f.a()), kA);
+  EXPECT_EQ(read_bytes(f.b()), kB);
+  const std::string status = w.status_label.text;
+  EXPECT_EQ(status.rfind("Undo: restored 2 file(s) from " + backup, 0), 0u)
+      << status;
+  const size_t at = status.find("files as they were: ");
+  ASSERT_NE(at, std::string::npos) << status;
+  const std::string saved = status.substr(at + 20);
+  ASSERT_TRUE(fs::exists(fs::path(saved) / "manifest.tsv")) << saved;
+  bool found = false;
+  for (const auto& e : fs::directory_iterator(saved))
+    found = found || read_bytes(e.path()) == "edited later\n";
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(w.last_backup.empty());
+  collect(w);
+  click(w, w.tool_buttons[6]);
+  EXPECT_EQ(w.status_label.text, "nothing to undo");
+}
+
+TEST(Accept, SelectedOnlyAllAndConflicts) {
+  struct Case {
+    const char* what;
+    bool selected_only;
+    bool untick_b;  // the file row of b.txt unticked in the list
+    int edit;       // files edited on disk after the scan (a, then b)
+    const char* a_after;
+    const char* b_after;
+    const char* status_start;
+    const char* status_tail;
+  };
+  const Case cases[] = {
+      {"Accept Selected, b unticked", true, true, 0, "bye a1\nkeep\nbye a2\n",
+       kB.c_str(), "ACCEPTED 2 replacement(s) in 1 file(s)", "(Undo available)"},
+      {"Accept All, b unticked", false, true, 0, "bye a1\nkeep\nbye a2\n",
+       "say bye\n", "ACCEPTED 3 replacement(s) in 2 file(s)",
+       "(Undo available)"},
+      {"one conflict", false, false, 1, "changed\n", "say bye\n",
+       "ACCEPTED 1 replacement(s) in 1 file(s)",
+       "  |  CONFLICT (changed on disk, skipped): "},
+      {"two conflicts", false, false, 2, "changed\n", "changed\n",
+       "all selected files conflicted",
+       " +1 more"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TestWindow tw(start_on(f.tree(), 3));
+    TorvaneWindow& w = tw.window();
+    collect(w);
+    ASSERT_EQ(w.groups.size(), 2u);
+    if (c.untick_b) {
+      // Rows: a.txt, 2 matches, b.txt.
+      click(w, w.row_widgets[3].select_check);
+      ASSERT_FALSE(w.groups[1].selected);
+    }
+    if (c.edit >= 1) write_bytes(f.a(), "changed\n");
+    if (c.edit >= 2) write_bytes(f.b(), "changed\n");
+    w.accept(c.selected_only);
+    const std::string status = w.status_label.text;
+    EXPECT_EQ(status.rfind(c.status_start, 0), 0u) << c.what << ": " << status;
+    EXPECT_NE(status.find(c.status_tail), std::string::npos)
+        << c.what << ": " << status;
+    EXPECT_EQ(read_bytes(f.a()), c.a_after) << c.what;
+    EXPECT_EQ(read_bytes(f.b()), c.b_after) << c.what;
+    // Nothing written: nothing to undo.
+    EXPECT_EQ(w.last_backup.empty(), c.edit == 2) << c.what;
+    collect(w);
+  }
+}
+
+TEST(Accept, AFailedWriteKeepsTheEarlierUndoAndNamesTheFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root for chattr +i";
+  Fixture f;
+  TestWindow tw(start_on(f.tree(), 2));
+  TorvaneWindow& w = tw.window();
+  collect(w);
+  w.accept(false);
+  const std::string first = w.last_backup;
+  ASSERT_FALSE(first.empty());
+  collect(w);
+  // A second accept on files that cannot be written.
+  w.repl_entry.set_text("again");
+  w.find_entry.set_text("bye");
+  w.start_scan();
+  collect(w);
+  testing::ImmutableFlag lock_a(f.a()), lock_b(f.b());
+  if (!lock_a.ok() || !lock_b.ok()) GTEST_SKIP() << "chattr +i refused here";
+  w.accept(false);
+  const std::string status = w.status_label.text;
+  EXPECT_EQ(status.find("ACCEPTED"), std::string::npos) << status;
+  EXPECT_NE(status.find(f.a().string()), std::string::npos) << status;
+  EXPECT_EQ(w.last_backup, first);
+  collect(w);
+}
+
+std::string zip_member(const fs::path& zip, const std::string& name) {
+  std::string out;
+  testing::run_program(
+      {"python3", "-I", "-c",
+       "import sys, zipfile; sys.stdout.buffer.write("
+       "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+       zip.string(), name},
+      &out);
+  return out;
+}
+
+TEST(Accept, ArchiveAcceptRewritesBothMembersAndKeepsATab) {
+  Fixture f;
+  const fs::path zip = f.tree() / "x.zip";
+  ASSERT_EQ(testing::run_program(
+                {"python3", "-I", "-c",
+                 "import sys, zipfile\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                 "    z.writestr('m1.txt', 'hello one\\n')\n"
+                 "    z.writestr('m2.txt', 'two hello\\n')\n",
+                 zip.string()},
+                nullptr),
+            0);
+  StartOptions s = start_on(zip, 5);
+  s.repl = "x\ty";
+  TestWindow tw(s);
+  TorvaneWindow& w = tw.window();
+  collect(w);
+  ASSERT_EQ(w.groups.size(), 2u) << w.status_label.text;
+  w.accept(false);
+  EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 2 replacement(s) in 1 file(s)",
+                                      0),
+            0u)
+      << w.status_label.text;
+  EXPECT_EQ(zip_member(zip, "m1.txt"), "x\ty one\n");
+  EXPECT_EQ(zip_member(zip, "m2.txt"), "two x\ty\n");
+  collect(w);
+  click(w, w.tool_buttons[6]);
+  EXPECT_EQ(zip_member(zip, "m1.txt"), "hello one\n");
+  collect(w);
+}
+
+// A helper that rebuilt one archive and failed on another: the window
+// says both, and remembers the backup of the one it wrote.
+TEST(Accept, ArchiveErrorsAreShownBesideWhatWasWritten) {
+  Fixture f;
+  testing::TempDir bin;
+  write_bytes(bin / "python3",
+              "#!/bin/sh\n"
+              "if [ \"$4\" = gui-scan ]; then\n"
+              "  printf 'ARCHIVE\\t/z/a.zip\\tabc\\t0\\t10\\tzip\\n'\n"
+              "  printf 'MEMBER\\tm.txt\\n'\n"
+              "  printf 'MATCH\\t1\\t1\\thello\\tbye\\n'\n"
+              "  printf 'END\\t2\\n'\n"
+              "else\n"
+              "  printf 'REPORT\\t1\\t1\\tbk-dir\\n'\n"
+              "  printf 'ERR\\t/z/b.zip: rebuild failed verification\\n'\n"
+              "fi\n");
+  fs::permissions(bin / "python3", fs::perms::owner_all);
+  testing::ScopedEnv path("PATH", bin.path().string() + ":" +
+                                      std::getenv("PATH"));
+  TestWindow tw(start_on(f.tree(), 5));
+  TorvaneWindow& w = tw.window();
+  collect(w);
+  ASSERT_EQ(w.groups.size(), 1u) << w.status_label.text;
+  w.accept(false);
+  EXPECT_EQ(w.preview_view.text.substr(0, w.preview_view.text.find('\n')),
+            "ACCEPTED 1 replacement(s) in 1 file(s); backup bk-dir (Undo "
+            "available)  |  /z/b.zip: rebuild failed verification");
+  EXPECT_EQ(w.last_backup, "bk-dir");
+  collect(w);
+}
+
+}  // namespace
+}  // namespace torvane
