@@ -112,10 +112,8 @@ TEST_F(EventsTest, KeysGiveTheTableKeysymAndTheLayoutsText) {
       {"Shift+a", {VK_SHIFT}, 'A', 0, 'A', "A", ShiftMask},
       {"Shift+1", {VK_SHIFT}, '1', 0, '1', "!", ShiftMask},
       {"Ctrl+A", {VK_CONTROL}, 'A', 0, 'a', "\x01", ControlMask},
-      // Wine's text for a synthetic Enter is unreliable (typed, it is
-      // "\r": see test_keys.py); only the keysym is checked here.
-      {"Return", {}, VK_RETURN, 0, XK_Return, nullptr, 0},
-      {"keypad Enter", {}, VK_RETURN, 1 << 24, XK_KP_Enter, nullptr, 0},
+      {"Return", {}, VK_RETURN, 0, XK_Return, "\r", 0},
+      {"keypad Enter", {}, VK_RETURN, 1 << 24, XK_KP_Enter, "\r", 0},
       {"Shift+Tab", {VK_SHIFT}, VK_TAB, 0, XK_ISO_Left_Tab, "\t", ShiftMask},
       {"Page Down", {}, VK_NEXT, 0, XK_Page_Down, "", 0},
       {"keypad 7", {}, VK_NUMPAD7, 0, XK_KP_0 + 7, "7", 0},
@@ -127,9 +125,7 @@ TEST_F(EventsTest, KeysGiveTheTableKeysymAndTheLayoutsText) {
     set_keys(c.held);
     const Typed t = type(WM_KEYDOWN, WM_KEYUP, c.vk, c.flags);
     EXPECT_EQ(t.press_sym, c.sym) << c.what;
-    if (c.text != nullptr) {
-      EXPECT_EQ(t.text, c.text) << c.what;
-    }
+    EXPECT_EQ(t.text, c.text) << c.what;
     EXPECT_EQ(t.state & (ShiftMask | ControlMask | Mod1Mask), c.state)
         << c.what;
     EXPECT_EQ(t.release_sym, c.sym) << c.what;

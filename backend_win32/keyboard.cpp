@@ -116,7 +116,8 @@ void store_key(uint32_t serial, KeySym sym, bool press, WPARAM vk,
   wchar_t wide[8] = {};
   int n = 0;
   if (GetKeyboardState(keys)) {
-    const UINT scan = (HIWORD(lp) & 0xFF) | ((HIWORD(lp) & KF_EXTENDED) ? 0xE000 : 0);
+    // The scan code with the extended-key bit (0x100), as the message has it.
+    const UINT scan = HIWORD(lp) & (0xFF | KF_EXTENDED);
     n = ToUnicodeEx(static_cast<UINT>(vk), scan, keys, wide, 7, 0,
                     GetKeyboardLayout(0));
   }
