@@ -367,8 +367,8 @@ class Source:
     dravex into a private temporary directory; close() releases both.
     members() yields them in archive order, once; a member can be opened
     only while it is the current one (tar archives are read as a stream).
-    With `raw`, a tar archive's stream is taped for a writer (`tap`); a zip
-    archive is open as `zip` either way."""
+    The zip or tar reader is open as `zip` or `tar`; with `raw`, a tar
+    archive's stream is taped for a writer (`tap`)."""
 
     def __init__(self, path, fmt, single_name=None, raw=False):
         self.path = path
@@ -376,7 +376,7 @@ class Source:
         self.zip = None
         self.tap = None
         self._members = []
-        self._tar = None
+        self.tar = None
         self._closers = []
         try:
             if os.environ.get("TORVANE_DRAVEX") == "1" and fmt != "morvy":
@@ -406,10 +406,10 @@ class Source:
             self._closers.pop()()
 
     def members(self):
-        if self._tar is None:
+        if self.tar is None:
             yield from self._members
             return
-        tf = self._tar
+        tf = self.tar
         try:
             for info in tf:
                 has = info.isreg()
@@ -442,11 +442,11 @@ class Source:
         try:
             self.tap = TarTap(open_decompressed(self.path), raw)
             self._closers.append(self.tap.close)
-            self._tar = tarfile.open(fileobj=self.tap, mode="r:")
+            self.tar = tarfile.open(fileobj=self.tap, mode="r:")
         except (tarfile.TarError, OSError, EOFError, zlib.error,
                 lzma.LZMAError) as e:
             raise Failure("not a valid tar: %s" % e)
-        self._closers.append(self._tar.close)
+        self._closers.append(self.tar.close)
 
     def _read_single(self, name):
         module, path = SINGLE[self.fmt], self.path
@@ -1134,7 +1134,7 @@ def write_tar(src, editor, w):
             continue
         tap.pass_on(None, m.end - tap.tell())
         w.write(leading_global_headers(head))
-        w.write(changed_tar_header(src._tar, m.info, head, len(data)))
+        w.write(changed_tar_header(src.tar, m.info, head, len(data)))
         w.write(data + b"\0" * (-len(data) % tarfile.BLOCKSIZE))
     w.write(tap.take())
     tap.pass_on(w)
