@@ -3,10 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstring>
 #include <optional>
 #include <regex>
 
 #include "engine/literal_search.h"
+#include "engine/prefilter.h"
+#include "engine/required_literals.h"
 #include "engine/regex_translate.h"
 
 namespace torvane {
@@ -97,12 +100,39 @@ struct Regex::Impl {
   size_t groups = 0;
   // Serves patterns that are a plain string in place of the PCRE2 code.
   std::optional<LiteralSearch> literal;
+  // Otherwise, when set, finds the lines that may hold a match of the
+  // buffer form; only those are matched.
+  std::unique_ptr<const Prefilter> prefilter;
 
   MatchStatus run(const pcre2_code* code, std::string_view subject, size_t pos,
                   Match* m) const;
   MatchStatus find_literal(std::string_view subject, size_t pos,
                            Match* m) const;
+  MatchStatus prefiltered(std::string_view buf, size_t pos, Match* m) const;
 };
+
+MatchStatus Regex::Impl::prefiltered(std::string_view buf, size_t pos,
+                                     Match* m) const {
+  while (pos < buf.size()) {
+    const size_t at = prefilter->find(buf, pos);
+    if (at == Prefilter::npos) return MatchStatus::kNoMatch;
+    // The line of the candidate, from `pos` on at most. No match of the
+    // buffer form reaches over a line feed, so the line alone is searched,
+    // with the text before it as context.
+    const void* nl = at > pos ? memrchr(buf.data() + pos, '\n', at - pos)
+                              : nullptr;
+    const size_t start =
+        nl == nullptr ? pos : static_cast<const char*>(nl) - buf.data() + 1;
+    const void* feed = std::memchr(buf.data() + at, '\n', buf.size() - at);
+    const size_t end = feed == nullptr
+                           ? buf.size()
+                           : static_cast<const char*>(feed) - buf.data();
+    const MatchStatus st = run(buffer.get(), buf.substr(0, end), start, m);
+    if (st != MatchStatus::kNoMatch) return st;
+    pos = end + 1;
+  }
+  return MatchStatus::kNoMatch;
+}
 
 MatchStatus Regex::Impl::find_literal(std::string_view subject, size_t pos,
                                       Match* m) const {
@@ -159,8 +189,13 @@ Regex Regex::compile(std::string_view pattern, bool icase) {
   // string takes the general path.
   if (t.literal && t.literal_text.find('\n') == std::string::npos) {
     LiteralSearch literal(t.literal_text, icase);
-    if (literal.usable()) impl->literal.emplace(std::move(literal));
+    // A case-insensitive string is found faster by the multi-string
+    // library, which needs no byte of a single spelling.
+    if (literal.usable() && !(icase && Prefilter::vectorized()))
+      impl->literal.emplace(std::move(literal));
   }
+  if (!impl->literal)
+    impl->prefilter = Prefilter::make(required_literals(pattern, icase), icase);
   return Regex(std::move(impl));
 }
 
@@ -175,6 +210,7 @@ MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
                                 Match* m) const {
   if (pos > buf.size()) return MatchStatus::kNoMatch;
   if (impl_->literal) return impl_->find_literal(buf, pos, m);
+  if (impl_->prefilter) return impl_->prefiltered(buf, pos, m);
   const MatchStatus st = impl_->run(impl_->buffer.get(), buf, pos, m);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,67 @@ TEST(Searcher, SameLinesAsSearchingEachLineOnItsOwn) {
             << "pattern /" << p.text << "/ form "
             << (form == LineForm::kKeepCR ? "keep" : "strip") << " content \""
             << content << "\"";
+      }
+    }
+  }
+}
+
+// Patterns that the prefilter serves (alternations of literals, literals
+// without regard to case, literals beside classes and repeats) on lines full
+// of near misses: the lines found are those a line-by-line match finds.
+TEST(Searcher, PrefilteredPatternsFindTheSameLines) {
+  static const char* const kPieces[] = {
+      "getValue", "setvalue", "GETVALUE", "getVal", "etValue", "deprecated",
+      "deprecate", "obsolete", "Obsolete", "legacy", "legac", "thread_local",
+      "THREAD_LOCAL", "thread-local", "Error", "error", "class", "clas",
+      "malloc", "calloc", "alloc", " ", "\r", "_", "x9y", "AB12cd", "\t"};
+  struct Pattern {
+    const char* text;
+    bool icase;
+  } const patterns[] = {
+      {"deprecated|obsolete|legacy", false},
+      {"deprecated|obsolete|legacy", true},
+      {"(get|set)Value", false},
+      {"(get|set)Value", true},
+      {"thread_local", true},
+      {"\\b(?:malloc|calloc)\\b", false},
+      {"class\\s+\\w+Error\\b", false},
+      {"[cm]alloc+", false},
+      {"(?:get|set)Val(ue)?", false},
+      {"^(legacy|obsolete)$", false},
+      {"(ob|de)(solete|precated)", true},
+      {"Error(?=x)|clas+", false},
+      {"\\w+_local", true},
+      {"a(lloc|ll)+", false},
+      {"(c|m)alloc\\1", false},
+  };
+  std::mt19937 rng(18);
+  std::uniform_int_distribution<int> lines(0, 30), pieces(0, 6),
+      piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
+  for (const Pattern& p : patterns) {
+    const Regex re = Regex::compile(p.text, p.icase);
+    const std::regex reference(p.text, p.icase ? std::regex::ECMAScript |
+                                                     std::regex::icase
+                                               : std::regex::ECMAScript);
+    for (int round = 0; round < 200; ++round) {
+      std::string content;
+      for (int i = 0, n = lines(rng); i < n; ++i) {
+        for (int j = 0, k = pieces(rng); j < k; ++j) content += kPieces[piece(rng)];
+        content += '\n';
+      }
+      for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
+        const Lines found = found_by_searcher(content, re, form);
+        ASSERT_EQ(found, found_line_by_line(content, re, form))
+            << "/" << p.text << "/ on \"" << content << "\"";
+        Lines by_std;
+        int32_t n = 0;
+        for (const Lines::value_type& line :
+             found_line_by_line(content, Regex::compile("", false), form)) {
+          ++n;
+          if (std::regex_search(line.second, reference))
+            by_std.emplace_back(n, line.second);
+        }
+        ASSERT_EQ(found, by_std) << "/" << p.text << "/ on \"" << content << "\"";
       }
     }
   }
