@@ -1,13 +1,17 @@
-"""Times `torvane-console search` against ripgrep (one thread) and GNU grep
-on the benchmark corpus, checks that all three report the same lines, and
-measures the peak memory of our search.
+"""Times `torvane-console search` on every core and on one
+(TORVANE_THREADS=1) against ripgrep (at its default thread count and with
+-j1), ugrep (at its default) and GNU grep on the benchmark corpus, checks
+that all of them report the same lines, and measures the peak memory of our
+search.
 
     python3 -I bench/search_bench.py [--console PATH] [--corpus DIR]
-                                     [--runs N]
+                                     [--runs N] [--only NAME]
 
 Every pattern matches fewer lines than the search's 5,000-hit cap, so no
 search ends early. Each tool runs once to warm the page cache, then --runs
-times; the median is reported with its ratio to rg -j1.
+times, round-robin; the median is reported. "ratio" is ours against rg,
+both at their default thread counts; "ratio -j1" is ours on one thread
+against rg -j1.
 """
 
 import argparse
@@ -27,43 +31,64 @@ MIB = 1024 * 1024
 HIT_CAP = 5000
 
 
+# The highest acceptable ratio, for both columns.
+TARGET = 1.0
+
+
 class Pattern:
-    def __init__(self, name, text, target, icase=False, grep_mode="-E"):
+    def __init__(self, name, text, icase=False, grep_mode="-E"):
         self.name = name
         self.text = text
-        self.target = target  # highest acceptable ratio to rg -j1
         self.icase = icase
         self.grep_mode = grep_mode  # -F, -E or -P: the same meaning as ours
 
 
 PATTERNS = [
-    Pattern("rare literal", "PyErr_SetFromErrno", 1.0, grep_mode="-F"),
-    Pattern("common literal", "NotImplementedError", 1.2, grep_mode="-F"),
-    Pattern("icase literal", "utf-8", 1.0, icase=True, grep_mode="-F"),
-    Pattern("required literal", r"class\s+\w+Error\b", 1.2),
-    Pattern("no literal", r"\b[A-Z]+[0-9]+[a-z]+\b", 1.0),
-    Pattern("alternation", "malloc|calloc|realloc", 1.2),
+    Pattern("rare literal", "PyErr_SetFromErrno", grep_mode="-F"),
+    Pattern("common literal", "NotImplementedError", grep_mode="-F"),
+    Pattern("many-line literal", "static_assert", grep_mode="-F"),
+    Pattern("icase literal", "utf-8", icase=True, grep_mode="-F"),
+    Pattern("icase with _", "thread_local", icase=True, grep_mode="-F"),
+    Pattern("required literal", r"class\s+\w+Error\b"),
+    Pattern("no literal", r"\b[A-Z]+[0-9]+[a-z]+\b"),
+    Pattern("class repeat", r"0x[0-9a-fA-F]{16}"),
+    Pattern("alternation", "malloc|calloc|realloc"),
+    Pattern("3 alternatives", "obsolete|legacy|superseded"),
 ]
+
+TOOLS = ["ours", "ours -j1", "rg", "rg -j1", "ugrep", "grep"]
 
 
 def tool_argv(tool, console, pattern, corpus):
     icase = ["-i"] if pattern.icase else []
-    if tool == "ours":
+    if tool.startswith("ours"):
         return [console, "search", corpus, pattern.text] + icase
-    if tool == "rg":
+    if tool.startswith("rg"):
         # Bytes, not Unicode: \w, \s, \b and case folding are ASCII only,
         # as in our grammar.
         # No transcoding either: a byte-order mark stays part of its line.
-        return [shutil.which("rg"), "-j1", "-n", "--no-heading", "-uu",
-                "--encoding", "none"] + icase + ["(?-u)" + pattern.text,
-                                                 corpus]
+        threads = ["-j1"] if tool == "rg -j1" else []
+        return [shutil.which("rg")] + threads + [
+            "-n", "--no-heading", "-uu", "--encoding", "none"] + icase + [
+                "(?-u)" + pattern.text, corpus]
+    if tool == "ugrep":
+        # -U: byte patterns, no Unicode classes; -I: binary files skipped.
+        return [shutil.which("ugrep"), "-rnIU", "--color=never",
+                pattern.grep_mode] + icase + [pattern.text, corpus]
     return [shutil.which("grep"), "-rnI", pattern.grep_mode] + icase + \
         [pattern.text, corpus]
 
 
-def run(argv, out_path):
-    """Runs argv with stdout to out_path; returns (seconds, peak KiB)."""
+def tool_env(tool):
     env = dict(os.environ, LC_ALL="C")
+    env.pop("TORVANE_THREADS", None)
+    if tool == "ours -j1":
+        env["TORVANE_THREADS"] = "1"
+    return env
+
+
+def run(argv, out_path, env):
+    """Runs argv with stdout to out_path; returns (seconds, peak KiB)."""
     actions = [
         (os.POSIX_SPAWN_OPEN, 1, out_path,
          os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
@@ -116,51 +141,62 @@ def main(argv):
         "build", "console", "torvane-console"))
     ap.add_argument("--corpus", default=None)
     ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--only", default=None,
+                    help="run only the pattern of this name")
     args = ap.parse_args(argv[1:])
 
     console = os.path.abspath(args.console)
     corpus = ensure_corpus(args.corpus)
-    memory_target = 3 * largest_file(corpus) + 32 * MIB
-    tools = ["ours", "rg", "grep"]
+    threads = os.cpu_count() or 1
+    memory_target = 64 * MIB + 3 * threads * largest_file(corpus)
     failures = []
     scratch = tempfile.mkdtemp(prefix="torvane-bench.")
     try:
-        print("corpus %s" % corpus)
-        print("%-18s %9s %9s %9s %7s %6s  %s" % (
-            "pattern", "ours", "rg -j1", "grep", "ratio", "target", "lines"))
+        print("corpus %s; %d hardware threads; load average %.1f" % (
+            corpus, threads, os.getloadavg()[0]))
+        print("%-18s %s %7s %9s  %s" % (
+            "pattern", " ".join("%9s" % t for t in TOOLS), "ratio",
+            "ratio -j1", "lines"))
         peak = 0
         for p in PATTERNS:
-            outs = {t: os.path.join(scratch, t + ".out") for t in tools}
-            argvs = {t: tool_argv(t, console, p, corpus) for t in tools}
-            times = {t: [] for t in tools}
-            for t in tools:
-                run(argvs[t], outs[t])  # warm-up
+            if args.only and p.name != args.only:
+                continue
+            outs = {t: os.path.join(scratch, t.replace(" ", "") + ".out")
+                    for t in TOOLS}
+            argvs = {t: tool_argv(t, console, p, corpus) for t in TOOLS}
+            envs = {t: tool_env(t) for t in TOOLS}
+            times = {t: [] for t in TOOLS}
+            for t in TOOLS:
+                run(argvs[t], outs[t], envs[t])  # warm-up
             # Round-robin, so that a burst of load elsewhere on the machine
             # falls on all tools alike.
             for _ in range(args.runs):
-                for t in tools:
-                    seconds, kib = run(argvs[t], outs[t])
+                for t in TOOLS:
+                    seconds, kib = run(argvs[t], outs[t], envs[t])
                     times[t].append(seconds)
                     if t == "ours":
                         peak = max(peak, kib * 1024)
-            medians = {t: statistics.median(times[t]) for t in tools}
-            outputs = {t: hits(outs[t], t == "ours") for t in tools}
+            medians = {t: statistics.median(times[t]) for t in TOOLS}
+            outputs = {t: hits(outs[t], t.startswith("ours")) for t in TOOLS}
             ratio = medians["ours"] / medians["rg"]
+            ratio1 = medians["ours -j1"] / medians["rg -j1"]
             n = len(outputs["ours"])
-            print("%-18s %8.3fs %8.3fs %8.3fs %7.2f %6.1f  %d" % (
-                p.name, medians["ours"], medians["rg"], medians["grep"],
-                ratio, p.target, n))
+            print("%-18s %s %7.2f %9.2f  %d" % (
+                p.name, " ".join("%8.3fs" % medians[t] for t in TOOLS),
+                ratio, ratio1, n))
+            sys.stdout.flush()
             if n >= HIT_CAP:
                 failures.append("%s: %d lines reach the hit cap" % (p.name, n))
-            for other in ("rg", "grep"):
+            for other in TOOLS[1:]:
                 if outputs[other] != outputs["ours"]:
                     only_ours = len(outputs["ours"] - outputs[other])
                     only_other = len(outputs[other] - outputs["ours"])
                     failures.append("%s: %d lines only ours, %d only %s" % (
                         p.name, only_ours, only_other, other))
-            if ratio > p.target:
-                failures.append("%s: ratio %.2f over %.1f" % (
-                    p.name, ratio, p.target))
+            for name, r in (("ratio", ratio), ("ratio -j1", ratio1)):
+                if r > TARGET:
+                    failures.append("%s: %s %.2f over %.1f" % (
+                        p.name, name, r, TARGET))
         print("peak memory of our search: %.1f MiB (target under %.1f MiB)" % (
             peak / MIB, memory_target / MIB))
         if peak >= memory_target:
