@@ -24,7 +24,9 @@ import json
 import lzma
 import os
 import re
+import multiprocessing
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -1208,11 +1210,32 @@ def read_input(run, path):
             return None
 
 
+def search_input(run, matcher, path, hits):
+    """Searches the input file at path, adding its hits to hits; its walk
+    is abandoned as soon as hits holds --max-results or more."""
+    blob = read_input(run, path)
+    if blob is None:
+        return
+    walk = walk_archive(run, blob, os.path.basename(path), path, 0)
+    try:
+        for m in walk:
+            hits.extend(search_member(run.args, matcher, m))
+            if len(hits) >= run.args.max_results:
+                break
+    finally:
+        walk.close()
+
+
 def process(args, matcher, paths):
+    if args.command == "search" and search_workers() > 1:
+        return search_in_workers(args, matcher, paths)
     run = Run(args)
     members = []
     hits = []
     for path in iter_inputs(run, paths):
+        if args.command == "search":
+            search_input(run, matcher, path, hits)
+            continue
         blob = read_input(run, path)
         if blob is None:
             continue
@@ -1222,10 +1245,6 @@ def process(args, matcher, paths):
                 if args.command == "list":
                     members.append(Member(m.archive, m.path, m.size,
                                           m.depth, m.kind))
-                elif args.command == "search":
-                    hits.extend(search_member(args, matcher, m))
-                    if len(hits) >= args.max_results:
-                        break
                 else:
                     if matcher is not None and \
                             not search_member(args, matcher, m):
@@ -1242,6 +1261,120 @@ def process(args, matcher, paths):
             walk.close()
         del blob
     return run, members, hits[:args.max_results]
+
+
+# ---------------------------------------------------------------------------
+# Searching several inputs at once, in worker processes
+
+MAX_WORKERS = 256
+
+
+def search_workers():
+    """How many worker processes a search may use: TORVANE_THREADS when it
+    is a whole number from 1 to MAX_WORKERS, else the number of processors;
+    1 where processes cannot be forked."""
+    if "fork" not in multiprocessing.get_all_start_methods():
+        return 1
+    value = os.environ.get("TORVANE_THREADS", "")
+    if value.isdigit() and 1 <= int(value) <= MAX_WORKERS:
+        return int(value)
+    return min(os.cpu_count() or 1, MAX_WORKERS)
+
+
+class _Warnings:
+    """Stands in for the run where only warnings are collected."""
+
+    def __init__(self):
+        self.errors = []
+
+    def warn(self, text):
+        self.errors.append(text)
+
+
+def listed_inputs(paths):
+    """The input files as iter_inputs gives them, each with the warnings
+    the walk gave just before it, and the warnings given after the last."""
+    found = _Warnings()
+    items = []
+    for path in iter_inputs(found, paths):
+        items.append((found.errors, path))
+        found.errors = []
+    return items, found.errors
+
+
+# What a worker searches with; set before the workers are forked.
+_WORKER_JOB = None
+
+
+def _worker_start():
+    # A worker stopped by the parent still removes its temporary files.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def _search_alone(path):
+    """One input searched in a run of its own (in a worker)."""
+    args, matcher = _WORKER_JOB
+    run = Run(args)
+    hits = []
+    search_input(run, matcher, path, hits)
+    return run.stats, run.errors, run.decoded, run.tripped, hits
+
+
+def _commit(run, hits, before, alone):
+    """Adds the warnings before an input and the input's run of its own to
+    the whole run when that is what searching it within the whole run
+    gives: when neither run reached --max-results or tripped the
+    --max-total guard, together or alone. Returns whether it was added."""
+    stats, errors, decoded, tripped, found = alone
+    limit = run.args.max_total
+    if (tripped or run.tripped or run.decoded + decoded > limit
+            or run.stats["bytes"] + stats["bytes"] > limit
+            or len(hits) + len(found) >= run.args.max_results):
+        return False
+    run.errors.extend(before)
+    for key in run.stats:
+        run.stats[key] += stats[key]
+    run.errors.extend(errors)
+    run.decoded += decoded
+    hits.extend(found)
+    return True
+
+
+def search_in_workers(args, matcher, paths):
+    """The search of process(), with the inputs searched ahead in worker
+    processes and their results taken in input order. An input whose
+    result depends on the inputs before it (the one where --max-results is
+    reached or the --max-total guard trips) is searched again here, within
+    the whole run, and so is every input after it; the workers are then
+    stopped. Output, caps and summary are those of one process."""
+    global _WORKER_JOB
+    run = Run(args)
+    hits = []
+    items, trailing = listed_inputs(paths)
+    workers = min(search_workers(), len(items))
+    done = 0
+    if workers > 1:
+        _WORKER_JOB = (args, matcher)
+        window = 2 * workers  # inputs in hand at once
+        pending = collections.deque()
+        with multiprocessing.get_context("fork").Pool(
+                workers, initializer=_worker_start) as pool:
+            while done < len(items):
+                while (done + len(pending) < len(items)
+                       and len(pending) < window):
+                    path = items[done + len(pending)][1]
+                    pending.append(pool.apply_async(_search_alone, (path,)))
+                alone = pending.popleft().get()
+                if not _commit(run, hits, items[done][0], alone):
+                    break
+                done += 1
+            pool.terminate()
+    for warnings, path in items[done:]:
+        run.errors.extend(warnings)
+        search_input(run, matcher, path, hits)
+    run.errors.extend(trailing)
+    return run, [], hits[:args.max_results]
 
 
 # ---------------------------------------------------------------------------

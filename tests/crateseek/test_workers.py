@@ -1,0 +1,83 @@
+"""crateseek searching several archives in worker processes prints exactly
+what one process prints: hits in input order, the results cap, the
+--max-total guard charged in input order, warnings and the summary."""
+
+import gzip
+import io
+import os
+import tarfile
+
+from support import CrateseekTest, tar_bytes, zip_bytes
+
+
+def tgz_bytes(entries):
+    buf = io.BytesIO()
+    with tarfile.open(fileobj=buf, mode="w:gz") as tf:
+        for name, data in entries:
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            tf.addfile(info, io.BytesIO(data))
+    return buf.getvalue()
+
+
+class WorkerSearch(CrateseekTest):
+    def corpus(self):
+        """Fourteen inputs of every kind under one directory, some with many
+        hits, one broken, one nested two deep."""
+        for n in range(10):
+            lines = b"".join(b"needle %d in line %d\nhay\n" % (n, k)
+                             for k in range(n * 3))
+            entries = [("doc%d.txt" % n, lines), ("empty.txt", b"")]
+            if n % 3 == 0:
+                self.put("arch/z%02d.zip" % n, zip_bytes(entries))
+            elif n % 3 == 1:
+                self.put("arch/t%02d.tar.gz" % n, tgz_bytes(entries))
+            else:
+                self.put("arch/sub/s%02d.tar" % n, tar_bytes(entries))
+        inner = zip_bytes([("deep.txt", b"needle deep\n" * 4)])
+        self.put("arch/nest.tar", tar_bytes([("in/inner.zip", inner),
+                                             ("top.txt", b"needle top\n")]))
+        self.put("arch/broken.zip", b"PK\x03\x04 not really a zip")
+        self.put("arch/plain.gz", gzip.compress(b"needle plain\n" * 3))
+        self.put("arch/notes.txt", b"needle in a file that is not taken\n")
+        return os.path.join(self.dir, "arch")
+
+    def run_with(self, workers, *args):
+        env = dict(self.env, TORVANE_THREADS=str(workers))
+        proc = self.run_cs(*args, env=env)
+        return proc.returncode, proc.stdout, proc.stderr
+
+    def test_same_output_as_one_process(self):
+        root = self.corpus()
+        missing = os.path.join(self.dir, "missing.zip")
+        cases = [
+            ["search", "needle", root],
+            ["search", "needle", root, "--format", "json"],
+            ["search", "needle", root, "--format", "csv", "-C", "1"],
+            ["search", "-e", r"needle \d+", missing, root, root],
+            # The cap falls inside the fifth archive, and later archives are
+            # still opened.
+            ["search", "needle", root, "--max-results", "20"],
+            ["search", "needle", root, "--max-results", "1"],
+            # The guard trips part way, then ends every later input.
+            ["search", "needle", root, "--max-total", "700"],
+            ["search", "needle", root, "--max-total", "1"],
+            ["search", "nothing-like-this", root],
+        ]
+        for args in cases:
+            one = self.run_with(1, *args)
+            for workers in (2, 4, 8):
+                self.assertEqual(self.run_with(workers, *args), one,
+                                 "%s with %d workers" % (args, workers))
+        # The cases above do reach the caps.
+        status, _, err = self.run_with(4, "search", "needle", root,
+                                       "--max-total", "700")
+        self.assertIn(b"zip-bomb guard", err)
+        _, out, _ = self.run_with(4, "search", "needle", root,
+                                  "--max-results", "20")
+        self.assertEqual(out.count(b"\n"), 20)
+
+    def test_a_stopped_worker_leaves_no_temporary_files(self):
+        root = self.corpus()
+        self.run_with(4, "search", "needle", root, "--max-results", "1")
+        self.assertEqual(os.listdir(self.tmp), [])
