@@ -2,9 +2,9 @@
 # Builds everything and runs every test twice: once with warnings as errors,
 # once more under AddressSanitizer and UBSan. The first build is also
 # packaged, checked with lintian and, as root, installed and removed again.
-# Last, the tests of the window's scan worker and of the child processes it
-# stops run once more under ThreadSanitizer (only those: a build of them
-# takes about a minute).
+# Last, the tests of the window's scan worker, of the child processes it
+# stops and of the search on several threads run once more under
+# ThreadSanitizer (only those: a build of them takes about a minute).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -29,9 +29,10 @@ tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DTORVANE_WERROR=ON -DTORVANE_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
-  engine_spawn_test
+  engine_spawn_test torvane-console engine_ordered_files_test \
+  engine_scan_threads_test engine_scan_test
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-    -R "^(app_live_scan_test|app_window_test|ChildCancel\.)"
+    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|console_test_(parallel|replace|cli)$)"
 
 ./scripts/test-windows.sh
