@@ -1302,19 +1302,25 @@ def listed_inputs(paths):
     return items, found.errors
 
 
-# What a worker searches with; set before the workers are forked.
-_WORKER_JOB = None
-
-
-def _worker_start():
-    # A worker stopped by the parent still removes its temporary files.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+def _worker_loop(conn, args, matcher, tmp):
+    """A worker process: searches each input path it is sent in a run of
+    its own and sends back what _search_alone gives, until it is sent None.
+    Its temporary files go into tmp, which the parent removes, so that it
+    may be stopped at any moment."""
     signal.signal(signal.SIGINT, signal.SIG_IGN)
+    tempfile.tempdir = tmp
+    while True:
+        path = conn.recv()
+        if path is None:
+            return
+        try:
+            conn.send(_search_alone(args, matcher, path))
+        except Exception:  # searched again by the parent, which reports it
+            conn.send(None)
 
 
-def _search_alone(path):
-    """One input searched in a run of its own (in a worker)."""
-    args, matcher = _WORKER_JOB
+def _search_alone(args, matcher, path):
+    """One input searched in a run of its own."""
     run = Run(args)
     hits = []
     search_input(run, matcher, path, hits)
@@ -1348,28 +1354,49 @@ def search_in_workers(args, matcher, paths):
     reached or the --max-total guard trips) is searched again here, within
     the whole run, and so is every input after it; the workers are then
     stopped. Output, caps and summary are those of one process."""
-    global _WORKER_JOB
     run = Run(args)
     hits = []
     items, trailing = listed_inputs(paths)
-    workers = min(search_workers(), len(items))
+    count = min(search_workers(), len(items))
     done = 0
-    if workers > 1:
-        _WORKER_JOB = (args, matcher)
-        window = 2 * workers  # inputs in hand at once
-        pending = collections.deque()
-        with multiprocessing.get_context("fork").Pool(
-                workers, initializer=_worker_start) as pool:
+    if count > 1:
+        ctx = multiprocessing.get_context("fork")
+        workers = []
+        try:
+            for _ in range(count):
+                tmp = tempfile.mkdtemp(prefix="cseek-worker-")
+                mine, theirs = ctx.Pipe()
+                proc = ctx.Process(target=_worker_loop,
+                                   args=(theirs, args, matcher, tmp),
+                                   daemon=True)
+                workers.append((proc, mine, tmp))
+                proc.start()
+                theirs.close()
+            # Input i goes to worker i % count, each worker holding at most
+            # two, so that results come back in input order.
+            sent = 0
             while done < len(items):
-                while (done + len(pending) < len(items)
-                       and len(pending) < window):
-                    path = items[done + len(pending)][1]
-                    pending.append(pool.apply_async(_search_alone, (path,)))
-                alone = pending.popleft().get()
-                if not _commit(run, hits, items[done][0], alone):
+                while sent < len(items) and sent < done + 2 * count:
+                    workers[sent % count][1].send(items[sent][1])
+                    sent += 1
+                alone = workers[done % count][1].recv()
+                if alone is None or not _commit(run, hits, items[done][0],
+                                                alone):
                     break
                 done += 1
-            pool.terminate()
+        finally:
+            # A worker whose results are no longer wanted is killed; a
+            # program it started dies on its closed output pipe.
+            for proc, conn, _ in workers:
+                if done == len(items):
+                    conn.send(None)
+                elif proc.pid is not None:
+                    proc.kill()
+            for proc, conn, tmp in workers:
+                if proc.pid is not None:
+                    proc.join()
+                conn.close()
+                shutil.rmtree(tmp, ignore_errors=True)
     for warnings, path in items[done:]:
         run.errors.extend(warnings)
         search_input(run, matcher, path, hits)
