@@ -1119,58 +1119,63 @@ def compressed_writer(kind, path, out):
 def write_tar(src, editor, w):
     """Every entry the accept does not change is carried over as its raw
     header and data blocks (so its format, pax headers, sparse map and
-    every field stay); a changed member gets a header of its own format
-    with the new size. The end of the archive is carried over as well."""
+    every field stay); a changed member keeps its header blocks with the
+    new size. The end of the archive is carried over as well."""
     tap = src.tap
+    start = 0
     for m in src.members():
         data = editor(m)
+        # The tape holds what came after the previous entry: this entry's
+        # header blocks, and in front of them any pax global headers (they
+        # hold for every entry after them, so they always stay).
         head = tap.take()
-        if tap.tell() - len(head) != m.info.offset:
+        if tap.tell() - len(head) != start or \
+                not start <= m.info.offset < tap.tell():
             raise Failure("not a valid tar: headers of %s not understood"
                           % m.name)
+        own = m.info.offset - start
+        start = m.end
         if data is None:
             w.write(head)
             tap.pass_on(w, m.end - tap.tell())
             continue
         tap.pass_on(None, m.end - tap.tell())
-        w.write(leading_global_headers(head))
-        w.write(changed_tar_header(src.tar, m.info, head, len(data)))
+        w.write(head[:own])
+        blocks = head[own:own + m.info.offset_data - m.info.offset]
+        w.write(changed_tar_header(src.tar, m.info, blocks, len(data)))
         w.write(data + b"\0" * (-len(data) % tarfile.BLOCKSIZE))
     w.write(tap.take())
     tap.pass_on(w)
 
 
-def leading_global_headers(head):
-    """The pax global headers in front of an entry: they hold for every
-    entry after them, so they stay when the entry is written anew."""
-    kept, pos = [], 0
-    while pos + tarfile.BLOCKSIZE <= len(head) and \
-            head[pos + 156:pos + 157] == tarfile.XGLTYPE:
-        size = tarfile.nti(head[pos + 124:pos + 136])
-        end = pos + tarfile.BLOCKSIZE + -(-size // tarfile.BLOCKSIZE) * \
-            tarfile.BLOCKSIZE
-        kept.append(head[pos:end])
-        pos = end
-    return b"".join(kept)
-
-
-def changed_tar_header(tf, info, head, size):
-    """The header blocks of a changed entry of `size` bytes: the entry's
-    fields in the format it was read in (pax, GNU or ustar); a sparse entry
-    becomes a regular one, its data being written out whole."""
+def changed_tar_header(tf, info, blocks, size):
+    """The header blocks of a changed entry of `size` bytes, from `blocks`,
+    the ones it was read from. Mostly these same blocks with the size field
+    and the checksum of the last one brought up to date, so that every
+    other field stays as it was. A sparse entry (its data is written out
+    whole, as a regular entry's) and one whose size is in a pax record are
+    encoded anew from their fields, in the format they were read in."""
+    if info.sparse is None and "size" not in info.pax_headers and \
+            len(blocks) >= tarfile.BLOCKSIZE:
+        main = bytearray(blocks[-tarfile.BLOCKSIZE:])
+        main[124:136] = b"%011o\0" % size
+        main[148:156] = b" " * 8
+        main[148:156] = b"%06o\0 " % sum(main)
+        return blocks[:-tarfile.BLOCKSIZE] + bytes(main)
     info = copy.copy(info)
     info.size = size
     sparse = info.sparse is not None
     if sparse:
         info.type = tarfile.REGTYPE
         info.sparse = None
-    # The new size goes into the header; an old pax size would override it.
+    # Only the entry's own pax records: the global ones stay in front of
+    # it. The new size goes into the header, and a sparse map is no more.
     info.pax_headers = {k: v for k, v in info.pax_headers.items()
-                        if k != "size" and
+                        if k != "size" and tf.pax_headers.get(k) != v and
                         not (sparse and k.startswith("GNU.sparse."))}
     if info.pax_headers:
         fmt = tarfile.PAX_FORMAT
-    elif head[257:265] == tarfile.GNU_MAGIC:
+    elif blocks[257:265] == tarfile.GNU_MAGIC:
         fmt = tarfile.GNU_FORMAT
     else:
         fmt = tarfile.USTAR_FORMAT

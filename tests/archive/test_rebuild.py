@@ -127,6 +127,35 @@ def tar_posix(t, src):
     return path
 
 
+def tar_global_pax(t, src):
+    # A pax global header in front of every entry; the entries' own fields
+    # differ from it.
+    path = os.path.join(t.root, "global.tar")
+    with tarfile.open(path, "w", format=tarfile.PAX_FORMAT,
+                      pax_headers={"gname": "everyone",
+                                   "VENDOR.note": "global"}) as tf:
+        for name, text in (("a.txt", b"foo with a global header\n"),
+                           ("b.txt", b"unchanged\n")):
+            info = tarfile.TarInfo(name)
+            info.size, info.mtime, info.gname = len(text), 1234567, "staff"
+            tf.addfile(info, io.BytesIO(text))
+    before = run(["tar", "-tvvf", path])
+    t.listing = (before.stdout, before.stderr)
+    return path
+
+
+def listing_kept(t, path, before):
+    # GNU tar lists the same entries, fields and warnings; only the changed
+    # member's size moved.
+    now = run(["tar", "-tvvf", path])
+    t.assertEqual(now.stderr, t.listing[1])
+    was, got = t.listing[0].splitlines(), now.stdout.splitlines()
+    t.assertEqual(len(was), len(got))
+    for x, y in zip(was, got):
+        if not x.endswith(b" a.txt"):
+            t.assertEqual(x, y)
+
+
 def posix_kept(t, path, before):
     t.assertEqual(t.tool(["tar", "-xOf", path, LONG]),
                   b"quux behind a long name\n")
@@ -326,6 +355,8 @@ ROWS = [
         [["tar", "-tvvf"]], still_sparse),
     Row(tar_posix, None, (LONG, b"quux behind a long name\n"),
         [["tar", "-tvf"]], posix_kept),
+    Row(tar_global_pax, None, ("a.txt", b"quux with a global header\n"),
+        [["tar", "-tf"]], listing_kept),
     Row(zip_of_nobody, None, ("m.txt", b"quux owned\n"),
         [["unzip", "-tq"]], owner_kept),
     Row(zip_hard_linked, None, ("m.txt", b"quux linked\n"),
