@@ -51,6 +51,9 @@ struct ScanResult {
   int32_t files_total = 0;  // files in the walk
   int32_t total = 0;        // sum of the counts of all items added
   bool cancelled = false;
+  // The item cap cut the scan short: some file has matching lines that are
+  // not among its items, so applying the items would leave them unchanged.
+  bool capped = false;
   // Lines left out because the matcher hit a resource limit, one text
   // each as limit_warning() words it, in scan order; the caller shows them.
   std::vector<std::string> warnings;

@@ -34,6 +34,8 @@ struct FileScan {
   bool read = false;       // the file was accepted and searched
   bool cancelled = false;  // the cancel flag was seen part way through it
   FileGroup group;         // its items, fingerprinted when there are any
+  // The items reached the cap, and a further line would have been an item.
+  bool more_after_cap = false;
   // Lines on which the matcher gave up, each with the number of items the
   // group held when it was reached.
   std::vector<std::pair<int32_t, size_t>> limits;
@@ -76,6 +78,7 @@ FileScan ScanJob::run(const std::string& file, FileBuffer& buffer) const {
   group.path = file;
   const int32_t before = total_so_far.load(std::memory_order_relaxed);
   int32_t total = 0;  // matches of this file's items
+  bool full = false;  // the items reached the cap
   // The next line number at which the cancel flag is due to be checked.
   int32_t next_check = kCancelEvery;
   int32_t base = 0;  // lines before the current chunk
@@ -95,11 +98,19 @@ FileScan ScanJob::run(const std::string& file, FileBuffer& buffer) const {
     }
     if (rw.count == 0) return true;
     if (tmpl != nullptr && rw.text == text) return true;
+    if (full) {
+      // Past the cap: the search only goes on to learn whether the cap
+      // left a match out.
+      out.more_after_cap = true;
+      return false;
+    }
     group.items.push_back(
         {line, std::string(text), std::move(rw.text), rw.count, true});
     total += rw.count;
-    return int64_t{before} + total + static_cast<int64_t>(group.items.size()) <=
+    full = int64_t{before} + total +
+               static_cast<int64_t>(group.items.size()) >
            kScanItemCap;
+    return true;
   };
   auto on_limit = [&](int32_t n) {
     out.limits.emplace_back(base + n, group.items.size());
@@ -191,6 +202,9 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
         if (scan.cancelled) {
           result.cancelled = true;
           return false;
+        }
+        if (capped && (kept < items.size() || scan.more_after_cap)) {
+          result.capped = true;
         }
         if (kept == 0) return true;
         items.resize(kept);

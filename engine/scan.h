@@ -25,6 +25,7 @@ constexpr int32_t kScanItemCap = 10000;
 // Once the result's total plus the items of the current file exceed
 // kScanItemCap, the rest of that file is skipped; once the total alone has
 // reached it, every later file gives at most its first matching line.
+// `capped` is set when this left out a line that would have been an item.
 // `total` counts the matches of the items in the result.
 //
 // `cancel` is polled before each file, between pieces of about 64 KiB of a

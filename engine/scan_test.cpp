@@ -195,6 +195,7 @@ TEST(Scan, ItemCap) {
   ASSERT_EQ(r.groups[2].items.size(), 1u);
   EXPECT_EQ(r.groups[2].items[0].line, 2);
   EXPECT_EQ(r.total, 10001);
+  EXPECT_TRUE(r.capped);
   // The fingerprint is still that of the whole file.
   EXPECT_EQ(r.groups[1].size, 10u);
   EXPECT_EQ(r.groups[1].hash, sha256_hex(lines_of_x(5)));
@@ -209,6 +210,25 @@ TEST(Scan, ItemCap) {
   EXPECT_EQ(r.groups[0].items.size(), 5001u);
   EXPECT_EQ(r.groups[0].items.back().line, 5001);
   EXPECT_EQ(r.total, 5001);
+  EXPECT_TRUE(r.capped);
+
+  // The cap reached on a file's last matching line leaves nothing out; one
+  // more matching line, also far below, is left out.
+  struct Case {
+    std::string content;
+    bool capped;
+  };
+  const Case cases[] = {
+      {lines_of_x(5000), false},
+      {lines_of_x(5001), false},
+      {lines_of_x(5001) + std::string(300000, '\n') + "x\n", true},
+      {lines_of_x(5001) + std::string(300000, '\n') + "y\n", false},
+  };
+  for (const Case& c : cases) {
+    write_bytes(one / "big.txt", c.content);
+    r = scan_groups(one.path().string(), "x", "z", Opts(), true);
+    EXPECT_EQ(r.capped, c.capped) << c.content.size();
+  }
 }
 
 TEST(Scan, CountersAndCancel) {
