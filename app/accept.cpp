@@ -5,6 +5,7 @@
 #include "archive/runner.h"
 #include "engine/apply.h"
 #include "engine/restore.h"
+#include "engine/scan.h"
 #include "engine/undo_backup.h"
 
 namespace torvane {
@@ -14,8 +15,9 @@ constexpr const char* kStale =
     "preview is stale - rescanning live, ACCEPT again when preview settles";
 
 // The accept's one-line outcome: the ACCEPTED line only when something was
-// written, then every error, then the conflicts.
-std::string accept_message(const ApplyReport& r) {
+// written, then every error, then, after a scan the item cap cut short,
+// that only the listed matches were applied, then the conflicts.
+std::string accept_message(const ApplyReport& r, bool capped) {
   std::string m;
   if (r.files > 0) {
     m = "ACCEPTED " + std::to_string(r.replacements) + " replacement(s) in " +
@@ -32,6 +34,10 @@ std::string accept_message(const ApplyReport& r) {
   }
   if (!errors.empty()) m += (m.empty() ? "" : "  |  ") + errors;
   if (m.empty()) m = "nothing written";
+  if (capped && r.files > 0) {
+    m += "  |  only the listed matches were applied: the scan stopped at " +
+         std::to_string(kScanItemCap) + " matches";
+  }
   if (!r.conflicts.empty()) {
     m += "  |  CONFLICT (changed on disk, skipped): " + r.conflicts.front();
     if (r.conflicts.size() > 1)
@@ -49,7 +55,9 @@ bool TorvaneWindow::preview_is_current() const {
 
 void TorvaneWindow::accept(bool selected_only) {
   if (!preview_is_current()) {
-    status_label.text = kStale;
+    // This scan covers the fields as they are; a pending one would only
+    // repeat it.
+    debounce.deadline_ms = -1;
     start_scan();
     status_label.text = kStale;
     return;
@@ -60,11 +68,11 @@ void TorvaneWindow::accept(bool selected_only) {
   // An accept that wrote nothing keeps the undo of the one before.
   if (report.files > 0 && !report.backup_dir.empty())
     last_backup = report.backup_dir;
-  const std::string m = accept_message(report);
+  const std::string m = accept_message(report, shown_capped);
   status_label.text = trunc_px(m, layout.status.w);
   preview_view.set_text(m + "\n\nRescanning live preview...\n");
   start_scan();
-  status_label.text = trunc_px(m, layout.status.w);
+  keep_status_through_rescan(m);
 }
 
 void TorvaneWindow::undo() {
@@ -91,7 +99,13 @@ void TorvaneWindow::undo() {
   status_label.text = trunc_px(text, layout.status.w);
   last_backup.clear();
   start_scan();
-  status_label.text = trunc_px(text, layout.status.w);
+  keep_status_through_rescan(text);
+}
+
+void TorvaneWindow::keep_status_through_rescan(const std::string& text) {
+  kept_status = trunc_px(text, layout.status.w);
+  kept_status_gen = scan_gen.load();
+  status_label.text = kept_status;
 }
 
 }  // namespace torvane

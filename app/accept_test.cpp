@@ -149,10 +149,13 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   w.after_events(1000);
   click(w, w.accept_button);
   EXPECT_EQ(w.status_label.text, kStale);
-  // The debounce still fires (a scan of the same fields); then the result.
-  w.after_events(1300);
+  // The rescan stands in for the pending one: no second scan when it is
+  // due.
   EXPECT_EQ(w.debounce.deadline_ms, -1);
   collect(w);
+  const int64_t gen = w.scan_gen;
+  w.after_events(1300);
+  EXPECT_EQ(w.scan_gen, gen);
   // After the result: applied.
   click(w, w.accept_button);
   EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 3 replacement(s) in 2 file(s); "

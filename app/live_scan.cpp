@@ -96,11 +96,15 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   if (scan_is_stale(gen, scan_gen.load(), taken->cancelled)) {
     status_label.text = "stale scan discarded";
   } else {
-    const std::string status =
-        taken->error.empty() ? summary(*taken) : taken->error;
+    std::string status = taken->error.empty() ? summary(*taken) : taken->error;
+    // The report of an accept or undo outlasts the rescan that follows it.
+    if (gen == kept_status_gen && taken->error.empty()) status = kept_status;
+    if (taken->capped)
+      status += "  |  capped at " + std::to_string(kScanItemCap) + " matches";
     for (const std::string& w : taken->warnings) print_warning(w);
     groups = std::move(taken->groups);
     shown_sig = scan_sig;
+    shown_capped = taken->capped;
     scroll = 0;
     if (demo_deselect && !groups.empty() && !groups.back().items.empty()) {
       groups.back().items.back().selected = false;

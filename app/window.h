@@ -222,6 +222,11 @@ class TorvaneWindow {
   std::vector<FileGroup> groups;
   std::string scan_sig;   // the signature the running (last started) scan uses
   std::string shown_sig;  // the signature `groups` were scanned with
+  bool shown_capped = false;  // the item cap cut that scan short
+  // A status line that outlasts the rescan of generation kept_status_gen:
+  // the report of an accept or undo, which the user must get to read.
+  std::string kept_status;
+  int64_t kept_status_gen = -1;
   std::vector<RowMap> rows;
   int scroll = 0;
   bool redact = false;
@@ -246,6 +251,9 @@ class TorvaneWindow {
   void focus_on(const W& taker);
 
   void start_values(const StartOptions& start);
+  // After a start_scan: the status line is `text`, cut to its width, now
+  // and when that scan's result is installed.
+  void keep_status_through_rescan(const std::string& text);
   // The search options the check buttons and the language box give.
   Opts scan_opts() const;
 };

@@ -1,0 +1,206 @@
+// What the window reports around an accept and hands to the helper: the
+// report kept through the rescan, a scan cut short by the item cap, the
+// accept list of an archive scan, and backups that a later scan must never
+// offer for rewriting.
+// GoogleTest comes before Xlib, whose macros (None, Bool) clash with it.
+// clang-format off
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/testutil.h"
+#include "app/window.h"
+#include "archive/runner.h"
+#include "engine/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace torvane {
+namespace {
+
+using testing::button_event;
+using testing::read_bytes;
+using testing::TestWindow;
+using testing::write_bytes;
+
+bool starts_with(const std::string& s, const std::string& prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+size_t count_of(const std::string& s, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = s.find(part); at != std::string::npos;
+       at = s.find(part, at + 1))
+    ++n;
+  return n;
+}
+
+// The status line begins with `prefix`, or holds `part`.
+::testing::AssertionResult status_starts(const TorvaneWindow& w,
+                                         const std::string& prefix) {
+  if (starts_with(w.status_label.text, prefix))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status: " << w.status_label.text;
+}
+::testing::AssertionResult status_has(const TorvaneWindow& w,
+                                      const std::string& part) {
+  if (contains(w.status_label.text, part)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status: " << w.status_label.text;
+}
+
+// A private working directory, where backups go, with tree/a.txt and
+// tree/b.txt in it; windows on "tree" with Find "foo" and Replace "bar",
+// so that paths are short: tree/a.txt.
+class AcceptReport : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    fs::create_directory(tmp_ / "tree");
+    write_bytes(a(), "foo one\nkeep\nfoo foo\n");
+    write_bytes(b(), "a foo\n");
+  }
+
+  // A window on `root` in `tab`, its first scan collected.
+  TorvaneWindow& open(int tab, const std::string& root = "tree",
+                      const std::string& repl = "bar") {
+    StartOptions s;
+    s.root = root;
+    s.tab = tab;
+    s.find = "foo";
+    s.repl = repl;
+    s.win_w = 3000;  // room for whole messages on the status line
+    tw_ = std::make_unique<TestWindow>(s);
+    collect(tw_->window());
+    return tw_->window();
+  }
+
+  static void collect(TorvaneWindow& w) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (w.scanning && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      w.after_events(0);
+    }
+    ASSERT_FALSE(w.scanning) << "the worker did not finish";
+  }
+
+  template <typename W>
+  static void click(TorvaneWindow& w, const W& widget) {
+    const int x = widget.x1 + 3, y = widget.y1 + 3;
+    w.route(button_event(ButtonPress, x, y, 1));
+    w.route(button_event(ButtonRelease, x, y, 1));
+  }
+
+  fs::path a() const { return tmp_ / "tree" / "a.txt"; }
+  fs::path b() const { return tmp_ / "tree" / "b.txt"; }
+
+  testing::TempDir tmp_;
+  testing::ScopedChdir in_{tmp_.path()};
+  std::unique_ptr<TestWindow> tw_;
+};
+
+TEST_F(AcceptReport, TheReportOfAnAcceptOrUndoOutlastsItsRescan) {
+  TorvaneWindow& w = open(3);
+  click(w, w.accept_button);
+  const std::string accepted = w.status_label.text;
+  ASSERT_TRUE(status_starts(w, "ACCEPTED 4 replacement(s) in 2 file(s)"));
+  collect(w);
+  EXPECT_EQ(w.status_label.text, accepted);
+  EXPECT_TRUE(w.groups.empty());  // the rescan was installed
+
+  click(w, w.tool_buttons[6]);  // Undo
+  const std::string undone = w.status_label.text;
+  ASSERT_TRUE(status_starts(w, "Undo: restored 2 file(s) from "));
+  collect(w);
+  EXPECT_EQ(w.status_label.text, undone);
+  EXPECT_EQ(w.groups.size(), 2u);
+
+  // A later scan reports as usual.
+  w.start_scan();
+  collect(w);
+  EXPECT_TRUE(status_starts(w, "live: 4 match(es) in 2 file(s)"));
+}
+
+TEST_F(AcceptReport, AScanCutShortByTheCapSaysSoAndSoDoesItsAccept) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "foo\n";
+  write_bytes(a(), big);
+  TorvaneWindow& w = open(3);
+  EXPECT_TRUE(w.shown_capped);
+  EXPECT_TRUE(status_has(w, "  |  capped at 10000 matches"));
+  click(w, w.accept_button);
+  EXPECT_TRUE(status_starts(w, "ACCEPTED 5002 replacement(s) in 2 file(s)"));
+  EXPECT_TRUE(status_has(w,
+                         "  |  only the listed matches were applied: the scan "
+                         "stopped at 10000 matches"));
+  EXPECT_EQ(count_of(read_bytes(a()), "bar\n"), 5001u);
+  collect(w);
+  // The rest is offered by the rescan, which is cut short again.
+  EXPECT_TRUE(status_has(w, "  |  capped at 10000 matches"));
+  ASSERT_FALSE(w.groups.empty());
+  EXPECT_EQ(w.groups[0].items.front().line, 5002);
+
+  // An uncapped scan says nothing of the kind.
+  write_bytes(a(), "foo\n");
+  w.start_scan();
+  collect(w);
+  EXPECT_FALSE(w.shown_capped);
+  EXPECT_FALSE(status_has(w, "capped"));
+}
+
+TEST_F(AcceptReport, BackupsInsideTheSearchedTreeAreNeverOffered) {
+  fs::current_path(tmp_ / "tree");  // the backups land inside the tree
+  TorvaneWindow& w = open(3, ".");
+  click(w, w.hidden_check);
+  ASSERT_TRUE(w.hidden_check.active);
+  w.start_scan();
+  collect(w);
+  ASSERT_EQ(w.groups.size(), 2u);
+  click(w, w.accept_button);
+  ASSERT_TRUE(status_starts(w, "ACCEPTED 4 replacement(s) in 2 file(s)"));
+  // The copies of the old text hold "foo": the rescan must not list them,
+  // so a second accept has nothing to write.
+  collect(w);
+  for (const FileGroup& g : w.groups) ADD_FAILURE() << g.path;
+  click(w, w.accept_button);
+  EXPECT_FALSE(status_has(w, "ACCEPTED"));
+}
+
+TEST_F(AcceptReport, AnArchiveAcceptListsItsArchiveOnceAndEscapesATab) {
+  const fs::path zip = tmp_ / "tree" / "t.zip";
+  ASSERT_EQ(
+      testing::run_program({"python3", "-I", "-c",
+                            "import sys, zipfile\n"
+                            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                            "    z.writestr('one.txt', 'foo one\\nkeep\\n')\n"
+                            "    z.writestr('sub/two.txt', 'two foo\\n')\n"
+                            "    z.writestr('three.txt', 'nothing\\n')\n",
+                            zip.string()},
+                           nullptr),
+      0);
+  TorvaneWindow& w = open(5, "tree", "x\ty");
+  ASSERT_EQ(w.groups.size(), 2u) << w.status_label.text;
+  // What Accept All and Accept Selected hand the helper.
+  for (bool selected_only : {false, true}) {
+    const std::string list = accept_list(w.groups, selected_only);
+    EXPECT_TRUE(starts_with(
+        list, selected_only ? "SELECTED_ONLY\t1\n" : "SELECTED_ONLY\t0\n"));
+    EXPECT_EQ(count_of(list, "\nARCHIVE\ttree/t.zip\t"), 1u) << list;
+    EXPECT_EQ(count_of(list, "\nMEMBER\t"), 2u) << list;
+    EXPECT_TRUE(contains(list, "\nLINE\t1\t1\tx\\ty one\n")) << list;
+    EXPECT_TRUE(contains(list, "\nLINE\t1\t1\ttwo x\\ty\n")) << list;
+  }
+}
+
+}  // namespace
+}  // namespace torvane
