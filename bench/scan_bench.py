@@ -3,8 +3,9 @@
 Runs bench/scan_bench.cpp's program (scan_groups in replace mode) and
 `torvane-console search` on the same pattern over the benchmark corpus, each
 as a separate process, and prints the best wall time of each and their
-ratio. By default the pattern is the candidate whose match count in the
-corpus is closest to a thousand.
+ratio, on every core and with TORVANE_THREADS=1, with the speed-up of each.
+By default the pattern is the candidate whose match count in the corpus is
+closest to a thousand.
 
     python3 -I bench/scan_bench.py --scan-bench BUILD/bench/scan_bench \\
         --console BUILD/console/torvane-console [--corpus DIR] [--pattern P]
@@ -25,13 +26,18 @@ CANDIDATES = ["Deprecated", "__nonnull", "__slots__", "frozenset", "__THROW",
 TARGET = 1000
 
 
-def run_best(argv, runs):
-    """Best wall time of `runs` runs of argv, and the last run's output."""
+def run_best(argv, runs, threads=None):
+    """Best wall time of `runs` runs of argv (with TORVANE_THREADS=threads,
+    or unset), and the last run's output."""
+    env = dict(os.environ)
+    env.pop("TORVANE_THREADS", None)
+    if threads is not None:
+        env["TORVANE_THREADS"] = str(threads)
     best = None
     out = ""
     for _ in range(runs):
         start = time.perf_counter()
-        proc = subprocess.run(argv, stdout=subprocess.PIPE,
+        proc = subprocess.run(argv, stdout=subprocess.PIPE, env=env,
                               stderr=subprocess.DEVNULL, check=False)
         took = time.perf_counter() - start
         if proc.returncode != 0:
@@ -64,21 +70,32 @@ def main():
             counts[cand] = int(scan_fields(out)["matches"])
         pattern = min(counts, key=lambda c: abs(counts[c] - TARGET))
 
-    scan_s, _ = run_best(
-        [args.scan_bench, root, pattern, args.repl, "1"], args.runs)
-    _, out = run_best(
-        [args.scan_bench, root, pattern, args.repl, str(args.runs)], 1)
-    fields = scan_fields(out)
-    console_s, hits = run_best([args.console, "search", root, pattern],
-                               args.runs)
-    print("corpus: %s (%s files)" % (root, fields["files"]))
-    print("pattern: %r, %s matches in %s files (console: %d lines)"
-          % (pattern, fields["matches"], fields["groups"],
-             hits.count("\n")))
-    print("scan_groups (replace mode), process: %.4f s" % scan_s)
-    print("scan_groups (replace mode), in-process: %s s" % fields["best_s"])
-    print("torvane-console search, process:   %.4f s" % console_s)
-    print("ratio scan/console: %.2f" % (scan_s / console_s))
+    print("corpus: %s; %d hardware threads; load average %.1f" % (
+        root, os.cpu_count() or 1, os.getloadavg()[0]))
+    times = {}
+    for threads, label in ((None, "every core"), (1, "one thread")):
+        scan_s, _ = run_best(
+            [args.scan_bench, root, pattern, args.repl, "1"], args.runs,
+            threads)
+        _, out = run_best(
+            [args.scan_bench, root, pattern, args.repl, str(args.runs)], 1,
+            threads)
+        fields = scan_fields(out)
+        console_s, hits = run_best([args.console, "search", root, pattern],
+                                   args.runs, threads)
+        times[label] = (scan_s, console_s)
+        print("%s: pattern %r, %s matches in %s of %s files (console: %d "
+              "lines)" % (label, pattern, fields["matches"], fields["groups"],
+                          fields["files"], hits.count("\n")))
+        print("  scan_groups (replace mode), process: %.4f s" % scan_s)
+        print("  scan_groups (replace mode), in-process: %s s"
+              % fields["best_s"])
+        print("  torvane-console search, process:   %.4f s" % console_s)
+        print("  ratio scan/console: %.2f" % (scan_s / console_s))
+    (scan_n, console_n), (scan_1, console_1) = (times["every core"],
+                                                times["one thread"])
+    print("speed-up on every core: scan %.2fx, console search %.2fx" % (
+        scan_1 / scan_n, console_1 / console_n))
 
 
 if __name__ == "__main__":
