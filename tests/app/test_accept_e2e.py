@@ -1,0 +1,124 @@
+"""Accept and undo in the real torvane program, driven with xdotool: tab 3
+on a fixture tree and tab 5 on a zip, a pattern and a replacement typed,
+one file (or member) unticked, Accept Selected, the disk checked, Undo,
+and the disk checked byte for byte against the original. Screenshots of
+each step are kept in SHOT_DIR (see window_driver.py)."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from window_driver import Program, xdotool  # noqa: E402
+
+# Where things are at 1280x800 in tabs 3 and 5 (the window's layout).
+FIND = (150, 252)
+REPLACE = (980, 252)
+ACCEPT_SELECTED = (952, 288)
+UNDO = (1173, 337)
+SCAN_WAIT = 2.0  # seconds for the debounce and a scan (an archive's too)
+
+
+def row_check(i):
+    """The check box of list row i."""
+    return 64, 388 + 24 * i + 4 + 11
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def members(zip_path):
+    with zipfile.ZipFile(zip_path) as z:
+        return {n: z.read(n) for n in z.namelist()}
+
+
+class AcceptRun(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        self.root = os.path.join(self.tmp.name, "tree")
+        os.mkdir(self.root)
+
+    def backups(self):
+        """The backup directories the program made (it runs in tmp)."""
+        return sorted(n for n in os.listdir(self.tmp.name)
+                      if n.startswith(".torvane-backup-"))
+
+    def accept_selected(self, root, tab, untick_row, shot):
+        """Starts the program on `root` in `tab`, types Find and Replace,
+        unticks list row `untick_row` and presses Accept Selected."""
+        p = Program([root, "--tab", str(tab), "--pos", "-1,-1",
+                     "--size", "1280x800"], self.tmp.name)
+        self.addCleanup(p.stop)
+        p.click(*FIND)
+        xdotool("type", "--delay", "40", "hello")
+        p.click(*REPLACE)
+        xdotool("type", "--delay", "40", "bye")
+        time.sleep(SCAN_WAIT)
+        p.shot(shot + "-preview")
+        p.click(*row_check(untick_row))
+        p.shot(shot + "-unticked")
+        p.click(*ACCEPT_SELECTED)
+        time.sleep(SCAN_WAIT)
+        p.shot(shot + "-accepted")
+        return p
+
+    def undo_and_close(self, p, shot):
+        p.click(*UNDO)
+        time.sleep(SCAN_WAIT)
+        p.shot(shot + "-undone")
+        status, _, err = p.close()
+        self.assertEqual(status, 0, err)
+
+    def test_tab3_accept_selected_then_undo(self):
+        a, b = os.path.join(self.root, "a.txt"), os.path.join(self.root,
+                                                              "b.txt")
+        with open(a, "wb") as f:
+            f.write(b"hello one\r\nkeep\nhello two")
+        with open(b, "wb") as f:
+            f.write(b"say hello\n")
+        original = {a: read(a), b: read(b)}
+        # Rows: a.txt, its two matches, b.txt: b.txt is unticked.
+        p = self.accept_selected(self.root, 3, 3, "accept-tab3")
+        self.assertEqual(read(a), b"bye one\r\nkeep\nbye two")
+        self.assertEqual(read(b), original[b])
+        backups = self.backups()
+        self.assertEqual(len(backups), 1)
+        backup = os.path.join(self.tmp.name, backups[0])
+        self.assertEqual(read(os.path.join(backup, "0-a.txt")), original[a])
+        with open(os.path.join(backup, "manifest.tsv")) as f:
+            self.assertEqual(len(f.read().splitlines()), 1)
+        self.undo_and_close(p, "accept-tab3")
+        for path, content in original.items():
+            self.assertEqual(read(path), content, path)
+        # Undo saved what it overwrote in a backup of its own.
+        self.assertEqual(len(self.backups()), 2)
+
+    def test_tab5_accept_selected_then_undo(self):
+        zip_path = os.path.join(self.root, "t.zip")
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("one.txt", "hello one\nkeep\n")
+            z.writestr("two.txt", "two hello\n")
+            z.writestr("three.txt", "nothing\n")
+        original = read(zip_path)
+        # Rows: one.txt, its match, two.txt: two.txt is unticked.
+        p = self.accept_selected(zip_path, 5, 2, "accept-tab5")
+        self.assertEqual(members(zip_path), {
+            "one.txt": b"bye one\nkeep\n",
+            "two.txt": b"two hello\n",
+            "three.txt": b"nothing\n"})
+        backups = self.backups()
+        self.assertEqual(len(backups), 1)
+        self.assertEqual(
+            read(os.path.join(self.tmp.name, backups[0], "0-t.zip")), original)
+        self.undo_and_close(p, "accept-tab5")
+        self.assertEqual(read(zip_path), original)
+
+
+if __name__ == "__main__":
+    unittest.main()
