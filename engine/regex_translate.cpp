@@ -63,6 +63,28 @@ int hex_value(char c) {
 
 }  // namespace
 
+size_t bracket_end(std::string_view pattern, size_t open) {
+  size_t j = open + 1;
+  if (j < pattern.size() && pattern[j] == '^') ++j;
+  while (j < pattern.size() && pattern[j] != ']') {
+    if (pattern[j] == '\\') {
+      j += (j + 1 < pattern.size() && pattern[j + 1] == 'c') ? 3 : 2;
+    } else if (pattern[j] == '[' && j + 1 < pattern.size() &&
+               (pattern[j + 1] == ':' || pattern[j + 1] == '.' ||
+                pattern[j + 1] == '=')) {
+      const char kind = pattern[j + 1];
+      j += 2;
+      while (j + 1 < pattern.size() &&
+             !(pattern[j] == kind && pattern[j + 1] == ']'))
+        ++j;
+      j += 2;
+    } else {
+      ++j;
+    }
+  }
+  return j + 1;
+}
+
 std::string control_escapes_as_hex(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -346,22 +368,7 @@ class Translator {
   // std::regex scans it; its byte set comes from std::regex itself.
   void bracket() {
     const size_t start = i_;
-    size_t j = i_ + 1;
-    if (j < p_.size() && p_[j] == '^') ++j;
-    while (j < p_.size() && p_[j] != ']') {
-      if (p_[j] == '\\') {
-        j += (j + 1 < p_.size() && p_[j + 1] == 'c') ? 3 : 2;
-      } else if (p_[j] == '[' && j + 1 < p_.size() &&
-                 (p_[j + 1] == ':' || p_[j + 1] == '.' || p_[j + 1] == '=')) {
-        const char kind = p_[j + 1];
-        j += 2;
-        while (j + 1 < p_.size() && !(p_[j] == kind && p_[j + 1] == ']')) ++j;
-        j += 2;
-      } else {
-        ++j;
-      }
-    }
-    i_ = j + 1;
+    i_ = bracket_end(p_, i_);
     emit_set(bytes_matched_by(control_escapes_as_hex(p_.substr(start, i_ - start)),
                               icase_));
   }

@@ -1,8 +1,9 @@
 // Translation of an ECMAScript pattern (as std::regex::ECMAScript reads it
 // over bytes) into a PCRE2 pattern with the same meaning. Internal to
-// engine/regex.cpp.
+// the matcher: engine/regex.cpp and engine/required_literals.cpp.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,11 @@ struct Translation {
   bool literal = false;
   std::string literal_text;
 };
+
+// The offset just past the `]` that closes the bracket expression whose `[`
+// is at `open` in `pattern`, read the way std::regex scans it (past the end
+// of `pattern` when it is not closed).
+size_t bracket_end(std::string_view pattern, size_t open);
 
 // std::regex reads \cX as the letter X; ECMAScript makes it the control
 // character X % 32. Returns `pattern` with each \cX (X an ASCII letter)

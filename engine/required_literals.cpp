@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "engine/regex_translate.h"
+
 namespace torvane {
 
 namespace {
@@ -287,25 +289,11 @@ class Reader {
     return literal(static_cast<unsigned char>(d));
   }
 
-  // Moves past a bracket expression, read the way std::regex scans it.
+  // Moves past a bracket expression.
   void skip_bracket() {
-    size_t j = at_ + 1;
-    if (j < p_.size() && p_[j] == '^') ++j;
-    while (j < p_.size() && p_[j] != ']') {
-      if (p_[j] == '\\') {
-        j += (j + 1 < p_.size() && p_[j + 1] == 'c') ? 3 : 2;
-      } else if (p_[j] == '[' && j + 1 < p_.size() &&
-                 (p_[j + 1] == ':' || p_[j + 1] == '.' || p_[j + 1] == '=')) {
-        const char kind = p_[j + 1];
-        j += 2;
-        while (j + 1 < p_.size() && !(p_[j] == kind && p_[j + 1] == ']')) ++j;
-        j += 2;
-      } else {
-        ++j;
-      }
-    }
-    if (j >= p_.size()) failed_ = true;
-    at_ = std::min(j + 1, p_.size());
+    const size_t end = bracket_end(p_, at_);
+    if (end > p_.size()) failed_ = true;
+    at_ = std::min(end, p_.size());
   }
 
   std::string_view p_;

@@ -3,21 +3,9 @@ what one process prints: hits in input order, the results cap, the
 --max-total guard charged in input order, warnings and the summary."""
 
 import gzip
-import io
 import os
-import tarfile
 
 from support import CrateseekTest, tar_bytes, zip_bytes
-
-
-def tgz_bytes(entries):
-    buf = io.BytesIO()
-    with tarfile.open(fileobj=buf, mode="w:gz") as tf:
-        for name, data in entries:
-            info = tarfile.TarInfo(name)
-            info.size = len(data)
-            tf.addfile(info, io.BytesIO(data))
-    return buf.getvalue()
 
 
 class WorkerSearch(CrateseekTest):
@@ -31,7 +19,7 @@ class WorkerSearch(CrateseekTest):
             if n % 3 == 0:
                 self.put("arch/z%02d.zip" % n, zip_bytes(entries))
             elif n % 3 == 1:
-                self.put("arch/t%02d.tar.gz" % n, tgz_bytes(entries))
+                self.put("arch/t%02d.tar.gz" % n, gzip.compress(tar_bytes(entries)))
             else:
                 self.put("arch/sub/s%02d.tar" % n, tar_bytes(entries))
         inner = zip_bytes([("deep.txt", b"needle deep\n" * 4)])
