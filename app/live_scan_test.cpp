@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 namespace torvane {
 namespace {
 
-using testing::button_event;
+using testing::click;
+using testing::collect;
 using testing::key_event;
 using testing::TestWindow;
 
@@ -94,27 +95,6 @@ StartOptions start_on(const fs::path& root, int tab = 1) {
   s.root = root.string();
   s.tab = tab;
   return s;
-}
-
-// Runs loop passes at the fixed time `now` until the worker's result has
-// been collected.
-void collect(TorvaneWindow& w, int64_t now) {
-  const auto end = std::chrono::steady_clock::now() + kWorkerLimit;
-  while (w.scanning && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    w.after_events(now);
-  }
-  ASSERT_FALSE(w.scanning) << "the worker did not finish";
-}
-
-void click(TorvaneWindow& w, int x, int y) {
-  w.route(button_event(ButtonPress, x, y, 1));
-  w.route(button_event(ButtonRelease, x, y, 1));
-}
-
-template <typename W>
-void click(TorvaneWindow& w, const W& widget) {
-  click(w, widget.x1 + 3, widget.y1 + 3);
 }
 
 TEST(LiveScan, FiveKeystrokesStartOneScan250msAfterTheLast) {

@@ -2,8 +2,11 @@
 // display, and the X events a user's actions produce. Test code only.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/window.h"
 #include "draw/testutil.h"
@@ -72,6 +75,29 @@ inline XEvent key_event(Display* display, KeySym keysym) {
   e.xkey.keycode = XKeysymToKeycode(display, keysym);
   e.xkey.state = 0;
   return e;
+}
+
+// A left click at (x, y): the press and the release.
+inline void click(TorvaneWindow& w, int x, int y) {
+  w.route(button_event(ButtonPress, x, y, 1));
+  w.route(button_event(ButtonRelease, x, y, 1));
+}
+
+// A left click just inside the widget's top-left corner.
+template <typename W>
+void click(TorvaneWindow& w, const W& widget) {
+  click(w, widget.x1 + 3, widget.y1 + 3);
+}
+
+// Runs loop passes at the fixed time `now` until the worker's result has
+// been collected (a real worker: up to 30 s of real time).
+inline void collect(TorvaneWindow& w, int64_t now = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (w.scanning && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(now);
+  }
+  ASSERT_FALSE(w.scanning) << "the worker did not finish";
 }
 
 }  // namespace torvane::testing

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace torvane {
 namespace {
 
-using testing::button_event;
+using testing::click;
+using testing::collect;
 using testing::configure_event;
 using testing::TestWindow;
 
@@ -58,22 +59,6 @@ StartOptions in_tab(int tab, int w = 1280, int h = 800) {
   s.win_h = h;
   s.root = "/nonexistent-views-root";
   return s;
-}
-
-void collect(TorvaneWindow& w) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (w.scanning && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    w.after_events(0);
-  }
-  ASSERT_FALSE(w.scanning);
-}
-
-template <typename W>
-void click(TorvaneWindow& w, const W& widget) {
-  const int x = widget.x1 + 3, y = widget.y1 + 3;
-  w.route(button_event(ButtonPress, x, y, 1));
-  w.route(button_event(ButtonRelease, x, y, 1));
 }
 
 TEST(Views, EmptyResultsInEveryTab) {
