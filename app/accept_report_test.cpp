@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 namespace torvane {
 namespace {
 
-using testing::button_event;
+using testing::click;
+using testing::collect;
 using testing::read_bytes;
 using testing::TestWindow;
 using testing::write_bytes;
@@ -82,23 +83,6 @@ class AcceptReport : public ::testing::Test {
     tw_ = std::make_unique<TestWindow>(s);
     collect(tw_->window());
     return tw_->window();
-  }
-
-  static void collect(TorvaneWindow& w) {
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (w.scanning && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      w.after_events(0);
-    }
-    ASSERT_FALSE(w.scanning) << "the worker did not finish";
-  }
-
-  template <typename W>
-  static void click(TorvaneWindow& w, const W& widget) {
-    const int x = widget.x1 + 3, y = widget.y1 + 3;
-    w.route(button_event(ButtonPress, x, y, 1));
-    w.route(button_event(ButtonRelease, x, y, 1));
   }
 
   fs::path a() const { return tmp_ / "tree" / "a.txt"; }
