@@ -14,6 +14,7 @@
 
 #include "app/testutil.h"
 #include "app/window.h"
+#include "archive/runner.h"
 #include "engine/test_support.h"
 
 namespace fs = std::filesystem;
@@ -282,6 +283,19 @@ TEST(Accept, ArchiveAcceptRewritesBothMembersAndKeepsATab) {
   TorvaneWindow& w = tw.window();
   collect(w);
   ASSERT_EQ(w.groups.size(), 2u) << w.status_label.text;
+  // What the helper is handed: one ARCHIVE line for both members, a MEMBER
+  // line each, and the tab of the replacement escaped.
+  const std::string list = accept_list(w.groups, false);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = list.find(what); at != std::string::npos;
+         at = list.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nARCHIVE\t"), 1u) << list;
+  EXPECT_EQ(count("\nMEMBER\t"), 2u) << list;
+  EXPECT_EQ(count("\tx\\ty one\n"), 1u) << list;
   w.accept(false);
   EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 2 replacement(s) in 1 file(s)",
                                       0),
