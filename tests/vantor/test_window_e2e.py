@@ -5,28 +5,29 @@ A screenshot of each theme is kept in SCREENSHOT_DIR.
 
 VANTOR_BIN is the program; TOOLKIT_TESTS the folder of the shared
 screenshot helper; DISPLAY a private server with a screen of at least
-1400x900, so that the whole 1280x800 window is on it.
+1400x900, so that the whole 1280x800 window is on it. The archives come
+from the builders of the crateseek tests beside this folder.
 """
 
-import io
+import gzip
 import json
 import os
 import shutil
 import stat
 import subprocess
 import sys
-import tarfile
 import tempfile
 import time
 import unittest
-import zipfile
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
+sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import screenshot  # noqa: E402
+from support import tar_bytes, zip_bytes  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
 SHOTS = os.environ["SCREENSHOT_DIR"]
-HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 30  # seconds
 
 W, H = 1280, 800
@@ -38,24 +39,6 @@ BACKGROUND = {"light": (242, 243, 245)}  # every other theme: (22, 24, 29)
 # The output view: its rectangle, inner margin, row height and glyph width.
 VIEW = (24, 272, W - 24, H - 54)
 MARGIN, ROW, ASCENT, DESCENT, GLYPH = 6, 17, 11, 2, 7
-
-
-def zip_bytes(entries):
-    buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as zf:
-        for name, data in entries:
-            zf.writestr(name, data)
-    return buf.getvalue()
-
-
-def tgz_bytes(entries):
-    buf = io.BytesIO()
-    with tarfile.open(fileobj=buf, mode="w:gz") as tf:
-        for name, data in entries:
-            info = tarfile.TarInfo(name)
-            info.size = len(data)
-            tf.addfile(info, io.BytesIO(data))
-    return buf.getvalue()
 
 
 def run(args):
@@ -203,8 +186,9 @@ class WindowEndToEnd(unittest.TestCase):
                 ("other.txt", "nothing here\n")]))
         cls.tgz = os.path.join(cls.tmp, "logs.tar.gz")
         with open(cls.tgz, "wb") as f:
-            f.write(tgz_bytes([("logs/app.log", b"boot\nNeedle found in log\n"),
-                               ("logs/quiet.txt", b"quiet\n")]))
+            f.write(gzip.compress(tar_bytes([
+                ("logs/app.log", b"boot\nNeedle found in log\n"),
+                ("logs/quiet.txt", b"quiet\n")])))
         cls.bin = os.path.join(cls.tmp, "bin")
         os.mkdir(cls.bin)
         wrapper = os.path.join(cls.bin, "python3")
