@@ -1210,20 +1210,25 @@ def read_input(run, path):
             return None
 
 
+def input_walk(run, path):
+    """A context giving the walk of the input file at path and closing it
+    on leaving, so that an abandoned walk lets go of its archives at once;
+    the walk is empty when the file cannot be read."""
+    blob = read_input(run, path)
+    if blob is None:
+        return contextlib.nullcontext(())
+    return contextlib.closing(
+        walk_archive(run, blob, os.path.basename(path), path, 0))
+
+
 def search_input(run, matcher, path, hits):
     """Searches the input file at path, adding its hits to hits; its walk
     is abandoned as soon as hits holds --max-results or more."""
-    blob = read_input(run, path)
-    if blob is None:
-        return
-    walk = walk_archive(run, blob, os.path.basename(path), path, 0)
-    try:
+    with input_walk(run, path) as walk:
         for m in walk:
             hits.extend(search_member(run.args, matcher, m))
             if len(hits) >= run.args.max_results:
                 break
-    finally:
-        walk.close()
 
 
 def process(args, matcher, paths):
@@ -1236,11 +1241,7 @@ def process(args, matcher, paths):
         if args.command == "search":
             search_input(run, matcher, path, hits)
             continue
-        blob = read_input(run, path)
-        if blob is None:
-            continue
-        walk = walk_archive(run, blob, os.path.basename(path), path, 0)
-        try:
+        with input_walk(run, path) as walk:
             for m in walk:
                 if args.command == "list":
                     members.append(Member(m.archive, m.path, m.size,
@@ -1257,9 +1258,6 @@ def process(args, matcher, paths):
                                         depth=m.depth, line=0, column=0,
                                         match="extracted", context=target,
                                         kind="extract"))
-        finally:
-            walk.close()
-        del blob
     return run, members, hits[:args.max_results]
 
 
