@@ -43,9 +43,9 @@ const Lines kTexts = {
 //                     whose texts are the given ones, written raw
 const char kHelperSide[] = R"(
 import importlib.util, sys
-spec = importlib.util.spec_from_file_location("helper", sys.argv[1])
-h = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(h)
+found = importlib.util.spec_from_file_location("helper", sys.argv[1])
+h = importlib.util.module_from_spec(found)
+found.loader.exec_module(h)
 text = lambda x: bytes.fromhex(x).decode("utf-8", "surrogateescape")
 hexed = lambda s: s.encode("utf-8", "surrogateescape").hex()
 out = sys.stdout.buffer
