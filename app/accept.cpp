@@ -59,7 +59,7 @@ void TorvaneWindow::accept(bool selected_only) {
     // repeat it.
     debounce.deadline_ms = -1;
     start_scan();
-    status_label.text = kStale;
+    keep_status_through_rescan(kStale, false);
     return;
   }
   const ApplyReport report =
@@ -72,7 +72,7 @@ void TorvaneWindow::accept(bool selected_only) {
   status_label.text = trunc_px(m, layout.status.w);
   preview_view.set_text(m + "\n\nRescanning live preview...\n");
   start_scan();
-  keep_status_through_rescan(m);
+  keep_status_through_rescan(m, true);
 }
 
 void TorvaneWindow::undo() {
@@ -99,12 +99,14 @@ void TorvaneWindow::undo() {
   status_label.text = trunc_px(text, layout.status.w);
   last_backup.clear();
   start_scan();
-  keep_status_through_rescan(text);
+  keep_status_through_rescan(text, true);
 }
 
-void TorvaneWindow::keep_status_through_rescan(const std::string& text) {
+void TorvaneWindow::keep_status_through_rescan(const std::string& text,
+                                               bool past_result) {
   kept_status = trunc_px(text, layout.status.w);
   kept_status_gen = scan_gen.load();
+  kept_past_result = past_result;
   status_label.text = kept_status;
 }
 

@@ -115,6 +115,54 @@ TEST_F(AcceptReport, TheReportOfAnAcceptOrUndoOutlastsItsRescan) {
   EXPECT_TRUE(status_starts(w, "live: 4 match(es) in 2 file(s)"));
 }
 
+// The progress lines of a long rescan leave the stale notice and the
+// report of an accept on the status line. The archive helper is a
+// stand-in here: a quick answer of one member, or, once the file "slow"
+// exists, a progress line and then nothing for a minute.
+TEST_F(AcceptReport, ProgressLinesLeaveTheNoticeAndTheReportInPlace) {
+  fs::create_directory(tmp_ / "bin");
+  write_bytes(tmp_ / "bin" / "python3",
+              "#!/bin/sh\n"
+              "if [ \"$4\" = gui-apply ]; then\n"
+              "  printf 'REPORT\\t1\\t1\\tbk-dir\\n'; exit 0\n"
+              "fi\n"
+              "if [ -e slow ]; then\n"
+              "  printf 'PROGRESS\\t1\\t3\\n'; exec sleep 60\n"
+              "fi\n"
+              "printf 'ARCHIVE\\t%s/x.zip\\tabc\\t0\\t10\\tzip\\n' \"$5\"\n"
+              "printf 'MEMBER\\tm.txt\\nMATCH\\t1\\t1\\tfoo\\tbar\\n"
+              "END\\t1\\n'\n");
+  fs::permissions(tmp_ / "bin" / "python3", fs::perms::owner_all);
+  testing::ScopedEnv path("PATH",
+                          (tmp_ / "bin").string() + ":" + std::getenv("PATH"));
+  // Runs loop passes until the slow helper's progress line has come in.
+  auto progress_seen = [](TorvaneWindow& w) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (w.scan_done.load() != 1 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(0);
+    return w.shown_done == 1 && w.scanning;
+  };
+  for (bool stale : {true, false}) {
+    TorvaneWindow& w = open(5);
+    ASSERT_EQ(w.groups.size(), 1u) << w.status_label.text;
+    write_bytes(tmp_ / "slow", "");
+    if (stale) w.repl_entry.set_text("baz");
+    click(w, w.accept_button);
+    const std::string shown = w.status_label.text;
+    EXPECT_TRUE(stale ? shown ==
+                            "preview is stale - rescanning live, ACCEPT "
+                            "again when preview settles"
+                      : starts_with(shown, "ACCEPTED 1 replacement(s)"))
+        << shown;
+    ASSERT_TRUE(progress_seen(w));
+    EXPECT_EQ(w.status_label.text, shown);
+    fs::remove(tmp_ / "slow");
+    tw_.reset();  // cancels the scan, which stops the helper
+  }
+}
+
 TEST_F(AcceptReport, AScanCutShortByTheCapSaysSoAndSoDoesItsAccept) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "foo\n";

@@ -74,10 +74,12 @@ void TorvaneWindow::after_events(int64_t now_ms) {
 
   if (scanning && scan_done.load() != shown_done) {
     shown_done = scan_done.load();
-    status_label.text = "scanning " + std::to_string(shown_done) + "/" +
-                        std::to_string(scan_total.load()) +
-                        " files... (Cancel stops)";
-    dirty = true;
+    if (scan_gen.load() != kept_status_gen) {
+      status_label.text = "scanning " + std::to_string(shown_done) + "/" +
+                          std::to_string(scan_total.load()) +
+                          " files... (Cancel stops)";
+      dirty = true;
+    }
   }
 
   std::optional<ScanResult> taken;
@@ -98,7 +100,8 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   } else {
     std::string status = taken->error.empty() ? summary(*taken) : taken->error;
     // The report of an accept or undo outlasts the rescan that follows it.
-    if (gen == kept_status_gen && taken->error.empty()) status = kept_status;
+    if (gen == kept_status_gen && kept_past_result && taken->error.empty())
+      status = kept_status;
     if (taken->capped)
       status += "  |  capped at " + std::to_string(kScanItemCap) + " matches";
     for (const std::string& w : taken->warnings) print_warning(w);

@@ -223,10 +223,13 @@ class TorvaneWindow {
   std::string scan_sig;   // the signature the running (last started) scan uses
   std::string shown_sig;  // the signature `groups` were scanned with
   bool shown_capped = false;  // the item cap cut that scan short
-  // A status line that outlasts the rescan of generation kept_status_gen:
-  // the report of an accept or undo, which the user must get to read.
+  // A status line that the progress lines of the scan of generation
+  // kept_status_gen leave alone, so the user gets to read it: the stale
+  // notice of a refused accept, and the report of an accept or undo, which
+  // also stays when that scan's result is installed (kept_past_result).
   std::string kept_status;
   int64_t kept_status_gen = -1;
+  bool kept_past_result = false;
   std::vector<RowMap> rows;
   int scroll = 0;
   bool redact = false;
@@ -251,9 +254,9 @@ class TorvaneWindow {
   void focus_on(const W& taker);
 
   void start_values(const StartOptions& start);
-  // After a start_scan: the status line is `text`, cut to its width, now
-  // and when that scan's result is installed.
-  void keep_status_through_rescan(const std::string& text);
+  // After a start_scan: the status line is `text`, cut to its width, while
+  // that scan runs and, with `past_result`, when its result is installed.
+  void keep_status_through_rescan(const std::string& text, bool past_result);
   // The search options the check buttons and the language box give.
   Opts scan_opts() const;
 };
