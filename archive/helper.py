@@ -14,6 +14,7 @@ program (DRAVEX_BIN). Answers are tab-separated records on standard output.
 
 import bz2
 import collections
+import contextlib
 import copy
 import errno
 import gzip
@@ -362,6 +363,23 @@ def open_decompressed(path):
     return open(path, "rb")
 
 
+def dravex_reads(fmt):
+    """Whether Source hands an archive of format `fmt` to dravex."""
+    return os.environ.get("TORVANE_DRAVEX") == "1" and fmt != "morvy"
+
+
+@contextlib.contextmanager
+def native_reading():
+    """Within it, Source reads every format natively, whatever
+    TORVANE_DRAVEX says."""
+    saved = os.environ.pop("TORVANE_DRAVEX", None)
+    try:
+        yield
+    finally:
+        if saved is not None:
+            os.environ["TORVANE_DRAVEX"] = saved
+
+
 class Source:
     """The members of one archive, read natively or unpacked by morvy or
     dravex into a private temporary directory; close() releases both.
@@ -379,7 +397,7 @@ class Source:
         self.tar = None
         self._closers = []
         try:
-            if os.environ.get("TORVANE_DRAVEX") == "1" and fmt != "morvy":
+            if dravex_reads(fmt):
                 self._read_dravex()
             elif fmt == "zip":
                 self._read_zip()
@@ -787,19 +805,14 @@ def copy_stream(src, dst):
 def member_digests(path, fmt, single_name=None):
     """{name: sha256} of every member with data, as native reading sees the
     file at `path`."""
-    saved = os.environ.pop("TORVANE_DRAVEX", None)
-    try:
-        got = {}
-        with Source(path, fmt, single_name) as src:
-            for m in src.members():
-                if not m.has_data:
-                    continue
-                with m.open() as f:
-                    got[m.name], _ = stream_digest(f)
-        return got
-    finally:
-        if saved is not None:
-            os.environ["TORVANE_DRAVEX"] = saved
+    got = {}
+    with native_reading(), Source(path, fmt, single_name) as src:
+        for m in src.members():
+            if not m.has_data:
+                continue
+            with m.open() as f:
+                got[m.name], _ = stream_digest(f)
+    return got
 
 
 # ---- writing an archive -----------------------------------------------------
@@ -814,22 +827,17 @@ def write_archive(fmt, path, editor, out_path):
     if fmt == "morvy":
         write_morvy(path, editor, out_path)
         return
-    saved = os.environ.pop("TORVANE_DRAVEX", None)
-    try:
-        with Source(path, fmt, raw=True) as src, \
-                open(out_path, "r+b") as out:
-            if fmt == "zip":
-                write_zip(src, editor, out)
-            elif fmt in TAR_MODES:
-                with compressed_writer(TAR_MODES[fmt], path, out) as w:
-                    write_tar(src, editor, w)
-            else:
-                write_single(src, editor, out)
-            out.flush()
-            os.fsync(out.fileno())
-    finally:
-        if saved is not None:
-            os.environ["TORVANE_DRAVEX"] = saved
+    with native_reading(), Source(path, fmt, raw=True) as src, \
+            open(out_path, "r+b") as out:
+        if fmt == "zip":
+            write_zip(src, editor, out)
+        elif fmt in TAR_MODES:
+            with compressed_writer(TAR_MODES[fmt], path, out) as w:
+                write_tar(src, editor, w)
+        else:
+            write_single(src, editor, out)
+        out.flush()
+        os.fsync(out.fileno())
 
 
 class Counted:
@@ -1363,7 +1371,7 @@ def check_archives(archives, selected_only):
         fmt = format_of(path)
         # Read natively, the check also gives the content that the rebuild
         # must read back, saving the rebuild a pass over the archive.
-        native = os.environ.get("TORVANE_DRAVEX") != "1" or fmt == "morvy"
+        native = not dravex_reads(fmt)
         editor = Editor(archive.members, selected_only,
                         {} if native else None)
         try:
