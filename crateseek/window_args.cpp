@@ -1,6 +1,6 @@
 #include "crateseek/window_args.h"
 
-#include <cctype>
+#include <cstdlib>
 
 namespace torvane {
 
@@ -14,23 +14,11 @@ const char kWindowVersion[] = "vantor-crateseek 1.0.0\n";
 
 namespace {
 
-// The leading decimal number of `s` (spaces, then an optional sign, then
-// digits), saturated well above kMaxWindowSide; 0 when there is none.
-long leading_number(const std::string& s) {
-  std::size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  long n = 0;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-    if (n <= kMaxWindowSide) n = n * 10 + (s[i] - '0');
-  }
-  return negative ? -n : n;
-}
-
-// A window side from its argument: the default below 1, at most the cap.
+// A window side from the decimal number at the start of its argument
+// (spaces and a sign allowed, as strtol takes them): the default when there
+// is none or it is below 1, at most the cap.
 int side(const std::string& value, int fallback) {
-  long n = leading_number(value);
+  const long n = std::strtol(value.c_str(), nullptr, 10);
   if (n < 1) return fallback;
   return n > kMaxWindowSide ? kMaxWindowSide : static_cast<int>(n);
 }
