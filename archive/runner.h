@@ -1,7 +1,7 @@
 // Running the archive helper script: the script is written and started as
 // `python3 -I -u` by engine/python_script.h, and its standard output read as
-// tab-separated record lines. Also the readings of its answers into the engine's records and
-// the accept list handed to "gui-apply".
+// tab-separated record lines. Also the readings of its answers into the
+// engine's records and the accept list handed to "gui-apply".
 #pragma once
 
 #include <atomic>
@@ -69,7 +69,8 @@ ScanResult read_scan_answer(const std::vector<std::string>& lines);
 
 // A whole archive scan for the window: runs gui-scan (window form) and
 // reads its answer; `cancelled` is set when `cancel` is set by the time the
-// helper has finished, and setting it stops the helper (see above). Any of the three pointers may be null.
+// helper has finished, and setting it stops the helper (see above). Any of
+// the three pointers may be null.
 ScanResult scan_archives(const std::string& root, const std::string& find,
                          const std::string& repl, const Opts& opts,
                          bool replace_mode, bool dravex,
