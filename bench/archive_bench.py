@@ -128,9 +128,9 @@ def main():
         copy = os.path.join(scratch, os.path.basename(tar_path))
         shutil.copy2(tar_path, copy)
         scan, secs, peak = run_helper(args.helper, scan_args(copy), scratch)
-        spec = os.path.join(scratch, "accept.tsv")
-        accept_list(scan, spec)
-        out, secs, peak = run_helper(args.helper, ["gui-apply", spec],
+        accepted = os.path.join(scratch, "accept.tsv")
+        accept_list(scan, accepted)
+        out, secs, peak = run_helper(args.helper, ["gui-apply", accepted],
                                      scratch)
         if not out.startswith("REPORT\t1\t1\t"):
             sys.exit("gui-apply failed: " + out)
