@@ -135,8 +135,9 @@ int search(const CommandLine& cl) {
         hits_so_far.store(hits, std::memory_order_relaxed);
         return out.ok();
       });
-  walk_files(cl.root, cl.opts,
-             [&](const std::string& path) { return files.add(path); });
+  walk_files(
+      cl.root, cl.opts, [&](const std::string& path) { return files.add(path); },
+      print_warning);
   files.finish();
   if (int status = finish_stdout(out)) return status;
   std::fprintf(stderr, "-- %zu result(s)\n", hits);

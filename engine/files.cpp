@@ -14,6 +14,7 @@
 
 #include "engine/backup_dir.h"
 #include "engine/langs.h"
+#include "engine/printable.h"
 
 namespace torvane {
 
@@ -62,9 +63,18 @@ struct Entry {
 
 // Appends the directories and regular files of `dir` to `out`. Returns false
 // when the walk must end: the directory could not be opened for a reason
-// other than a denied permission, or reading it failed part way.
-bool list_dir(const std::string& dir, std::vector<Entry>& out) {
+// other than a denied permission or a path too long for the system (which
+// is handed to `warn`), or reading it failed part way.
+bool list_dir(const std::string& dir, std::vector<Entry>& out,
+              const WalkWarning& warn) {
   DIR* d = opendir(dir.c_str());
+  if (d == nullptr && errno == ENAMETOOLONG) {
+    if (warn) {
+      warn(printable_name(dir) + ": " + std::strerror(errno) +
+           "; not searched");
+    }
+    return true;
+  }
   if (d == nullptr) return errno == EACCES;
   const int fd = dirfd(d);
   bool ok = true;
@@ -103,9 +113,10 @@ bool list_dir(const std::string& dir, std::vector<Entry>& out) {
 // path order). `path` is the buffer in which every visited path is built;
 // it holds the directory's name again on return. Returns false when the
 // walk must end.
-bool walk(std::string& path, const Opts& opts, const FileVisitor& visit) {
+bool walk(std::string& path, const Opts& opts, const FileVisitor& visit,
+          const WalkWarning& warn) {
   std::vector<Entry> entries;
-  const bool ok = list_dir(path, entries);
+  const bool ok = list_dir(path, entries, warn);
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   const size_t dir_size = path.size();
@@ -116,7 +127,7 @@ bool walk(std::string& path, const Opts& opts, const FileVisitor& visit) {
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
     if (slash) path += '/';
     path += e.name;
-    const bool go_on = e.dir ? walk(path, opts, visit) : visit(path);
+    const bool go_on = e.dir ? walk(path, opts, visit, warn) : visit(path);
     path.resize(dir_size);
     if (!go_on) return false;
   }
@@ -126,23 +137,27 @@ bool walk(std::string& path, const Opts& opts, const FileVisitor& visit) {
 }  // namespace
 
 void walk_files(const std::string& root, const Opts& opts,
-                const FileVisitor& visit) {
+                const FileVisitor& visit, const WalkWarning& warn) {
   struct stat st;
   if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     visit(root);
     return;
   }
   std::string path = root;
-  walk(path, opts, visit);
+  walk(path, opts, visit, warn);
 }
 
 std::vector<std::filesystem::path> iter_files(const std::string& root,
-                                              const Opts& opts) {
+                                              const Opts& opts,
+                                              const WalkWarning& warn) {
   std::vector<std::filesystem::path> out;
-  walk_files(root, opts, [&out](const std::string& file) {
-    out.emplace_back(file);
-    return true;
-  });
+  walk_files(
+      root, opts,
+      [&out](const std::string& file) {
+        out.emplace_back(file);
+        return true;
+      },
+      warn);
   return out;
 }
 

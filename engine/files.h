@@ -31,10 +31,14 @@ constexpr std::uintmax_t kMaxFileSize = 8u * 1024 * 1024;
 // test. Every file must pass lang_ok(file, opts.lang). Paths are `root` as
 // given followed by the names below it, joined with "/".
 // Never fails: a missing root gives an empty list, directories that deny
-// access are passed over, and any other listing error ends the walk with
-// what was found so far.
+// access are passed over, a directory whose path is too long for the system
+// is passed over and named to `warn` ("DIR: File name too long; not
+// searched", DIR as printable_name shows it), and any other listing error
+// ends the walk with what was found so far.
+using WalkWarning = std::function<void(const std::string& message)>;
 std::vector<std::filesystem::path> iter_files(const std::string& root,
-                                              const Opts& opts);
+                                              const Opts& opts,
+                                              const WalkWarning& warn = {});
 
 // Called with each file's path; returns false to end the walk.
 using FileVisitor = std::function<bool(const std::string& path)>;
@@ -44,7 +48,7 @@ using FileVisitor = std::function<bool(const std::string& path)>;
 // when the files before it have been visited. Ends early when `visit`
 // returns false. The path text is valid during the call only.
 void walk_files(const std::string& root, const Opts& opts,
-                const FileVisitor& visit);
+                const FileVisitor& visit, const WalkWarning& warn = {});
 
 // Whether `file` passes the language filter `lang`: true for an empty lang,
 // "(any)" or a name not in LANGS; otherwise exactly when the file name's

@@ -54,8 +54,9 @@ struct ScanResult {
   // The item cap cut the scan short: some file has matching lines that are
   // not among its items, so applying the items would leave them unchanged.
   bool capped = false;
-  // Lines left out because the matcher hit a resource limit, one text
-  // each as limit_warning() words it, in scan order; the caller shows them.
+  // Directories the walk could not enter (see iter_files), then lines left
+  // out because the matcher hit a resource limit, one text each as
+  // limit_warning() words it, in scan order; the caller shows them.
   std::vector<std::string> warnings;
 };
 

@@ -173,7 +173,11 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
         if (planned.plan) plans.push_back(std::move(*planned.plan));
         return true;
       });
-  for (const std::filesystem::path& file : iter_files(root, opts)) files.add(file);
+  auto walk_warning = [warnings](const std::string& message) {
+    if (warnings != nullptr) warnings->push_back(message);
+  };
+  for (const std::filesystem::path& file : iter_files(root, opts, walk_warning))
+    files.add(file);
   files.finish();
   return plans;
 }

@@ -42,10 +42,12 @@ Rewrite rewrite_line(std::string_view line, const Regex& re,
 // gives for `root` and `opts`, in walk order, reading each with read_file.
 // A file gets a Plan when it had at least one match and its new content
 // (every line, the last included, ended by a line feed) differs from the
-// old; its diff names the file with printable_name. Nothing is written. A bad pattern sets `err` to "bad regex: ..." and
-// returns no plans; otherwise `err` is left empty. A line on which the
-// matcher hit a resource limit is kept unchanged, and when `warnings` is
-// given "PATH:N: pattern too complex for this line, skipped" is added to it.
+// old; its diff names the file with printable_name. Nothing is written. A
+// bad pattern sets `err` to "bad regex: ..." and returns no plans;
+// otherwise `err` is left empty. A line on which the matcher hit a resource
+// limit is kept unchanged, and when `warnings` is given "PATH:N: pattern too
+// complex for this line, skipped" is added to it, as is each warning of the
+// walk (see iter_files).
 std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                const std::string& repl, const Opts& opts,
                                std::string& err,

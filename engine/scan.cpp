@@ -161,7 +161,9 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
       compile_find_or_error(find, opts, result.error);
   if (!compiled) return result;
 
-  const auto files = iter_files(root, opts);
+  const auto files = iter_files(root, opts, [&result](const std::string& w) {
+    result.warnings.push_back(w);
+  });
   result.files_total = static_cast<int32_t>(files.size());
   if (total_counter) total_counter->exchange(result.files_total);
 

@@ -36,7 +36,8 @@ constexpr int32_t kScanItemCap = 10000;
 // An empty `find` gives "type a Find pattern (live)" and a bad one "bad
 // regex: ...", without touching the disk. A line on which the matcher hits a
 // resource limit is left out, and named in `warnings` ("PATH:N: pattern too
-// complex for this line, skipped"); the scan never prints.
+// complex for this line, skipped"), after the walk's own warnings (see
+// iter_files); the scan never prints.
 ScanResult scan_groups(const std::string& root, const std::string& find,
                        const std::string& repl, const Opts& opts,
                        bool replace_mode,
