@@ -107,17 +107,15 @@ std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
     res.errors.push_back(root + ": " + err + "; nothing was changed");
     return {};
   }
-  res.backup_dir = make_backup_dir(err);
-  if (res.backup_dir.empty()) {
+  if (!make_backup_dir(res.backup_dir, err)) {
     res.errors.push_back(err + "; nothing was changed");
     return {};
   }
   const std::filesystem::path dir = res.backup_dir;
   const std::string manifest_path = (dir / kManifest).native();
-  const int manifest = open_new_file(manifest_path);
-  if (manifest < 0) {
-    res.errors.push_back("cannot create " + manifest_path + ": " +
-                         std::strerror(errno) + "; nothing was changed");
+  int manifest = -1;
+  if (!open_new_file(manifest_path, manifest, err)) {
+    res.errors.push_back(manifest_path + ": " + err + "; nothing was changed");
     return {};
   }
   std::vector<Copied> copied;
@@ -128,19 +126,22 @@ std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
   }
 
   // One write per line, so that a line is on disk whole or not at all.
-  int failed = 0;
+  bool written = true;
   for (const Copied& c : copied) {
     std::string line = c.plan->path + " " + std::to_string(c.plan->count);
     const std::string own =
         std::filesystem::path(c.plan->path).filename().native();
     if (c.copy_name != own) line += " -> " + c.copy_name;
     line += "\n";
-    if ((failed = write_all(manifest, line)) != 0) break;
+    if (!(written = write_all(manifest, line, err))) break;
   }
-  if (close(manifest) != 0 && failed == 0) failed = errno;
-  if (failed != 0) {
-    res.errors.push_back("cannot write " + manifest_path + ": " +
-                         std::strerror(failed) + "; nothing was changed");
+  if (close(manifest) != 0 && written) {
+    written = false;
+    err = std::strerror(errno);
+  }
+  if (!written) {
+    res.errors.push_back("cannot write " + manifest_path + ": " + err +
+                         "; nothing was changed");
     return {};
   }
   if (!sync_filesystem(dir, err)) {

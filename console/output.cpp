@@ -28,7 +28,8 @@ bool Output::flush() {
 }
 
 void Output::write_buffer() {
-  if (int e = write_all(fd_, buf_)) error_ = std::strerror(e);
+  std::string err;
+  if (!write_all(fd_, buf_, err)) error_ = err;
   buf_.clear();
 }
 

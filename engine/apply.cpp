@@ -71,8 +71,7 @@ std::string files_failed(size_t n) {
 bool make_backup(std::vector<Job>& jobs, ApplyReport& report,
                  std::string& dir) {
   std::string err;
-  dir = make_backup_dir(err);
-  if (dir.empty()) {
+  if (!make_backup_dir(dir, err)) {
     report.error = "nothing written: " + err;
     for (const Job& job : jobs) {
       report.failures.push_back({job.group->path, "not backed up: " + err});

@@ -24,6 +24,12 @@ std::string stamp_of(const std::string& name) {
   return name.substr(0, std::string(".torvane-backup-YYYYmmdd-HHMMSS").size());
 }
 
+// make_backup_dir's directory, or "" when it failed.
+std::string new_backup_dir(std::string& err) {
+  std::string dir;
+  return make_backup_dir(dir, err) ? dir : "";
+}
+
 TEST(BackupDir, NameIsTimeStampedAndProbesWhileTaken) {
   testing::TempDir dir;
   ASSERT_TRUE(dir.ok());
@@ -32,9 +38,9 @@ TEST(BackupDir, NameIsTimeStampedAndProbesWhileTaken) {
   // Two calls in the same second: the second gets "-1", the third "-2". A
   // second boundary may fall between calls, so retry until three share one.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    std::string a = make_backup_dir(err);
-    std::string b = make_backup_dir(err);
-    std::string c = make_backup_dir(err);
+    std::string a = new_backup_dir(err);
+    std::string b = new_backup_dir(err);
+    std::string c = new_backup_dir(err);
     ASSERT_TRUE(err.empty()) << err;
     EXPECT_TRUE(std::regex_match(
         a, std::regex(R"(\.torvane-backup-\d{8}-\d{6}(-\d+)?)")))
@@ -55,7 +61,7 @@ TEST(BackupDir, AFileOfTheSameNameIsPassedOver) {
   testing::ScopedChdir cd(dir.path());
   std::string err;
   for (int attempt = 0; attempt < 5; ++attempt) {
-    std::string probe = make_backup_dir(err);
+    std::string probe = new_backup_dir(err);
     ASSERT_FALSE(probe.empty()) << err;
     const std::string base = stamp_of(probe);
     // Occupy the next free name with a plain file.
@@ -63,7 +69,7 @@ TEST(BackupDir, AFileOfTheSameNameIsPassedOver) {
                                      : base + "-" +
                                            std::to_string(std::stoi(probe.substr(base.size() + 1)) + 1);
     testing::write_bytes(dir / next, "x");
-    std::string got = make_backup_dir(err);
+    std::string got = new_backup_dir(err);
     if (stamp_of(got) != base) continue;  // the second changed in between
     EXPECT_NE(got, next);
     EXPECT_TRUE(fs::is_directory(dir / got));
@@ -88,7 +94,7 @@ TEST(BackupDir, ConcurrentCallersGetDistinctDirectories) {
       bool ok = true;
       for (int i = 0; i < kThreads * kPerThread; ++i) {
         std::string err;
-        ok = ok && !make_backup_dir(err).empty();
+        ok = ok && !new_backup_dir(err).empty();
       }
       _exit(ok ? 0 : 1);
     }
@@ -100,7 +106,7 @@ TEST(BackupDir, ConcurrentCallersGetDistinctDirectories) {
     threads.emplace_back([&names, t] {
       for (int i = 0; i < kPerThread; ++i) {
         std::string err;
-        names[t].push_back(make_backup_dir(err));
+        names[t].push_back(new_backup_dir(err));
       }
     });
   }
@@ -136,7 +142,7 @@ TEST(BackupDir, UnwritableDirectoryIsAnError) {
     testing::ImmutableFlag lock(dir / "locked");
     if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
     testing::ScopedChdir cd(dir / "locked");
-    got = make_backup_dir(err);
+    EXPECT_FALSE(make_backup_dir(got, err));
   }
   EXPECT_EQ(got, "");
   EXPECT_NE(err.find("cannot create backup directory .torvane-backup-"),

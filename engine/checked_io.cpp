@@ -120,8 +120,8 @@ bool put_back(int fd, const std::filesystem::path& copy, int64_t mtime,
     err = reason("cannot empty it");
     return false;
   }
-  if (int e = write_all(fd, old)) {
-    err = std::string("write failed: ") + std::strerror(e);
+  if (!write_all(fd, old, err)) {
+    err = "write failed: " + err;
     return false;
   }
   std::string ignored;  // the content is what matters, not its time
@@ -131,21 +131,23 @@ bool put_back(int fd, const std::filesystem::path& copy, int64_t mtime,
 
 }  // namespace
 
-int write_all(int fd, std::string_view data) {
+bool write_all(int fd, std::string_view data, std::string& err) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return ENOSPC;
+    if (n <= 0) {
+      err = std::strerror(n == 0 ? ENOSPC : errno);
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
-  return 0;
+  return true;
 }
 
 bool write_close(int fd, std::string_view data, std::string& err) {
-  if (int e = write_all(fd, data)) {
-    err = std::string("write failed: ") + std::strerror(e);
+  if (!write_all(fd, data, err)) {
+    err = "write failed: " + err;
     close(fd);
     return false;
   }
@@ -209,13 +211,12 @@ RewriteOutcome rewrite_in_place(const std::string& path,
     close(fd);
     return RewriteOutcome::kUnchanged;
   }
-  int e = write_all(fd, data);
-  if (e == 0) {
+  if (write_all(fd, data, err)) {
     if (close(fd) == 0) return RewriteOutcome::kWritten;
     err = reason("close failed");  // the data may not have reached the file
     return RewriteOutcome::kLost;
   }
-  err = std::string("write failed: ") + std::strerror(e);
+  err = "write failed: " + err;
   std::string why;
   const bool back = put_back(fd, copy, planned.mtime, why);
   if (!back) err += "; putting the copy back failed too: " + why;
@@ -226,19 +227,18 @@ RewriteOutcome rewrite_in_place(const std::string& path,
   return back ? RewriteOutcome::kRestored : RewriteOutcome::kLost;
 }
 
-int open_new_file(const std::filesystem::path& path) {
-  return open(path.c_str(),
-              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+bool open_new_file(const std::filesystem::path& path, int& fd,
+                   std::string& err) {
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            0600);
+  if (fd < 0) err = reason("cannot create");
+  return fd >= 0;
 }
 
 bool write_new_file(const std::filesystem::path& path, std::string_view data,
                     std::string& err) {
-  int fd = open_new_file(path);
-  if (fd < 0) {
-    err = reason("cannot create");
-    return false;
-  }
-  return write_close(fd, data, err);
+  int fd = -1;
+  return open_new_file(path, fd, err) && write_close(fd, data, err);
 }
 
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,

@@ -12,9 +12,9 @@
 namespace torvane {
 
 // Writes all of `data` to the open file `fd`, going on after short and
-// interrupted writes. Returns 0, or the errno of the write that failed
-// (ENOSPC for one that took no byte).
-int write_all(int fd, std::string_view data);
+// interrupted writes. On failure returns false with `err` set to the reason
+// (a full disk for a write that took no byte).
+bool write_all(int fd, std::string_view data, std::string& err);
 
 // Writes all of `data` to the open file `fd`, then closes `fd` (also on
 // failure). On failure returns false with `err` set.
@@ -26,9 +26,10 @@ bool read_raw(const std::filesystem::path& path, std::string& out,
               std::string& err);
 
 // Opens a new file at `path` for writing: it must not exist yet (no link is
-// followed) and gets mode 0600. Returns the descriptor, or -1 with errno
-// set.
-int open_new_file(const std::filesystem::path& path);
+// followed) and gets mode 0600. On success returns true with `fd` set; on
+// failure returns false with `err` set.
+bool open_new_file(const std::filesystem::path& path, int& fd,
+                   std::string& err);
 
 // Creates the file at `path`, which must not exist yet (no link is
 // followed), with mode 0600, and writes `data`. On failure returns false

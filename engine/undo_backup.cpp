@@ -32,12 +32,9 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
       err = "cannot save " + e.path + ": " + why;
       break;
     }
-    if (saved.empty()) {
-      saved = make_backup_dir(why);
-      if (saved.empty()) {
-        err = why;
-        break;
-      }
+    if (saved.empty() && !make_backup_dir(saved, why)) {
+      err = why;
+      break;
     }
     const std::string name =
         std::to_string(k++) + "-" + fs::path(e.path).filename().string();
