@@ -69,7 +69,6 @@ void TorvaneWindow::accept(bool selected_only) {
   if (report.files > 0 && !report.backup_dir.empty())
     last_backup = report.backup_dir;
   const std::string m = accept_message(report, shown_capped);
-  status_label.text = trunc_px(m, layout.status.w);
   preview_view.set_text(m + "\n\nRescanning live preview...\n");
   start_scan();
   keep_status_through_rescan(m, true);
@@ -96,7 +95,6 @@ void TorvaneWindow::undo() {
                      " file(s) from " + last_backup;
   if (!saved.empty()) text += "; files as they were: " + saved;
   if (!message.empty()) text += "  " + message;
-  status_label.text = trunc_px(text, layout.status.w);
   last_backup.clear();
   start_scan();
   keep_status_through_rescan(text, true);
