@@ -54,14 +54,14 @@ std::string class_text(const ByteSet& set) {
   return out + "]";
 }
 
+}  // namespace
+
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 size_t bracket_end(std::string_view pattern, size_t open) {
   size_t j = open + 1;

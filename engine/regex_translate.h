@@ -30,6 +30,10 @@ struct Translation {
   std::string literal_text;
 };
 
+// The value of the hexadecimal digit `c` (either case), or -1 when it is
+// not one.
+int hex_value(char c);
+
 // The offset just past the `]` that closes the bracket expression whose `[`
 // is at `open` in `pattern`, read the way std::regex scans it (past the end
 // of `pattern` when it is not closed).

@@ -59,13 +59,6 @@ std::optional<Strings> cross(const Strings& a, const Strings& b) {
   return out;
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A recursive reading of the pattern that follows the grammar as far as
 // literals are concerned; anything it does not model is "nothing known",
 // which only ever makes the result weaker, never wrong.
