@@ -48,6 +48,13 @@ struct FileScan {
   }
 };
 
+// Whether a scan whose earlier files hold `before` matches passes the item
+// cap with `items` more items holding `matches` matches.
+bool past_cap(int32_t before, int32_t matches, size_t items) {
+  return int64_t{before} + matches + static_cast<int64_t>(items) >
+         kScanItemCap;
+}
+
 struct ScanJob {
   const Regex& re;
   const std::string* tmpl;  // null in a search-only scan
@@ -107,9 +114,7 @@ FileScan ScanJob::run(const std::string& file, FileBuffer& buffer) const {
     group.items.push_back(
         {line, std::string(text), std::move(rw.text), rw.count, true});
     total += rw.count;
-    full = int64_t{before} + total +
-               static_cast<int64_t>(group.items.size()) >
-           kScanItemCap;
+    full = past_cap(before, total, group.items.size());
     return true;
   };
   auto on_limit = [&](int32_t n) {
@@ -193,8 +198,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
         while (kept < items.size() && !capped) {
           added += items[kept].count;
           ++kept;
-          capped = int64_t{result.total} + added + static_cast<int64_t>(kept) >
-                   kScanItemCap;
+          capped = past_cap(result.total, added, kept);
         }
         for (const auto& [line, items_before] : scan.limits) {
           // A capped file is left right after its last kept item.
