@@ -6,13 +6,12 @@ each step are kept in SHOT_DIR (see window_driver.py)."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, xdotool  # noqa: E402
+from window_driver import Program, fixture_tree, xdotool  # noqa: E402
 
 # Where things are at 1280x800 in tabs 3 and 5 (the window's layout).
 FIND = (150, 252)
@@ -39,10 +38,7 @@ def members(zip_path):
 
 class AcceptRun(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-        self.root = os.path.join(self.tmp.name, "tree")
-        os.mkdir(self.root)
+        self.tmp, self.root = fixture_tree(self, {})
 
     def backups(self):
         """The backup directories the program made (it runs in tmp)."""

@@ -5,12 +5,12 @@ Screenshots of each step are kept in SHOT_DIR (see window_driver.py)."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, region, tab_centre, xdotool  # noqa: E402
+from window_driver import (Program, fixture_tree, region, tab_centre,  # noqa: E402
+                           xdotool)
 
 # Where things are at 1280x800 in tab 3 (the window's layout).
 FIND = (150, 252)
@@ -31,14 +31,10 @@ def tool_x(k):
 
 class ViewsRun(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-        self.root = os.path.join(self.tmp.name, "tree")
-        os.mkdir(self.root)
-        with open(os.path.join(self.root, "a.txt"), "w") as f:
-            f.write("hello one\nnothing\nhello two\n")
-        with open(os.path.join(self.root, "b.txt"), "w") as f:
-            f.write("say hello\napi_key = 'hello-secret-1'\n")
+        self.tmp, self.root = fixture_tree(self, {
+            "a.txt": "hello one\nnothing\nhello two\n",
+            "b.txt": "say hello\napi_key = 'hello-secret-1'\n",
+        })
 
     def test_rows_listing_statistics_and_secrets(self):
         p = Program([self.root, "--tab", "3", "--pos", "-1,-1",

@@ -5,13 +5,12 @@ kept in SHOT_DIR for a person to look at (see window_driver.py)."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import (Program, geometry, screenshot, tab_centre,  # noqa: E402
-                           xdotool, SETTLE)
+from window_driver import (Program, fixture_tree, geometry, screenshot,  # noqa: E402
+                           tab_centre, xdotool, SETTLE)
 
 
 class WindowRun(unittest.TestCase):
@@ -21,16 +20,10 @@ class WindowRun(unittest.TestCase):
         return p
 
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.root = os.path.join(self.tmp.name, "tree")
-        os.mkdir(self.root)
-        with open(os.path.join(self.root, "a.py"), "w") as f:
-            f.write("def hello():\n    return 'hello world'\n")
-        with open(os.path.join(self.root, "b.txt"), "w") as f:
-            f.write("hello again\nnothing here\n")
-
-    def tearDown(self):
-        self.tmp.cleanup()
+        self.tmp, self.root = fixture_tree(self, {
+            "a.py": "def hello():\n    return 'hello world'\n",
+            "b.txt": "hello again\nnothing here\n",
+        })
 
     def test_click_type_screenshots_and_close(self):
         p = self.start([self.root, "--pos", "-1,-1", "--size", "1280x800"])

@@ -8,6 +8,7 @@ close button, SHOT_DIR where screenshots go, DISPLAY the private server
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -24,6 +25,20 @@ SETTLE = 0.4  # seconds for the window to handle input and redraw
 def xdotool(*args):
     subprocess.run(["xdotool"] + [str(a) for a in args], check=True,
                    timeout=30, stdin=subprocess.DEVNULL)
+
+
+def fixture_tree(case, files):
+    """A scratch directory, removed when the test `case` ends, holding the
+    directory "tree" with `files` (name: text). Returns the scratch
+    directory's TemporaryDirectory and the tree's path."""
+    tmp = tempfile.TemporaryDirectory()
+    case.addCleanup(tmp.cleanup)
+    root = os.path.join(tmp.name, "tree")
+    os.mkdir(root)
+    for name, text in files.items():
+        with open(os.path.join(root, name), "w") as f:
+            f.write(text)
+    return tmp, root
 
 
 def geometry(window):
