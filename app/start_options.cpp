@@ -30,9 +30,7 @@ void read_pair(const std::string& text, char sep, int& a, int& b, Keep keep) {
   if (read_int(p + 1, v) != nullptr) keep(b, v);
 }
 
-void keep_size(int& field, int v) {
-  if (v >= 1) field = std::min(v, kMaxWindowSide);
-}
+void keep_size(int& field, int v) { field = window_side(v, field); }
 
 void keep_any(int& field, int v) { field = v; }
 

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace torvane {
+#include "toolkit/window_side.h"
 
-// The largest window side the program asks the X server for.
-constexpr int kMaxWindowSide = 16384;
+namespace torvane {
 
 struct StartOptions {
   int tab = 1;          // 1..5

@@ -18,9 +18,7 @@ namespace {
 // (spaces and a sign allowed, as strtol takes them): the default when there
 // is none or it is below 1, at most the cap.
 int side(const std::string& value, int fallback) {
-  const long n = std::strtol(value.c_str(), nullptr, 10);
-  if (n < 1) return fallback;
-  return n > kMaxWindowSide ? kMaxWindowSide : static_cast<int>(n);
+  return window_side(std::strtol(value.c_str(), nullptr, 10), fallback);
 }
 
 // A switch that sets one field of the settings.

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace torvane {
+#include "toolkit/window_side.h"
 
-// Window sides are kept within 1..kMaxWindowSide pixels.
-constexpr int kMaxWindowSide = 16384;
+namespace torvane {
 
 struct WindowSettings {
   std::string archive;            // the archive or folder of archives
