@@ -59,6 +59,16 @@ std::optional<Strings> cross(const Strings& a, const Strings& b) {
   return out;
 }
 
+// Adds `more` to `into`; `into` is given up when either is unknown or their
+// union could hold more than kMaxStrings strings.
+void unite(std::optional<Strings>& into, const std::optional<Strings>& more) {
+  if (into && more && into->size() + more->size() <= kMaxStrings) {
+    into->insert(more->begin(), more->end());
+  } else {
+    into.reset();
+  }
+}
+
 // A recursive reading of the pattern that follows the grammar as far as
 // literals are concerned; anything it does not model is "nothing known",
 // which only ever makes the result weaker, never wrong.
@@ -83,17 +93,8 @@ class Reader {
     while (more() && p_[at_] == '|') {
       ++at_;
       Info next = concatenation();
-      if (exact && next.exact && exact->size() + next.exact->size() <= kMaxStrings) {
-        exact->insert(next.exact->begin(), next.exact->end());
-      } else {
-        exact.reset();
-      }
-      const std::optional<Strings> req = best_of(next);
-      if (required && req && required->size() + req->size() <= kMaxStrings) {
-        required->insert(req->begin(), req->end());
-      } else {
-        required.reset();
-      }
+      unite(exact, next.exact);
+      unite(required, best_of(next));
     }
     Info out;
     out.exact = exact;
