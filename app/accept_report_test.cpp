@@ -30,10 +30,6 @@ using testing::read_bytes;
 using testing::TestWindow;
 using testing::write_bytes;
 
-bool starts_with(const std::string& s, const std::string& prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
-
 bool contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
@@ -49,7 +45,7 @@ size_t count_of(const std::string& s, const std::string& part) {
 // The status line begins with `prefix`, or holds `part`.
 ::testing::AssertionResult status_starts(const TorvaneWindow& w,
                                          const std::string& prefix) {
-  if (starts_with(w.status_label.text, prefix))
+  if (w.status_label.text.starts_with(prefix))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "status: " << w.status_label.text;
 }
@@ -154,7 +150,7 @@ TEST_F(AcceptReport, ProgressLinesLeaveTheNoticeAndTheReportInPlace) {
     EXPECT_TRUE(stale ? shown ==
                             "preview is stale - rescanning live, ACCEPT "
                             "again when preview settles"
-                      : starts_with(shown, "ACCEPTED 1 replacement(s)"))
+                      : shown.starts_with("ACCEPTED 1 replacement(s)"))
         << shown;
     ASSERT_TRUE(progress_seen(w));
     EXPECT_EQ(w.status_label.text, shown);
@@ -225,8 +221,8 @@ TEST_F(AcceptReport, AnArchiveAcceptListsItsArchiveOnceAndEscapesATab) {
   // What Accept All and Accept Selected hand the helper.
   for (bool selected_only : {false, true}) {
     const std::string list = accept_list(w.groups, selected_only);
-    EXPECT_TRUE(starts_with(
-        list, selected_only ? "SELECTED_ONLY\t1\n" : "SELECTED_ONLY\t0\n"));
+    EXPECT_TRUE(list.starts_with(selected_only ? "SELECTED_ONLY\t1\n"
+                                               : "SELECTED_ONLY\t0\n"));
     EXPECT_EQ(count_of(list, "\nARCHIVE\ttree/t.zip\t"), 1u) << list;
     EXPECT_EQ(count_of(list, "\nMEMBER\t"), 2u) << list;
     EXPECT_TRUE(contains(list, "\nLINE\t1\t1\tx\\ty one\n")) << list;
