@@ -63,6 +63,25 @@ int hex_value(char c) {
   return -1;
 }
 
+int escaped_byte(char d) {
+  switch (d) {
+    case '0':
+      return '\0';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case 'v':
+      return '\v';
+    default:
+      return -1;
+  }
+}
+
 size_t bracket_end(std::string_view pattern, size_t open) {
   size_t j = open + 1;
   if (j < pattern.size() && pattern[j] == '^') ++j;
@@ -276,6 +295,11 @@ class Translator {
 
   void escape() {
     const char d = i_ + 1 < p_.size() ? p_[i_ + 1] : '\\';
+    if (const int c = escaped_byte(d); c >= 0) {
+      emit_char(static_cast<unsigned char>(c));
+      i_ += 2;
+      return;
+    }
     switch (d) {
       case 'b':
       case 'B':
@@ -289,30 +313,6 @@ class Translator {
       case 'w':
       case 'W':
         emit_set(bytes_matched_by(p_.substr(i_, 2), icase_));
-        i_ += 2;
-        return;
-      case '0':
-        emit_char('\0');
-        i_ += 2;
-        return;
-      case 'f':
-        emit_char('\f');
-        i_ += 2;
-        return;
-      case 'n':
-        emit_char('\n');
-        i_ += 2;
-        return;
-      case 'r':
-        emit_char('\r');
-        i_ += 2;
-        return;
-      case 't':
-        emit_char('\t');
-        i_ += 2;
-        return;
-      case 'v':
-        emit_char('\v');
         i_ += 2;
         return;
       case 'c': {

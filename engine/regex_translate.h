@@ -34,6 +34,10 @@ struct Translation {
 // not one.
 int hex_value(char c);
 
+// The byte that a backslash followed by `d` stands for when `d` is one of
+// 0 f n r t v; -1 for any other `d`.
+int escaped_byte(char d);
+
 // The offset just past the `]` that closes the bracket expression whose `[`
 // is at `open` in `pattern`, read the way std::regex scans it (past the end
 // of `pattern` when it is not closed).

@@ -230,6 +230,8 @@ class Reader {
     }
     const char d = p_[at_ + 1];
     at_ += 2;
+    if (const int c = escaped_byte(d); c >= 0)
+      return literal(static_cast<unsigned char>(c));
     switch (d) {
       case 'b':
       case 'B':
@@ -241,18 +243,6 @@ class Reader {
       case 'w':
       case 'W':
         return nothing_known();
-      case '0':
-        return literal('\0');
-      case 'f':
-        return literal('\f');
-      case 'n':
-        return literal('\n');
-      case 'r':
-        return literal('\r');
-      case 't':
-        return literal('\t');
-      case 'v':
-        return literal('\v');
       case 'c': {
         if (!more()) return literal('c');
         const unsigned char x = static_cast<unsigned char>(p_[at_++]);
