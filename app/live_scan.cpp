@@ -133,8 +133,7 @@ Opts TorvaneWindow::scan_opts() const {
 
 void TorvaneWindow::start_scan() {
   if (worker.joinable()) {
-    scan_cancel = true;
-    ++scan_gen;
+    discard_scan();
     worker.join();
     // The slot now holds at most the old worker's result: it is stale, and
     // collecting it would join the new worker and freeze the window.
@@ -175,16 +174,19 @@ void TorvaneWindow::start_scan() {
   });
 }
 
-void TorvaneWindow::cancel_scan() {
+void TorvaneWindow::discard_scan() {
   scan_cancel = true;
   ++scan_gen;
+}
+
+void TorvaneWindow::cancel_scan() {
+  discard_scan();
   debounce.deadline_ms = -1;
   status_label.text = "cancelled";
 }
 
 void TorvaneWindow::clear_results() {
-  scan_cancel = true;
-  ++scan_gen;
+  discard_scan();
   groups.clear();
   shown_sig.clear();
   rebuild_rows();

@@ -217,8 +217,7 @@ TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
 }
 
 TorvaneWindow::~TorvaneWindow() {
-  scan_cancel = true;
-  ++scan_gen;
+  discard_scan();
   if (worker.joinable()) worker.join();
 }
 

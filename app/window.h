@@ -254,6 +254,8 @@ class TorvaneWindow {
   void focus_on(const W& taker);
 
   void start_values(const StartOptions& start);
+  // Tells the running worker, if any, to stop, and makes its result stale.
+  void discard_scan();
   // After a start_scan: the status line is `text`, cut to its width, while
   // that scan runs and, with `past_result`, when its result is installed.
   void keep_status_through_rescan(const std::string& text, bool past_result);
