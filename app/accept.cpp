@@ -7,6 +7,7 @@
 #include "engine/restore.h"
 #include "engine/scan.h"
 #include "engine/undo_backup.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -76,7 +77,7 @@ void TorvaneWindow::accept(bool selected_only) {
 
 void TorvaneWindow::undo() {
   if (last_backup.empty()) {
-    status_label.text = "nothing to undo";
+    set_text(status_label, "nothing to undo");
     return;
   }
   // What the files hold now is saved first: edits made since the accept
@@ -84,9 +85,9 @@ void TorvaneWindow::undo() {
   std::string err;
   const std::string saved = back_up_before_restore(last_backup, err);
   if (!err.empty()) {
-    status_label.text =
-        trunc_px("Undo not done: cannot save the current files: " + err,
-                 layout.status.w);
+    set_text(status_label,
+             trunc_px("Undo not done: cannot save the current files: " + err,
+                      layout.status.w));
     return;
   }
   std::string message;
@@ -105,7 +106,7 @@ void TorvaneWindow::keep_status_through_rescan(const std::string& text,
   kept_status = trunc_px(text, layout.status.w);
   kept_status_gen = scan_gen.load();
   kept_past_result = past_result;
-  status_label.text = kept_status;
+  set_text(status_label, kept_status);
 }
 
 }  // namespace torvane

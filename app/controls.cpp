@@ -9,6 +9,7 @@
 #include "engine/constructs.h"
 #include "engine/files.h"
 #include "engine/langs.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -97,7 +98,7 @@ void TorvaneWindow::show_statistics() {
   shown_sig.clear();
   rebuild_rows();
   preview_view.set_text(text);
-  status_label.text = "statistics done";
+  set_text(status_label, "statistics done");
 }
 
 }  // namespace torvane

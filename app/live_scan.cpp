@@ -8,6 +8,7 @@
 #include "archive/runner.h"
 #include "console/output.h"
 #include "engine/scan.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -62,11 +63,11 @@ void TorvaneWindow::after_events(int64_t now_ms) {
     case SigChange::kSame:
       break;
     case SigChange::kArmed:
-      status_label.text = "typing... (live)";
+      set_text(status_label, "typing... (live)");
       dirty = true;
       break;
     case SigChange::kLiveOff:
-      status_label.text = "edited - press Find/Preview (Live off)";
+      set_text(status_label, "edited - press Find/Preview (Live off)");
       dirty = true;
       break;
   }
@@ -75,9 +76,9 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   if (scanning && scan_done.load() != shown_done) {
     shown_done = scan_done.load();
     if (scan_gen.load() != kept_status_gen) {
-      status_label.text = "scanning " + std::to_string(shown_done) + "/" +
-                          std::to_string(scan_total.load()) +
-                          " files... (Cancel stops)";
+      set_text(status_label, "scanning " + std::to_string(shown_done) + "/" +
+                                 std::to_string(scan_total.load()) +
+                                 " files... (Cancel stops)");
       dirty = true;
     }
   }
@@ -96,7 +97,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   scanning = false;
   if (worker.joinable()) worker.join();
   if (scan_is_stale(gen, scan_gen.load(), taken->cancelled)) {
-    status_label.text = "stale scan discarded";
+    set_text(status_label, "stale scan discarded");
   } else {
     std::string status = taken->error.empty() ? summary(*taken) : taken->error;
     // The report of an accept or undo outlasts the rescan that follows it.
@@ -114,7 +115,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
       demo_deselect = false;
     }
     rebuild_rows();
-    status_label.text = status;
+    set_text(status_label, status);
   }
   dirty = true;
 }
@@ -156,7 +157,7 @@ void TorvaneWindow::start_scan() {
   job.tab = tab;
   debounce.last_sig = query_signature();
   scan_sig = debounce.last_sig;
-  status_label.text = "scanning...";
+  set_text(status_label, "scanning...");
   worker = std::thread([this, job = std::move(job)] {
     ScanResult result;
     try {
@@ -182,7 +183,7 @@ void TorvaneWindow::discard_scan() {
 void TorvaneWindow::cancel_scan() {
   discard_scan();
   debounce.deadline_ms = -1;
-  status_label.text = "cancelled";
+  set_text(status_label, "cancelled");
 }
 
 void TorvaneWindow::clear_results() {
@@ -191,7 +192,7 @@ void TorvaneWindow::clear_results() {
   shown_sig.clear();
   rebuild_rows();
   preview_view.set_text("");
-  status_label.text = "cleared";
+  set_text(status_label, "cleared");
 }
 
 }  // namespace torvane
