@@ -12,6 +12,7 @@
 
 #include "engine/backup_dir.h"
 #include "engine/checked_io.h"
+#include "engine/path_text.h"
 #include "engine/printable.h"
 #include "engine/real_path.h"
 
@@ -85,11 +86,12 @@ bool copy_one(const Plan& plan, const std::string& real_root,
     return fail("cannot read it for the backup copy (" + err + ")");
   }
   if (now != plan.stamp) return fail("it changed since it was planned");
-  const std::string name = std::filesystem::path(plan.path).filename().native();
+  const std::string name = path_text(std::filesystem::path(plan.path).filename());
   const std::string copy_name = names.claim(name);
-  const std::string copy = (dir / copy_name).native();
+  const std::string copy = path_text(dir / copy_name);
   if (!write_new_file(copy, content, err)) {
-    unlink(copy.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(text_path(copy), ignored);
     return fail("cannot make the backup copy " + copy + " (" + err + ")");
   }
   copied.push_back({&plan, std::move(real), copy, copy_name});
@@ -112,7 +114,7 @@ std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
     return {};
   }
   const std::filesystem::path dir = res.backup_dir;
-  const std::string manifest_path = (dir / kManifest).native();
+  const std::string manifest_path = path_text(dir / kManifest);
   int manifest = -1;
   if (!open_new_file(manifest_path, manifest, err)) {
     res.errors.push_back(manifest_path + ": " + err + "; nothing was changed");
@@ -130,7 +132,7 @@ std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
   for (const Copied& c : copied) {
     std::string line = c.plan->path + " " + std::to_string(c.plan->count);
     const std::string own =
-        std::filesystem::path(c.plan->path).filename().native();
+        path_text(std::filesystem::path(c.plan->path).filename());
     if (c.copy_name != own) line += " -> " + c.copy_name;
     line += "\n";
     if (!(written = write_all(manifest, line, err))) break;

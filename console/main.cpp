@@ -10,6 +10,7 @@
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
+#include "engine/program_args.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Args args(argv + 1, argv + argc);
+  const Args args = torvane::program_args(argc, argv);
   if (args.empty()) return usage(args);
   for (const Command& c : kCommands) {
     if (args[0] == c.word) return c.run(args);

@@ -27,6 +27,7 @@
 #include "engine/files.h"
 #include "engine/langs.h"
 #include "engine/opts.h"
+#include "engine/path_text.h"
 #include "engine/private_dir.h"
 #include "engine/records.h"
 #include "engine/regex.h"
@@ -77,22 +78,11 @@ void warn(const std::string& what) {
   std::fprintf(stderr, "selftest: %s\n", what.c_str());
 }
 
-// Creates `dir` with mode 0700. With `reuse`, an existing directory is
-// accepted when it is a real directory (not a link) owned by this user.
 bool own_dir(const fs::path& dir, bool reuse) {
-  if (mkdir(dir.c_str(), 0700) == 0) return true;
-  const int e = errno;
-  if (e != EEXIST || !reuse) {
-    warn("cannot create " + dir.string() + ": " + std::strerror(e));
-    return false;
-  }
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid()) {
-    warn(dir.string() + " is not a directory of this user; not used");
-    return false;
-  }
-  return true;
+  std::string err;
+  if (make_own_dir(path_text(dir), reuse, err)) return true;
+  warn(err);
+  return false;
 }
 
 bool write_fresh(const fs::path& file, std::string_view text) {

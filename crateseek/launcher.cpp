@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crateseek/core_script.h"
+#include "engine/program_args.h"
 #include "engine/spawn.h"
 
 namespace {
@@ -19,7 +20,8 @@ constexpr int kFailure = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string> args = torvane::program_args(argc, argv);
+  if (!args.empty() && args[0] == "--version") {
     if (std::fputs("vantor-crateseek-console 1.0.0\n", stdout) < 0 ||
         std::fflush(stdout) != 0) {
       std::fprintf(stderr, "crateseek: error: cannot write the output: %s\n",
@@ -34,7 +36,6 @@ int main(int argc, char** argv) {
                  script->error().c_str());
     return kFailure;
   }
-  std::vector<std::string> args(argv + 1, argv + argc);
   torvane::Child child;
   std::string err;
   if (!script->start(child, torvane::ChildOutput::kInherit, {}, args, err)) {
@@ -45,7 +46,9 @@ int main(int argc, char** argv) {
   // The terminal's interrupt reaches the core too; this process stays to
   // remove the script and pass the core's status on.
   signal(SIGINT, SIG_IGN);
+#ifdef SIGQUIT
   signal(SIGQUIT, SIG_IGN);
+#endif
   int status = child.wait();
   return status < 0 ? kFailure : status;
 }

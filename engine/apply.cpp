@@ -12,6 +12,7 @@
 #include "engine/file_time.h"
 #include "engine/files.h"
 #include "engine/manifest.h"
+#include "engine/path_text.h"
 #include "engine/real_path.h"
 #include "engine/sha256.h"
 
@@ -83,8 +84,8 @@ bool make_backup(std::vector<Job>& jobs, ApplyReport& report,
   for (; k < jobs.size(); ++k) {
     const FileGroup& g = *jobs[k].group;
     std::string name =
-        std::to_string(k) + "-" + fs::path(g.path).filename().string();
-    jobs[k].copy = (fs::path(dir) / name).native();
+        std::to_string(k) + "-" + path_text(fs::path(g.path).filename());
+    jobs[k].copy = path_text(fs::path(dir) / name);
     if (!write_new_file(jobs[k].copy, jobs[k].old_content, err)) {
       err = "cannot write backup copy " + name + ": " + err;
       break;

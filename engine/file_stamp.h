@@ -4,7 +4,9 @@
 // that it never writes a file that was swapped or edited in between.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 
@@ -23,9 +25,16 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+#ifdef _WIN32
+// The stamp of the open file `handle` (a HANDLE): the volume's serial
+// number and the file's index stand for device and inode. Returns false
+// when it cannot be read.
+bool stamp_of_handle(void* handle, FileStamp& stamp);
+#else
 inline FileStamp stamp_of(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
           static_cast<uint64_t>(st.st_size), stat_mtime_ns(st)};
 }
+#endif
 
 }  // namespace torvane

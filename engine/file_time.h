@@ -2,7 +2,9 @@
 // since the Unix epoch.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +12,10 @@
 
 namespace torvane {
 
+#ifndef _WIN32
 // The last-write time in `st`.
 int64_t stat_mtime_ns(const struct stat& st);
+#endif
 
 // Reads the last-write time of the file at `path` (links followed) into
 // `ns`. On failure returns false with `err` set and `ns` unchanged.

@@ -1,9 +1,15 @@
 #include "engine/files.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +20,11 @@
 
 #include "engine/backup_dir.h"
 #include "engine/langs.h"
+#include "engine/path_text.h"
 #include "engine/printable.h"
+#ifdef _WIN32
+#include "engine/win32_text.h"
+#endif
 
 namespace torvane {
 
@@ -60,6 +70,102 @@ struct Entry {
   bool dir =
       false;  // a real directory; otherwise a regular file or a link to one
 };
+
+// The platform's half: listing a directory, telling a regular file and
+// opening one for reading.
+#ifdef _WIN32
+
+// Appends the directories and regular files of `dir` to `out`. Returns false
+// when the walk must end: the directory could not be opened for a reason
+// other than a denied access or a path too long for the system (which is
+// handed to `warn`), or reading it failed part way. A reparse point (a
+// symbolic link or a junction) counts as a link: by its target when that
+// is a file, and never entered.
+bool list_dir(const std::string& dir, std::vector<Entry>& out,
+              const WalkWarning& warn) {
+  const std::wstring wdir = widen(dir);
+  const std::wstring pattern =
+      wdir + (wdir.empty() || wdir.back() == L'\\' || wdir.back() == L'/'
+                  ? L"*"
+                  : L"\\*");
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                 FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILENAME_EXCED_RANGE) {
+      if (warn) {
+        warn(printable_name(dir) + ": " + win32_error_text(code) +
+             "; not searched");
+      }
+      return true;
+    }
+    return code == ERROR_ACCESS_DENIED || code == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const wchar_t* name = found.cFileName;
+    if (name[0] == L'.' &&
+        (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+      continue;
+    const DWORD attrs = found.dwFileAttributes;
+    std::string utf8 = narrow(name);
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+      const DWORD target = GetFileAttributesW(
+          (wdir + L"\\" + name).c_str());
+      if (target != INVALID_FILE_ATTRIBUTES &&
+          (target & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        out.push_back({std::move(utf8), false});
+      continue;
+    }
+    out.push_back({std::move(utf8), (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(find, &found));
+  const bool ok = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(find);
+  return ok;
+}
+
+bool is_regular_file(const std::string& path) {
+  const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES &&
+         (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Opens the regular file `file` (links followed) for reading in binary
+// mode. Returns its descriptor with `stamp` set, or -1 for a file that
+// cannot be opened or is not a regular file.
+int open_regular(const char* file, FileStamp& stamp) {
+  HANDLE h = CreateFileW(widen(file).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp)) {
+    CloseHandle(h);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                                 _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return -1;
+  }
+  return fd;
+}
+
+long read_some(int fd, char* data, std::size_t n) {
+  return _read(fd, data, n > (1u << 30) ? (1u << 30) : static_cast<unsigned>(n));
+}
+
+void close_file(int fd) { _close(fd); }
+
+// The separator that joins the walk's names: the one Windows users expect.
+constexpr char kSeparator = '\\';
+bool ends_in_separator(const std::string& path) {
+  return path.back() == '\\' || path.back() == '/' || path.back() == ':';
+}
+
+#else
 
 // Appends the directories and regular files of `dir` to `out`. Returns false
 // when the walk must end: the directory could not be opened for a reason
@@ -108,6 +214,35 @@ bool list_dir(const std::string& dir, std::vector<Entry>& out,
   return ok;
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens the regular file `file` (links followed) for reading. Returns its
+// descriptor with `stamp` set, or -1 for a file that cannot be opened or is
+// not a regular file.
+int open_regular(const char* file, FileStamp& stamp) {
+  const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  stamp = stamp_of(st);
+  return fd;
+}
+
+long read_some(int fd, char* data, std::size_t n) { return read(fd, data, n); }
+
+void close_file(int fd) { close(fd); }
+
+constexpr char kSeparator = '/';
+bool ends_in_separator(const std::string& path) { return path.back() == '/'; }
+
+#endif
+
 // Walks the directory named by `path`, visiting files in sorted order (each
 // level is sorted by name, so the depth-first order is the element-wise
 // path order). `path` is the buffer in which every visited path is built;
@@ -120,12 +255,12 @@ bool walk(std::string& path, const Opts& opts, const FileVisitor& visit,
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   const size_t dir_size = path.size();
-  const bool slash = !path.empty() && path.back() != '/';
+  const bool slash = !path.empty() && !ends_in_separator(path);
   for (const Entry& e : entries) {
     if (!opts.hidden && hidden_name(e.name)) continue;
     if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
-    if (slash) path += '/';
+    if (slash) path += kSeparator;
     path += e.name;
     const bool go_on = e.dir ? walk(path, opts, visit, warn) : visit(path);
     path.resize(dir_size);
@@ -138,8 +273,7 @@ bool walk(std::string& path, const Opts& opts, const FileVisitor& visit,
 
 void walk_files(const std::string& root, const Opts& opts,
                 const FileVisitor& visit, const WalkWarning& warn) {
-  struct stat st;
-  if (stat(root.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (is_regular_file(root)) {
     visit(root);
     return;
   }
@@ -162,7 +296,7 @@ std::vector<std::filesystem::path> iter_files(const std::string& root,
 }
 
 bool lang_ok(const std::filesystem::path& file, const std::string& lang) {
-  return lang_ok_name(file.filename().native(), lang);
+  return lang_ok_name(path_text(file.filename()), lang);
 }
 
 namespace {
@@ -176,19 +310,18 @@ template <typename Reserve>
 std::optional<std::string_view> read_whole(const char* file,
                                            Reserve&& reserve,
                                            FileStamp* stamp = nullptr) {
-  const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  FileStamp opened;
+  const int fd = open_regular(file, opened);
   if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize) {
-    close(fd);
+  if (opened.size > kMaxFileSize) {
+    close_file(fd);
     return std::nullopt;
   }
-  if (stamp != nullptr) *stamp = stamp_of(st);
+  if (stamp != nullptr) *stamp = opened;
   // Ask for one byte past the size the file had, so that a file that grew
   // since fstat shows it: the reading then goes on until the end of the
   // file, and a file that grew past the cap is refused.
-  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t size = static_cast<size_t>(opened.size);
   const size_t limit = kMaxFileSize + 1;
   size_t want = size + 1;
   size_t got = 0;
@@ -203,7 +336,7 @@ std::optional<std::string_view> read_whole(const char* file,
       want = std::min(limit, want * 2);
       data = reserve(want, got);
     }
-    const ssize_t n = read(fd, data + got, want - got);
+    const long n = read_some(fd, data + got, want - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
@@ -217,7 +350,7 @@ std::optional<std::string_view> read_whole(const char* file,
     // have filled the byte past it. That saves asking again for the end.
     if (short_read && got == size) break;
   }
-  close(fd);
+  close_file(fd);
   if (!ok || std::memchr(data, 0, got) != nullptr) return std::nullopt;
   return std::string_view(data, got);
 }
@@ -226,7 +359,7 @@ std::optional<std::string_view> read_whole(const char* file,
 
 bool read_file(const std::filesystem::path& file, std::string& out) {
   const std::optional<std::string_view> content =
-      read_whole(file.c_str(), [&out](size_t want, size_t) {
+      read_whole(path_text(file).c_str(), [&out](size_t want, size_t) {
         out.resize(want);
         return out.data();
       });
@@ -244,7 +377,7 @@ std::optional<std::string_view> FileBuffer::read(const std::string& file,
 
 std::optional<std::string_view> FileBuffer::read(
     const std::filesystem::path& file, FileStamp* stamp) {
-  return read(file.native(), stamp);
+  return read(path_text(file), stamp);
 }
 
 char* FileBuffer::reserve(size_t want, size_t keep) {

@@ -29,7 +29,7 @@ constexpr std::uintmax_t kMaxFileSize = 8u * 1024 * 1024;
 // directories are not entered, linked files count as files. Without
 // opts.recursive only the direct entries are listed, with the same hidden
 // test. Every file must pass lang_ok(file, opts.lang). Paths are `root` as
-// given followed by the names below it, joined with "/".
+// given followed by the names below it, joined with "/" ("\\" on Windows).
 // Never fails: a missing root gives an empty list, directories that deny
 // access are passed over, a directory whose path is too long for the system
 // is passed over and named to `warn` ("DIR: File name too long; not

@@ -11,6 +11,13 @@ namespace torvane {
 // The temporary directory: $TMPDIR, or /tmp when TMPDIR is unset or empty.
 std::string temp_root();
 
+// Creates the directory `dir` with mode 0700. With `reuse`, an existing
+// directory is accepted when it is a real directory (not a link) owned by
+// this user (on Windows: not a reparse point). On failure returns false
+// with `err` set ("cannot create DIR: REASON", or "DIR is not a directory
+// of this user; not used").
+bool make_own_dir(const std::string& dir, bool reuse, std::string& err);
+
 class PrivateDir {
  public:
   // Creates a new directory, mode 0700, under `root` named `prefix` + six

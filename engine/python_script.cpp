@@ -7,6 +7,15 @@ namespace {
 constexpr char kPlaceholder[] = "XXXXXX";
 constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
 
+#ifdef _WIN32
+// The Python launcher, asked for the newest Python 3.
+constexpr char kInterpreter[] = "py";
+const std::vector<std::string> kInterpreterOptions{"-3", "-I"};
+#else
+constexpr char kInterpreter[] = "python3";
+const std::vector<std::string> kInterpreterOptions{"-I"};
+#endif
+
 }  // namespace
 
 PythonScript::PythonScript(std::string_view text,
@@ -36,8 +45,9 @@ bool PythonScript::start(Child& child, ChildOutput output,
     return false;
   }
   std::vector<std::string> argv(1);
-  if (!find_program("python3", argv[0], err)) return false;
-  argv.push_back("-I");
+  if (!find_program(kInterpreter, argv[0], err)) return false;
+  argv.insert(argv.end(), kInterpreterOptions.begin(),
+              kInterpreterOptions.end());
   argv.insert(argv.end(), options.begin(), options.end());
   argv.push_back(path_);
   argv.insert(argv.end(), args.begin(), args.end());

@@ -5,6 +5,7 @@
 //
 //   python3 -I [OPTION...] SCRIPT [ARGUMENT...]
 //
+// (on Windows through the Python launcher: py -3 -I [OPTION...] ...)
 // and the file and its directory are removed when the object goes away.
 // -I keeps the interpreter from importing anything next to the script, in
 // the working directory, in the user's site directory or named by PYTHON*
@@ -46,11 +47,11 @@ class PythonScript {
   const std::string& path() const { return path_; }
 
   // Starts one run in `child`, which must not have been started: python3
-  // looked up on PATH, "-I", `options` (such as "-u" for unbuffered
+  // looked up on PATH, "-I" (on Windows py, "-3", "-I"), `options` (such as "-u" for unbuffered
   // output), the script's path, then `args`, each passed unchanged as one
   // argument, with the output `output`. Returns false with `err` set when
   // the script was not written (error()), when there is no python3 on PATH
-  // ("python3 not found on PATH") or when the child cannot be started.
+  // ("python3 not found on PATH"; "py not found on PATH" on Windows) or when the child cannot be started.
   bool start(Child& child, ChildOutput output,
              const std::vector<std::string>& options,
              const std::vector<std::string>& args, std::string& err) const;

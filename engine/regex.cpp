@@ -119,10 +119,8 @@ MatchStatus Regex::Impl::prefiltered(std::string_view buf, size_t pos,
     // The line of the candidate, from `pos` on at most. No match of the
     // buffer form reaches over a line feed, so the line alone is searched,
     // with the text before it as context.
-    const void* nl = at > pos ? memrchr(buf.data() + pos, '\n', at - pos)
-                              : nullptr;
-    const size_t start =
-        nl == nullptr ? pos : static_cast<const char*>(nl) - buf.data() + 1;
+    const size_t nl = buf.substr(pos, at - pos).rfind('\n');
+    const size_t start = nl == std::string_view::npos ? pos : pos + nl + 1;
     const void* feed = std::memchr(buf.data() + at, '\n', buf.size() - at);
     const size_t end = feed == nullptr
                            ? buf.size()

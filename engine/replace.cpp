@@ -8,6 +8,7 @@
 #include "engine/compile.h"
 #include "engine/files.h"
 #include "engine/ordered_files.h"
+#include "engine/path_text.h"
 #include "engine/printable.h"
 #include "engine/searcher.h"
 #include "engine/threads.h"
@@ -177,7 +178,7 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
     if (warnings != nullptr) warnings->push_back(message);
   };
   for (const std::filesystem::path& file : iter_files(root, opts, walk_warning))
-    files.add(file);
+    files.add(path_text(file));
   files.finish();
   return plans;
 }

@@ -44,10 +44,8 @@ bool buffer_search(std::string_view buf, const Regex& re,
     if (st == MatchStatus::kLimit)
       return per_line(buf, pos, line, re, on_line, on_limit);
     const size_t hit = m.start();
-    const void* nl = hit > pos ? memrchr(buf.data() + pos, '\n', hit - pos)
-                               : nullptr;
-    const size_t start =
-        nl == nullptr ? pos : static_cast<const char*>(nl) - buf.data() + 1;
+    const size_t nl = buf.substr(pos, hit - pos).rfind('\n');
+    const size_t start = nl == std::string_view::npos ? pos : pos + nl + 1;
     line += count_line_feeds(buf.substr(pos, start - pos));
     const size_t end = line_end(buf, hit);
     if (!on_line(line, buf.substr(start, end - start))) return false;

@@ -1,9 +1,11 @@
-// Child processes started directly from an argument vector (posix_spawn),
-// never through a shell, optionally with their standard output on a pipe
+// Child processes started directly from an argument vector (posix_spawn;
+// CreateProcessW on Windows), never through a shell, optionally with their standard output on a pipe
 // that is read in bounded lines.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -15,7 +17,9 @@ namespace torvane {
 // Finds `name` the way a shell would run it: a name holding a "/" is taken
 // as it is; otherwise the first directory of $PATH (an empty element means
 // the working directory) that holds a regular, executable file of that
-// name. Returns true with `path` set to that file's path; otherwise false
+// name. On Windows a name holding "/" or "\\" is taken as it is, the
+// elements of PATH are separated by ";", and a name without an extension
+// is looked for with each extension of PATHEXT (".COM;.EXE" when unset). Returns true with `path` set to that file's path; otherwise false
 // with `err` set ("NAME not found on PATH", or "NAME is not an executable
 // file" for a name holding a "/").
 bool find_program(const std::string& name, std::string& path,
@@ -46,7 +50,11 @@ class Child {
 
   // Starts the program at `argv[0]` (a path: use find_program() first) with
   // `argv` as its arguments, exactly as given, and this process's
-  // environment. Returns false with `err` set when it cannot be started
+  // environment. On Windows, where a child gets one command line, each
+  // argument is put in double quotes by the C runtime's rules (a double
+  // quote, and the backslashes in front of one or of the closing quote,
+  // escaped with a backslash each), and the child inherits nothing but its
+  // three standard handles. Returns false with `err` set when it cannot be started
   // (also for an empty `argv`, or when already started).
   bool start(const std::vector<std::string>& argv, ChildOutput output,
              std::string& err);
@@ -66,7 +74,8 @@ class Child {
   // Whether a read gave up because its cancel flag was set.
   bool cancelled() const { return cancelled_; }
 
-  // Ends a started child that was not waited for with SIGKILL; wait()
+  // Ends a started child that was not waited for with SIGKILL (on Windows
+  // TerminateProcess, with the status 128 + 9 a SIGKILL gives); wait()
   // then reaps it. Since only wait() reaps, the process id cannot have been
   // reused by then. Nothing for a child that was not started or already
   // waited for.
@@ -82,8 +91,13 @@ class Child {
   enum class Fill { kData, kEnd, kCancelled };
   Fill fill(const std::atomic<bool>* cancel);
 
+#ifdef _WIN32
+  void* process_ = nullptr;  // HANDLE
+  void* pipe_ = nullptr;     // HANDLE, the reading end
+#else
   pid_t pid_ = -1;
   int fd_ = -1;
+#endif
   int status_ = -1;
   bool waited_ = false;
   std::string buf_;

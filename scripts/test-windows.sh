@@ -1,11 +1,13 @@
 #!/bin/sh
 # Cross-builds the Windows display backend with the drawing helpers and the
-# toolkit, and runs their tests under Wine, each on a private X server. The
-# Wine prefix is made once, in build-windows/wineprefix.
+# toolkit, the engine and the console programs, and runs their tests under
+# Wine (the windows' each on a private X server). The Wine prefix is made
+# once, in build-windows/wineprefix.
 set -eu
 cd "$(dirname "$0")/.."
 
-TORVANE_WINDOWS_TARGETS="backend_win32/all draw/all toolkit/all tests/toolkit/all" \
+TORVANE_WINDOWS_TARGETS="backend_win32/all draw/all toolkit/all tests/toolkit/all \
+engine/all tests/windows/all torvane-console crateseek" \
   ./scripts/build-windows.sh -DTORVANE_WERROR=ON
 
 export WINEPREFIX="$(pwd)/build-windows/wineprefix" WINEDEBUG=-all

@@ -1,0 +1,63 @@
+// A stand-in for the Python launcher, py.exe. It writes its command line,
+// as UTF-8, to the file STANDIN_RECORD names; prints each argument it got
+// (as the C runtime split the command line) on a line "ARG\t" + the
+// argument's UTF-8 bytes in hex; prints the canned protocol lines of
+// STANDIN_LINES (separated by "|"); then waits for ever when STANDIN_HANG
+// is set, or exits with the status STANDIN_STATUS (0 when unset).
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string utf8(const wchar_t* text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr,
+                                    nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1)
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring env(const wchar_t* name) {
+  wchar_t buf[4096];
+  const DWORD n = GetEnvironmentVariableW(name, buf, 4096);
+  return n > 0 && n < 4096 ? std::wstring(buf, n) : std::wstring();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  const std::wstring record = env(L"STANDIN_RECORD");
+  if (!record.empty()) {
+    FILE* f = _wfopen(record.c_str(), L"wb");
+    if (f != nullptr) {
+      const std::string line = utf8(GetCommandLineW());
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    out += "ARG\t";
+    for (unsigned char c : utf8(argv[i])) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", c);
+      out += hex;
+    }
+    out += "\n";
+  }
+  std::string lines = utf8(env(L"STANDIN_LINES").c_str());
+  for (char& c : lines)
+    if (c == '|') c = '\n';
+  if (!lines.empty()) out += lines + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  if (!env(L"STANDIN_HANG").empty()) Sleep(INFINITE);
+  return std::wcstol(env(L"STANDIN_STATUS").c_str(), nullptr, 10);
+}
