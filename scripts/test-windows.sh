@@ -17,4 +17,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
+# The end-to-end table compares the hits with the Linux build's, when there
+# is one.
+if [ -x build/console/torvane-console ]; then
+  TORVANE_LINUX_CONSOLE="$(pwd)/build/console/torvane-console"
+  export TORVANE_LINUX_CONSOLE
+fi
 ctest --test-dir build-windows -L wine --output-on-failure -j "$jobs" --timeout 300
