@@ -14,6 +14,7 @@ namespace {
 struct FontImpl {
   HFONT font;
   XFontStruct* info;
+  HDC dc;  // a memory DC with the font selected, for measuring
 };
 
 std::map<Font, FontImpl> g_fonts;
@@ -39,18 +40,19 @@ int pixel_size(const std::string& name) {
   return kDefaultSize;
 }
 
-// The width in pixels of UTF-8 text in a GDI font.
-int text_width(HFONT font, const char* text, int length) {
+// The width in pixels of UTF-8 text on a DC with the font selected.
+int text_width(HDC dc, const char* text, int length) {
   const std::wstring wide = widen(text, length);
   if (wide.empty()) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
   SIZE size{};
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()),
                         &size);
-  SelectObject(dc, old);
-  DeleteDC(dc);
   return size.cx;
+}
+
+void free_font(FontImpl& f) {
+  DeleteDC(f.dc);
+  DeleteObject(f.font);
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ HFONT font_handle(Font id) {
 
 void free_all_fonts() {
   for (auto& [id, f] : g_fonts) {
-    DeleteObject(f.font);
+    free_font(f);
     std::free(f.info);
   }
   g_fonts.clear();
@@ -102,13 +104,11 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
     return nullptr;
   }
   HDC dc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font);
+  SelectObject(dc, font);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SIZE m{};
   GetTextExtentPoint32W(dc, L"M", 1, &m);
-  SelectObject(dc, old);
-  DeleteDC(dc);
 
   const Font id = g_next_font++;
   info->fid = id;
@@ -127,7 +127,7 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
   }
   info->min_bounds.width = narrow;
   info->max_bounds.width = wide;
-  g_fonts[id] = FontImpl{font, info};
+  g_fonts[id] = FontImpl{font, info, dc};
   return info;
 }
 
@@ -138,7 +138,7 @@ int XTextWidth(XFontStruct* font, const char* text, int length) {
   if (it == g_fonts.end() || it->second.info != font) {
     return length * font->max_bounds.width;
   }
-  return text_width(it->second.font, text, length);
+  return text_width(it->second.dc, text, length);
 }
 
 int XFreeFont(Display*, XFontStruct* font) {
@@ -146,7 +146,7 @@ int XFreeFont(Display*, XFontStruct* font) {
   Lock lock(mu());
   auto it = g_fonts.find(font->fid);
   if (it != g_fonts.end() && it->second.info == font) {
-    DeleteObject(it->second.font);
+    free_font(it->second);
     g_fonts.erase(it);
   }
   std::free(font);
