@@ -23,4 +23,11 @@ if [ -x build/console/torvane-console ]; then
   TORVANE_LINUX_CONSOLE="$(pwd)/build/console/torvane-console"
   export TORVANE_LINUX_CONSOLE
 fi
-ctest --test-dir build-windows -L wine --output-on-failure -j "$jobs" --timeout 300
+# The prefix's wineserver and its services start on a display of their own
+# that lasts the whole run; each test then runs on a private one.
+python3 -I tests/toolkit/with_xvfb.py sh -c '
+  wineserver -p && wine cmd /c exit 0 &&
+  ctest --test-dir build-windows -L "^wine\$" --output-on-failure -j "$1" --timeout 300
+  status=$?; wineserver -k; exit $status' sh "$jobs"
+# Keys typed into a window reach Wine's one foreground window: alone.
+ctest --test-dir build-windows -L "^wine-keys\$" --output-on-failure --timeout 300

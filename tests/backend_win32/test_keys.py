@@ -6,7 +6,9 @@ Needs KEY_ECHO_BIN (the key_echo.exe test program) and WINE.
 """
 
 import os
+import queue
 import subprocess
+import threading
 import time
 import unittest
 
@@ -27,7 +29,9 @@ class Echo:
         self.proc = subprocess.Popen(
             [WINE, KEY_ECHO], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
             text=True)
-        if self.proc.stdout.readline().strip() != "ready":
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+        if self.line().strip() != "ready":
             raise RuntimeError("key_echo did not start")
         deadline = time.monotonic() + TIMEOUT
         while True:
@@ -43,17 +47,16 @@ class Echo:
         xdotool("windowfocus", "--sync", ids[0])
         time.sleep(0.5)
 
-    def keys(self, *names):
-        """(keysym, text, state) of each key press that the names give."""
-        lines = []
-        for name in names:
-            xdotool("key", "--clearmodifiers", name)
-            line = self.proc.stdout.readline().split()
-            sym, text, state = line
-            lines.append((int(sym, 16),
-                          b"" if text == "-" else bytes.fromhex(text),
-                          int(state, 16)))
-        return lines
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line)
+
+    def line(self):
+        """The next line key_echo prints; fails when none comes in time."""
+        try:
+            return self.lines.get(timeout=TIMEOUT)
+        except queue.Empty:
+            raise AssertionError("key_echo printed nothing: the key was lost")
 
     def close(self):
         try:
@@ -71,7 +74,7 @@ def pressed(echo, name):
     modifiers = {0xFFE1, 0xFFE3, 0xFFE9}
     xdotool("key", name)
     while True:
-        sym, text, state = echo.proc.stdout.readline().split()
+        sym, text, state = echo.line().split()
         if int(sym, 16) not in modifiers:
             return (int(sym, 16), b"" if text == "-" else bytes.fromhex(text),
                     int(state, 16))
