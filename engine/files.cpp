@@ -159,8 +159,6 @@ long read_some(int fd, char* data, std::size_t n) {
 
 void close_file(int fd) { _close(fd); }
 
-// The separator that joins the walk's names: the one Windows users expect.
-constexpr char kSeparator = '\\';
 bool ends_in_separator(const std::string& path) {
   return path.back() == '\\' || path.back() == '/' || path.back() == ':';
 }
@@ -238,7 +236,6 @@ long read_some(int fd, char* data, std::size_t n) { return read(fd, data, n); }
 
 void close_file(int fd) { close(fd); }
 
-constexpr char kSeparator = '/';
 bool ends_in_separator(const std::string& path) { return path.back() == '/'; }
 
 #endif
@@ -260,7 +257,7 @@ bool walk(std::string& path, const Opts& opts, const FileVisitor& visit,
     if (!opts.hidden && hidden_name(e.name)) continue;
     if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
-    if (slash) path += kSeparator;
+    if (slash) path += kPathSeparator;
     path += e.name;
     const bool go_on = e.dir ? walk(path, opts, visit, warn) : visit(path);
     path.resize(dir_size);

@@ -9,6 +9,13 @@
 
 namespace torvane {
 
+// The separator this platform's paths are joined with.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // The UTF-8 text of `path`.
 std::string path_text(const std::filesystem::path& path);
 

@@ -17,10 +17,4 @@ bool real_path(const std::string& path, std::string& out, std::string& err) {
   return true;
 }
 
-bool path_within(std::string_view root, std::string_view file) {
-  if (file.substr(0, root.size()) != root) return false;
-  if (file.size() == root.size()) return true;
-  return root.back() == '/' || file[root.size()] == '/';
-}
-
 }  // namespace torvane

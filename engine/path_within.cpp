@@ -1,0 +1,12 @@
+#include "engine/path_text.h"
+#include "engine/real_path.h"
+
+namespace torvane {
+
+bool path_within(std::string_view root, std::string_view file) {
+  if (file.substr(0, root.size()) != root) return false;
+  if (file.size() == root.size()) return true;
+  return root.back() == kPathSeparator || file[root.size()] == kPathSeparator;
+}
+
+}  // namespace torvane
