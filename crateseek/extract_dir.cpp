@@ -1,24 +1,20 @@
 #include "crateseek/extract_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "crateseek/folder_facts.h"
 
 namespace torvane {
 
 namespace {
 
 // Whether the folder as it stands is one extraction may use.
-bool check(const std::string& path, const struct stat& st, std::string& err) {
-  if (S_ISLNK(st.st_mode)) {
+bool check(const std::string& path, const FolderFacts& f, std::string& err) {
+  if (f.link) {
     err = path + " is a symbolic link";
-  } else if (!S_ISDIR(st.st_mode)) {
+  } else if (!f.folder) {
     err = path + " is not a folder";
-  } else if (st.st_uid != geteuid()) {
+  } else if (!f.ours) {
     err = path + " belongs to another user";
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  } else if (f.shared) {
     err = path + " is writable by group or others";
   } else {
     return true;
@@ -33,20 +29,22 @@ bool prepare_extract_dir(const std::string& path, std::string& err) {
     err = "no folder given";
     return false;
   }
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    if (errno != ENOENT || mkdir(path.c_str(), 0700) != 0) {
-      err = "cannot create " + path + ": " + std::strerror(errno);
+  FolderFacts facts;
+  std::string why;
+  const FolderLook look = look_at_folder(path, facts, why);
+  if (look != FolderLook::kFound) {
+    if (look == FolderLook::kFailed || !make_private_folder(path, why)) {
+      err = "cannot create " + path + ": " + why;
       return false;
     }
-    // Whatever now stands there (the umask or another process may have had
-    // a say) is checked like a folder that was there before.
-    if (lstat(path.c_str(), &st) != 0) {
-      err = "cannot read " + path + ": " + std::strerror(errno);
+    // Whatever now stands there (another process may have had a say) is
+    // checked like a folder that was there before.
+    if (look_at_folder(path, facts, why) != FolderLook::kFound) {
+      err = "cannot read " + path + ": " + (why.empty() ? "it is gone" : why);
       return false;
     }
   }
-  return check(path, st, err);
+  return check(path, facts, err);
 }
 
 }  // namespace torvane

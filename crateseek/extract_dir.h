@@ -6,11 +6,14 @@
 namespace torvane {
 
 // Makes sure that extraction may write into `path`: a missing folder is
-// created with mode 0700 (its parent must exist); an existing one must be
-// a real folder, not a symbolic link, owned by this user and not writable
-// by group or others, since anyone who could write there could plant links
-// that extraction would follow. Returns false with `err` saying why the
-// folder is refused; nothing is changed then.
+// created private to this user (mode 0700; on Windows an access list for
+// this user alone; its parent must exist); an existing one must be a real
+// folder, not a symbolic link (on Windows no reparse point of any kind),
+// owned by this user and not writable by group or others (on Windows by
+// no other account than SYSTEM and the Administrators), since anyone who
+// could write there could plant links that extraction would follow. See
+// folder_facts.h. Returns false with `err` saying why the folder is
+// refused; nothing is changed then.
 bool prepare_extract_dir(const std::string& path, std::string& err);
 
 }  // namespace torvane

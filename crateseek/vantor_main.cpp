@@ -8,6 +8,7 @@
 #include "crateseek/window.h"
 #include "crateseek/window_args.h"
 #include "draw/xlib.h"
+#include "engine/program_args.h"
 #include "toolkit/event_loop.h"
 
 namespace {
@@ -20,8 +21,7 @@ extern "C" void on_stop_signal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   using namespace torvane;
-  const WindowArgs args =
-      parse_window_args(std::vector<std::string>(argv + 1, argv + argc));
+  const WindowArgs args = parse_window_args(program_args(argc, argv));
   if (args.command == WindowCommand::kHelp) {
     std::fputs(kWindowUsage, stdout);
     return 0;
@@ -47,7 +47,11 @@ int main(int argc, char** argv) {
     // Interrupted or told to end, the window closes as if asked to, so
     // that the core's script goes with it.
     w.stop = &g_stop;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, on_stop_signal);
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+#ifdef SIGHUP
+    std::signal(SIGHUP, on_stop_signal);
+#endif
     w.start();
     run_event_loop(display, w);
   }

@@ -1,0 +1,34 @@
+// The POSIX half of folder_facts.h.
+#include "crateseek/folder_facts.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace torvane {
+
+FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
+                          std::string& why) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return FolderLook::kMissing;
+    why = std::strerror(errno);
+    return FolderLook::kFailed;
+  }
+  facts.link = S_ISLNK(st.st_mode);
+  facts.folder = S_ISDIR(st.st_mode);
+  facts.ours = st.st_uid == geteuid();
+  facts.shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return FolderLook::kFound;
+}
+
+bool make_private_folder(const std::string& path, std::string& why) {
+  // mkdir's mode passes through the umask, which can only take bits away.
+  if (mkdir(path.c_str(), 0700) == 0) return true;
+  why = std::strerror(errno);
+  return false;
+}
+
+}  // namespace torvane

@@ -1,0 +1,46 @@
+// What the extraction folder check reads of a folder, and how it makes one:
+// the platform's half of extract_dir.h (folder_facts.cpp on POSIX,
+// folder_facts_win32.cpp on Windows).
+#pragma once
+
+#include <string>
+
+namespace torvane {
+
+// What stands at a path, looked at without following a link.
+struct FolderFacts {
+  // A symbolic link; on Windows any reparse point (a symbolic link, a
+  // junction or a mount point), since each sends a name inside it
+  // somewhere else.
+  bool link = false;
+  bool folder = false;  // a folder, not a link to one
+  // Owned by this user (on Windows: by this user's account or by the
+  // owner its new files get, which for an elevated administrator is the
+  // Administrators group). Only read for a folder.
+  bool ours = false;
+  // Someone besides this user may create or remove names in it: on POSIX
+  // the group or others have write permission; on Windows an allowing
+  // entry of its access list gives such a right to an account other than
+  // this user, SYSTEM or the Administrators, or there is no access list at
+  // all. Only read for a folder.
+  bool shared = false;
+};
+
+enum class FolderLook {
+  kFound,    // `facts` describe what stands there
+  kMissing,  // nothing by that name (the parent may be missing too)
+  kFailed,   // it could not be looked at; `why` says why
+};
+
+// Looks at `path` (UTF-8). On kFailed `why` holds the system's reason.
+FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
+                          std::string& why);
+
+// Creates the folder `path`, which does not exist, private to this user
+// whatever the process's defaults: on POSIX mode 0700 (the umask is not
+// asked), on Windows with an access list of its own that admits only this
+// user and inherits nothing from the parent, passed on to what is created
+// inside. Returns false with `why` holding the system's reason.
+bool make_private_folder(const std::string& path, std::string& why);
+
+}  // namespace torvane

@@ -1,0 +1,181 @@
+// The Windows half of folder_facts.h: reparse points stand for links, the
+// owner and the access list of the folder for its owner and mode.
+#include <windows.h>
+#include <aclapi.h>
+
+#include <memory>
+#include <vector>
+
+#include "crateseek/folder_facts.h"
+#include "engine/win32_text.h"
+
+namespace torvane {
+
+namespace {
+
+// The rights that let someone plant, rename or remove names in a folder,
+// or give themselves those rights.
+constexpr ACCESS_MASK kWriteRights =
+    FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE |
+    WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+struct HandleCloser {
+  void operator()(void* h) const { CloseHandle(h); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// This process's user and the owner its new objects get (they differ for
+// an elevated administrator, whose objects belong to the Administrators).
+struct Accounts {
+  std::vector<BYTE> user, owner;  // TOKEN_USER, TOKEN_OWNER
+  PSID user_sid() const {
+    return reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+  }
+  PSID owner_sid() const {
+    return reinterpret_cast<const TOKEN_OWNER*>(owner.data())->Owner;
+  }
+};
+
+bool token_info(HANDLE token, TOKEN_INFORMATION_CLASS what,
+                std::vector<BYTE>& out) {
+  DWORD size = 0;
+  GetTokenInformation(token, what, nullptr, 0, &size);
+  if (size == 0) return false;
+  out.resize(size);
+  return GetTokenInformation(token, what, out.data(), size, &size) != 0;
+}
+
+bool this_process_accounts(Accounts& a, std::string& why) {
+  HANDLE raw = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+    why = win32_error_text(GetLastError());
+    return false;
+  }
+  Handle token(raw);
+  if (!token_info(raw, TokenUser, a.user) ||
+      !token_info(raw, TokenOwner, a.owner)) {
+    why = win32_error_text(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool is_well_known(PSID sid, WELL_KNOWN_SID_TYPE type) {
+  return IsWellKnownSid(sid, type) != 0;
+}
+
+// Whether an allowing entry of `dacl` (null: everyone may do anything)
+// gives a write right to an account other than ours or the system's.
+bool others_may_write(const ACL* dacl, const Accounts& a) {
+  if (dacl == nullptr) return true;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* raw = nullptr;
+    if (!GetAce(const_cast<ACL*>(dacl), i, &raw)) return true;
+    const auto* header = static_cast<const ACE_HEADER*>(raw);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for the children
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+    if ((ace->Mask & kWriteRights) == 0) continue;
+    PSID sid = const_cast<DWORD*>(&ace->SidStart);
+    if (EqualSid(sid, a.user_sid()) || EqualSid(sid, a.owner_sid()) ||
+        is_well_known(sid, WinLocalSystemSid) ||
+        is_well_known(sid, WinBuiltinAdministratorsSid) ||
+        is_well_known(sid, WinCreatorOwnerSid)) {
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool missing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
+                          std::string& why) {
+  // The name's own attributes, which a reparse point shows even where the
+  // open below would go through it (Wine opens the target of a link).
+  const std::wstring wide = widen(path);
+  const DWORD attrs = GetFileAttributesW(wide.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (missing(code)) return FolderLook::kMissing;
+    why = win32_error_text(code);
+    return FolderLook::kFailed;
+  }
+  // Then the folder itself, not what a reparse point in its place leads
+  // to; its owner and access list are read from this one handle.
+  HANDLE raw = CreateFileW(
+      wide.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (raw == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (missing(code)) return FolderLook::kMissing;
+    why = win32_error_text(code);
+    return FolderLook::kFailed;
+  }
+  Handle h(raw);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h.get(), &info)) {
+    why = win32_error_text(GetLastError());
+    return FolderLook::kFailed;
+  }
+  // A link swapped in between shows in one of the two.
+  facts.link = ((attrs | info.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts.folder = !facts.link &&
+                 (attrs & info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!facts.folder) return FolderLook::kFound;
+
+  Accounts accounts;
+  if (!this_process_accounts(accounts, why)) return FolderLook::kFailed;
+  PSID owner = nullptr;
+  ACL* dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  const DWORD code = GetSecurityInfo(
+      h.get(), SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
+      &dacl, nullptr, &sd);
+  if (code != ERROR_SUCCESS) {
+    why = win32_error_text(code);
+    return FolderLook::kFailed;
+  }
+  facts.ours = owner != nullptr && (EqualSid(owner, accounts.user_sid()) ||
+                                    EqualSid(owner, accounts.owner_sid()));
+  facts.shared = others_may_write(dacl, accounts);
+  LocalFree(sd);
+  return FolderLook::kFound;
+}
+
+bool make_private_folder(const std::string& path, std::string& why) {
+  Accounts accounts;
+  if (!this_process_accounts(accounts, why)) return false;
+  // One entry: this user may do anything, here and in everything made
+  // inside. Protected, so the parent's entries are not inherited.
+  PSID user = accounts.user_sid();
+  const DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) +
+                         GetLengthSid(user) - sizeof(DWORD);
+  std::vector<BYTE> acl_bytes(acl_size);
+  ACL* acl = reinterpret_cast<ACL*>(acl_bytes.data());
+  SECURITY_DESCRIPTOR sd;
+  if (!InitializeAcl(acl, acl_size, ACL_REVISION) ||
+      !AddAccessAllowedAceEx(acl, ACL_REVISION,
+                             OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                             FILE_ALL_ACCESS, user) ||
+      !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) ||
+      !SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    why = win32_error_text(GetLastError());
+    return false;
+  }
+  SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
+  if (CreateDirectoryW(widen(path).c_str(), &sa)) return true;
+  why = win32_error_text(GetLastError());
+  return false;
+}
+
+}  // namespace torvane
