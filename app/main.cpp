@@ -12,7 +12,11 @@
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
+#include "engine/program_args.h"
 #include "toolkit/event_loop.h"
+#ifdef _WIN32
+#include "engine/parent_console.h"
+#endif
 
 namespace {
 
@@ -63,7 +67,10 @@ int run_window(const StartOptions& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef _WIN32
+  torvane::attach_parent_console();
+#endif
+  const std::vector<std::string> args = program_args(argc, argv);
   const StartRequest request = parse_command_line(args);
   switch (request.action) {
     case StartAction::kVersion:
