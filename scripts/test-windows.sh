@@ -24,6 +24,11 @@ if [ -x build/console/torvane-console ]; then
   TORVANE_LINUX_CONSOLE="$(pwd)/build/console/torvane-console"
   export TORVANE_LINUX_CONSOLE
 fi
+# The Windows gallery is compared with the Linux build's, when there is one.
+if [ -x build/tests/toolkit/toolkit_gallery ]; then
+  TORVANE_LINUX_GALLERY="$(pwd)/build/tests/toolkit/toolkit_gallery"
+  export TORVANE_LINUX_GALLERY
+fi
 # The prefix's wineserver and its services start on a display of their own
 # that lasts the whole run; each test then runs on a private one.
 python3 -I tests/toolkit/with_xvfb.py sh -c '

@@ -1,12 +1,20 @@
 // The gallery: every widget in its main states on one window, written out
 // as a PNG screenshot for a person to look at.
 //
-//     gallery OUTPUT.png
+//     gallery OUTPUT.png [TEXT_FREE.png]
 //
 // Needs an X server ($DISPLAY). Draws into a back buffer, copies it to the
 // mapped window in one request, reads the window back and writes the PNG.
 // Prints one line per widget, "TYPE X1 Y1 X2 Y2 STATE", so that a test can
 // find each one in the picture.
+//
+// With TEXT_FREE.png it then draws the same widgets once more with the
+// style's font taken away, so that no text is drawn and every text measures
+// 8 pixels a byte, and writes that frame too: it holds everything of the
+// gallery that does not depend on a font, so galleries drawn with different
+// fonts can be compared pixel for pixel. Then it prints a line
+// "zone X1 Y1 X2 Y2" for every arc and slanted wide line that frame drew
+// (see raster_zones.h), the far edges excluded.
 
 #include <cstdio>
 #include <string>
@@ -14,6 +22,7 @@
 
 #include "draw/xlib.h"
 #include "tests/toolkit/png_writer.h"
+#include "tests/toolkit/raster_zones.h"
 #include "toolkit/button.h"
 #include "toolkit/check_button.h"
 #include "toolkit/combo_box_text.h"
@@ -36,6 +45,7 @@ struct Gallery {
   Pixmap buffer;
   GC gc;
   SStyle_Manager* manager;
+  bool report = true;  // print each widget's line as it is drawn
 
   template <typename Widget>
   Widget make(int x, int y, int w, int h) {
@@ -45,6 +55,7 @@ struct Gallery {
   template <typename Widget>
   void show(Widget& w, const char* state) {
     w.draw();
+    if (!report) return;
     std::printf("%s %d %d %d %d %s\n", w.type_name.c_str(), w.x1, w.y1, w.x2,
                 w.y2, state);
   }
@@ -250,7 +261,45 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
   return static_cast<std::uint8_t>(((pixel & mask) >> shift) * 255 / max);
 }
 
-int run(const char* out) {
+// Draws every widget into the buffer, copies it to the window and reads the
+// window back as 8-bit RGB, top row first.
+std::vector<std::uint8_t> draw_frame(Gallery& g, Window window) {
+  Display* display = g.display;
+  XSetForeground(display, g.gc, WhitePixel(display, g.screen));
+  XFillRectangle(display, g.buffer, g.gc, 0, 0, kWidth, kHeight);
+  draw_labels(g, 20);
+  draw_buttons(g, 80);
+  draw_check_buttons(g, 140);
+  draw_progress_bars(g, 200);
+  draw_entries(g, 260);
+  draw_text_views_and_combos(g, 320);
+  XCopyArea(display, g.buffer, window, g.gc, 0, 0, kWidth, kHeight, 0, 0);
+  XSync(display, False);
+
+  XImage* image =
+      XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      for (unsigned long mask :
+           {image->red_mask, image->green_mask, image->blue_mask}) {
+        rgb.push_back(channel(p, mask));
+      }
+    }
+  }
+  XDestroyImage(image);
+  return rgb;
+}
+
+bool write(const char* path, const std::vector<std::uint8_t>& rgb) {
+  if (testing::write_png(path, kWidth, kHeight, rgb)) return true;
+  std::fprintf(stderr, "gallery: cannot write %s\n", path);
+  return false;
+}
+
+int run(const char* out, const char* text_free_out) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "gallery: cannot open the display\n");
@@ -283,50 +332,30 @@ int run(const char* out) {
   const int index = manager.find_style_index("default");
   if (index >= 0) manager.current = index;
 
-  XSetForeground(display, gc, WhitePixel(display, screen));
-  XFillRectangle(display, buffer, gc, 0, 0, kWidth, kHeight);
   Gallery g{display, screen, buffer, gc, &manager};
-  draw_labels(g, 20);
-  draw_buttons(g, 80);
-  draw_check_buttons(g, 140);
-  draw_progress_bars(g, 200);
-  draw_entries(g, 260);
-  draw_text_views_and_combos(g, 320);
-  XCopyArea(display, buffer, window, gc, 0, 0, kWidth, kHeight, 0, 0);
-  XSync(display, False);
-
-  XImage* image =
-      XGetImage(display, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(static_cast<std::size_t>(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      for (unsigned long mask :
-           {image->red_mask, image->green_mask, image->blue_mask}) {
-        rgb.push_back(channel(p, mask));
-      }
+  bool ok = write(out, draw_frame(g, window));
+  if (ok && text_free_out != nullptr) {
+    g.report = false;
+    for (SStyle& style : manager.styles) style.font = nullptr;
+    testing::take_raster_zones();
+    ok = write(text_free_out, draw_frame(g, window));
+    for (const testing::Zone& z : testing::take_raster_zones()) {
+      std::printf("zone %d %d %d %d\n", z.x1, z.y1, z.x2, z.y2);
     }
   }
-  XDestroyImage(image);
   XFreePixmap(display, buffer);
   XFreeGC(display, gc);
   XCloseDisplay(display);
-
-  if (!testing::write_png(out, kWidth, kHeight, rgb)) {
-    std::fprintf(stderr, "gallery: cannot write %s\n", out);
-    return 1;
-  }
-  return 0;
+  return ok ? 0 : 1;
 }
 
 }  // namespace
 }  // namespace torvane
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gallery OUTPUT.png\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: gallery OUTPUT.png [TEXT_FREE.png]\n");
     return 2;
   }
-  return torvane::run(argv[1]);
+  return torvane::run(argv[1], argc == 3 ? argv[2] : nullptr);
 }

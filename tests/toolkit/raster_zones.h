@@ -1,0 +1,25 @@
+// Where the drawing library, not the toolkit, decides which pixels a shape
+// covers: arcs, slanted lines wider than one pixel, and the far end of a
+// line that has a width (X ends it with its cap before the end point, the
+// Windows backend draws the end point too). X and GDI cover such places
+// with slightly different pixels, so a comparison of pictures drawn through
+// the two has to know where they are.
+//
+// A program that links raster_zones.cpp with
+//     -Wl,--wrap=XDrawArc,--wrap=XFillArc,--wrap=XDrawLine
+// has every such request noted here on its way to the library.
+#pragma once
+
+#include <vector>
+
+namespace torvane::testing {
+
+// A rectangle from (x1, y1) to (x2, y2), the far edges excluded.
+struct Zone {
+  int x1, y1, x2, y2;
+};
+
+// The zones of the requests made since the last call, in request order.
+std::vector<Zone> take_raster_zones();
+
+}  // namespace torvane::testing
