@@ -242,16 +242,51 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
 }
 
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated) {
+                    bool create, std::string& err, bool* truncated,
+                    std::optional<int64_t> mtime) {
   *truncated = false;
-  int flags = O_WRONLY | O_TRUNC | O_CLOEXEC | (create ? O_CREAT : 0);
-  int fd = open(path.c_str(), flags, 0666);
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (create ? O_CREAT : 0);
+  const int fd = open(path.c_str(), flags, 0666);
   if (fd < 0) {
-    err = reason("cannot open for writing");
+    if (errno == ELOOP) {
+      err = "a symbolic link is in its place";
+    } else if (errno == ENXIO) {
+      err = "not a regular file";  // a FIFO without a reader
+    } else {
+      err = reason("cannot open for writing");
+    }
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    err = reason("cannot query");
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err = "not a regular file";
+    close(fd);
+    return false;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    err = reason("cannot empty it");
+    close(fd);
     return false;
   }
   *truncated = true;
-  return write_close(fd, data, err);
+  if (!write_all(fd, data, err)) {
+    err = "write failed: " + err;
+    close(fd);
+    return false;
+  }
+  std::string ignored;  // the content is what matters, not its time
+  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
+  if (close(fd) != 0) {
+    err = reason("close failed");
+    return false;
+  }
+  return true;
 }
 
 bool sync_filesystem(const std::filesystem::path& path, std::string& err) {

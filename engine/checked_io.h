@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,11 +39,17 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
                     std::string& err);
 
 // Overwrites the file at `path` in place (truncate and write), so that it
-// keeps its inode, permissions and hard links. With
-// `create`, a missing file is created. On failure returns false with `err`
-// set and `*truncated` telling whether the old content may already be gone.
+// keeps its inode, permissions and hard links, then, when `mtime` is given,
+// sets its last-write time to it (a failure there is ignored). The file
+// itself is never a link: a link in its place, dangling or not, is refused
+// ("a symbolic link is in its place"), and so is anything but a regular
+// file; directories on the way are taken as they are. The open does not
+// block. With `create`, a missing file is created. On failure returns false
+// with `err` set and `*truncated` telling whether the old content may
+// already be gone.
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated);
+                    bool create, std::string& err, bool* truncated,
+                    std::optional<int64_t> mtime = std::nullopt);
 
 // Reads the regular file at `path` whole into `out` and its stamp into
 // `stamp`. No link is followed in any element of the path, the open does not

@@ -253,16 +253,31 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
 }
 
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated) {
+                    bool create, std::string& err, bool* truncated,
+                    std::optional<int64_t> mtime) {
   *truncated = false;
   // The same file is opened and cut to length, so that it keeps its file
-  // id, attributes, security and hard links.
+  // id, attributes, security and hard links. A reparse point is opened
+  // itself, never followed, and then refused.
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ, nullptr,
                          create ? OPEN_ALWAYS : OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     err = reason("cannot open for writing");
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    err = "a symbolic link is in its place";
+    CloseHandle(h);
+    return false;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    err = "not a regular file";
+    CloseHandle(h);
     return false;
   }
   if (!SetEndOfFile(h)) {
@@ -276,7 +291,18 @@ bool overwrite_file(const std::filesystem::path& path, std::string_view data,
     err = std::string("cannot open for writing: ") + std::strerror(errno);
     return false;
   }
-  return write_close(fd, data, err);
+  if (!write_all(fd, data, err)) {
+    err = "write failed: " + err;
+    _close(fd);
+    return false;
+  }
+  std::string ignored;  // the content is what matters, not its time
+  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
+  if (_close(fd) != 0) {
+    err = std::string("close failed: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 bool sync_filesystem(const std::filesystem::path& path, std::string& err) {

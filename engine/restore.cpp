@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "engine/checked_io.h"
-#include "engine/file_time.h"
 #include "engine/manifest.h"
 #include "engine/sha256.h"
 
@@ -25,11 +24,11 @@ int32_t restore_backup(const std::string& dir, std::string& err) {
       continue;
     }
     bool truncated = false;
-    if (!overwrite_file(entry.path, copy, true, why, &truncated)) {
+    if (!overwrite_file(entry.path, copy, true, why, &truncated,
+                        entry.mtime)) {
       err = "cannot restore " + entry.path + ": " + why;
       continue;
     }
-    if (entry.mtime) set_file_mtime_ns(entry.path, *entry.mtime, why);
     ++restored;
   }
   return restored;

@@ -159,6 +159,44 @@ TEST_F(RestoreTest, RestoresInPlaceKeepingHardLinksAndMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A link standing at a listed path, to an existing file or to none, is not
+// written through: what it points at stays as it was (or absent), the link
+// stays, and the file is reported. Nor is a FIFO opened to block the undo.
+TEST_F(RestoreTest, NoLinkOrSpecialFileAtThePathIsWrittenThrough) {
+  const auto outside = tmp_ / "outside";
+  fs::create_directory(outside);
+  const auto victim = outside / "victim.txt", absent = outside / "absent.txt";
+  const auto in_tree = tmp_ / "target.txt";
+  write_bytes(victim, "precious\n");
+  write_bytes(in_tree, "linked in the tree\n");
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt", c = tmp_ / "c.txt",
+             fifo = tmp_ / "fifo";
+  fs::create_symlink(victim, a);
+  fs::create_symlink(absent, b);  // the file was deleted, a link put there
+  fs::create_symlink("target.txt", c);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  const std::string link = "a symbolic link is in its place";
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {{a, link}, {b, link}, {c, link}, {fifo, "not a regular file"}};
+  for (const auto& k : cases) {
+    Backup one{tmp_ / ("backup-" + k.path.filename().string()), ""};
+    fs::create_directory(one.dir);
+    one.add("0-x", k.path, "old\n", "1000");
+    one.finish();
+    std::string err;
+    EXPECT_EQ(restore_backup(one.dir.string(), err), 0) << k.path;
+    EXPECT_EQ(err, "cannot restore " + k.path.string() + ": " + k.reason);
+  }
+  EXPECT_EQ(read_bytes(victim), "precious\n");
+  EXPECT_FALSE(fs::exists(absent));
+  EXPECT_EQ(read_bytes(in_tree), "linked in the tree\n");
+  EXPECT_TRUE(fs::is_symlink(a) && fs::is_symlink(b) && fs::is_symlink(c));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
 // A write that fails is reported and not counted; the others go on.
 TEST_F(RestoreTest, FailedWriteIsReportedNotCounted) {
   const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";

@@ -24,7 +24,10 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
   int k = 0;
   for (const ManifestEntry& e : parse_manifest(text)) {
     std::error_code ec;
-    if (!fs::exists(e.path, ec)) continue;  // nothing there to lose
+    const fs::file_status st = fs::symlink_status(e.path, ec);
+    // Nothing there to lose, or a link, which the undo does not write
+    // through.
+    if (!fs::exists(st) || fs::is_symlink(st)) continue;
     std::string content;
     int64_t mtime = 0;
     if (!read_raw(e.path, content, why) ||

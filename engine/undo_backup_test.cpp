@@ -75,6 +75,34 @@ TEST_F(UndoBackupTest, NothingToKeepMakesNoDirectory) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "work"));
 }
 
+// The undo leaves a link at a listed path alone, so there is nothing of
+// its to keep: what it points at is neither copied nor written.
+TEST_F(UndoBackupTest, ALinkAtAListedPathIsPassedOver) {
+  const fs::path a = tmp_ / "a.txt", link = tmp_ / "link.txt",
+                 elsewhere = tmp_ / "elsewhere.txt";
+  write_bytes(a, "kept\n");
+  write_bytes(elsewhere, "not ours\n");
+  std::error_code ec;
+  fs::create_symlink(elsewhere, link, ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  add("0-a.txt", a, "old\n");
+  add("1-link.txt", link, "old\n");
+  testing::ScopedChdir in(tmp_ / "work");
+  std::string err;
+  const std::string saved = back_up_before_restore(backup_.string(), err);
+  ASSERT_EQ(err, "");
+  EXPECT_TRUE(fs::exists(saved + "/0-a.txt"));
+  EXPECT_FALSE(fs::exists(saved + "/1-link.txt"));
+  EXPECT_EQ(parse_manifest(read_bytes(saved + "/manifest.tsv")).size(), 1u);
+
+  EXPECT_EQ(restore_backup(backup_.string(), err), 1);
+  EXPECT_EQ(err, "cannot restore " + link.string() +
+                     ": a symbolic link is in its place");
+  EXPECT_EQ(read_bytes(a), "old\n");
+  EXPECT_EQ(read_bytes(elsewhere), "not ours\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
 TEST_F(UndoBackupTest, AFileThatCannotBeReadStopsItAndLeavesNothing) {
   const fs::path a = tmp_ / "a.txt", d = tmp_ / "now-a-directory";
   write_bytes(a, "x\n");
