@@ -1,5 +1,6 @@
-// The Windows half of checked_io.h: files are opened with CreateFileW under
-// their UTF-16 names and always read and written in binary mode.
+// The Windows half of checked_io_os.h and of checked_io.h's opens, creation
+// and flush to disk: files are opened with CreateFileW under their UTF-16
+// names and always read and written in binary mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "engine/checked_io.h"
+#include "engine/checked_io_os.h"
 #include "engine/file_stamp.h"
 #include "engine/file_time.h"
 #include "engine/win32_text.h"
@@ -28,12 +30,33 @@ int descriptor_of(HANDLE h, int flags = _O_WRONLY) {
   return fd;
 }
 
-// Opens the regular file at `path` for reading or writing, the last element
-// itself when it is a link (a reparse point), which is then refused, and
-// fills `stamp`. Returns the binary descriptor, or -1 with `err` set and
-// `refused` telling whether the path no longer leads, without a link, to a
-// regular file (rather than the file refusing the access). A link in a
-// directory on the way is followed; the applies check the real path.
+// How much of `size` bytes one _read or _write, which count in an int, is
+// given.
+unsigned chunk_of(std::size_t size) {
+  return size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
+}
+
+// Whether the open handle `h` is a regular file itself, not a link (a
+// reparse point) nor a device or pipe. Otherwise returns false with `err`
+// set.
+bool keep_regular(HANDLE h, std::string& err) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    err = "a symbolic link is in its place";
+    return false;
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    err = "not a regular file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A link in a directory on the way is followed; the applies check the real
+// path.
 int open_regular(const std::string& path, bool write, FileStamp& stamp,
                  std::string& err, bool& refused) {
   refused = true;
@@ -52,14 +75,11 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
     }
     return -1;
   }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    err = "a symbolic link is in its place";
+  if (!keep_regular(h, err)) {
     CloseHandle(h);
     return -1;
   }
-  if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp)) {
+  if (!stamp_of_handle(h, stamp)) {
     err = "not a regular file";
     CloseHandle(h);
     return -1;
@@ -72,161 +92,60 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
   return fd;
 }
 
-// Reads `fd` from its current offset to the end into `out`. On failure
-// returns false with `err` set.
-bool read_to_end(int fd, std::string& out, std::string& err) {
-  out.clear();
-  char buf[65536];
-  while (true) {
-    const int n = _read(fd, buf, sizeof buf);
-    if (n < 0) {
-      err = std::string("read failed: ") + std::strerror(errno);
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(buf, static_cast<size_t>(n));
+int open_to_overwrite(const std::filesystem::path& path, bool create,
+                      std::string& err) {
+  // The same file is opened, so that it keeps its file id, attributes,
+  // security and hard links.
+  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ, nullptr,
+                         create ? OPEN_ALWAYS : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    err = reason("cannot open for writing");
+    return -1;
   }
+  if (!keep_regular(h, err)) {
+    CloseHandle(h);
+    return -1;
+  }
+  const int fd = descriptor_of(h);
+  if (fd < 0) err = std::string("cannot open for writing: ") + std::strerror(errno);
+  return fd;
 }
 
-// Empties the open file `fd`.
-bool empty_file(int fd) {
-  return _chsize_s(fd, 0) == 0 && _lseeki64(fd, 0, SEEK_SET) == 0;
-}
-
-// Puts the old content from `copy` back into the open file `fd` (emptied
-// first) with the last-write time `mtime`. On failure returns false with
-// `err` set.
-bool put_back(int fd, const std::filesystem::path& copy, int64_t mtime,
-              std::string& err) {
-  std::string old;
-  if (!read_raw(copy, old, err)) return false;
-  if (!empty_file(fd)) {
-    err = std::string("cannot empty it: ") + std::strerror(errno);
-    return false;
-  }
-  if (!write_all(fd, old, err)) {
-    err = "write failed: " + err;
-    return false;
-  }
-  std::string ignored;  // the content is what matters, not its time
-  set_fd_mtime_ns(fd, mtime, ignored);
-  return true;
-}
-
-}  // namespace
-
-bool write_all(int fd, std::string_view data, std::string& err) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const size_t left = data.size() - done;
-    const unsigned chunk = left > (1u << 30) ? (1u << 30)
-                                             : static_cast<unsigned>(left);
-    const int n = _write(fd, data.data() + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = std::strerror(n == 0 ? ENOSPC : errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool write_close(int fd, std::string_view data, std::string& err) {
-  if (!write_all(fd, data, err)) {
-    err = "write failed: " + err;
-    _close(fd);
-    return false;
-  }
-  if (_close(fd) != 0) {
-    err = std::string("close failed: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool read_raw(const std::filesystem::path& path, std::string& out,
-              std::string& err) {
+int open_to_read(const std::filesystem::path& path, std::string& err) {
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     err = reason("cannot open");
-    return false;
+    return -1;
   }
-  out.clear();
-  char buf[65536];
-  while (true) {
-    DWORD n = 0;
-    if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-      err = reason("read failed");
-      CloseHandle(h);
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, n);
-  }
-  CloseHandle(h);
-  return true;
+  const int fd = descriptor_of(h, _O_RDONLY);
+  if (fd < 0) err = std::string("cannot open: ") + std::strerror(errno);
+  return fd;
 }
 
-bool read_regular(const std::string& path, uint64_t max_size,
-                  std::string& out, FileStamp& stamp, std::string& err) {
-  bool refused = false;
-  const int fd = open_regular(path, false, stamp, err, refused);
-  if (fd < 0) return false;
-  bool ok = stamp.size <= max_size;
-  if (!ok) err = "it grew to " + std::to_string(stamp.size) + " bytes";
-  if (ok) {
-    out.reserve(static_cast<size_t>(stamp.size));
-    ok = read_to_end(fd, out, err);
-  }
-  _close(fd);
-  return ok;
+long read_some(int fd, char* buf, std::size_t size) {
+  return _read(fd, buf, chunk_of(size));
 }
 
-RewriteOutcome rewrite_in_place(const std::string& path,
-                                const FileStamp& planned,
-                                std::string_view data,
-                                const std::filesystem::path& copy,
-                                std::string& err) {
-  FileStamp now;
-  bool refused = false;
-  const int fd = open_regular(path, true, now, err, refused);
-  if (fd < 0) {
-    return refused ? RewriteOutcome::kConflict : RewriteOutcome::kUnchanged;
-  }
-  if (!now.same_file(planned)) {
-    err = "another file is in its place";
-    _close(fd);
-    return RewriteOutcome::kConflict;
-  }
-  if (now != planned) {
-    err = "it changed since it was read";
-    _close(fd);
-    return RewriteOutcome::kConflict;
-  }
-  if (!empty_file(fd)) {
-    err = std::string("cannot empty it: ") + std::strerror(errno);
-    _close(fd);
-    return RewriteOutcome::kUnchanged;
-  }
-  if (write_all(fd, data, err)) {
-    if (_close(fd) == 0) return RewriteOutcome::kWritten;
-    err = std::string("close failed: ") + std::strerror(errno);
-    return RewriteOutcome::kLost;
-  }
-  err = "write failed: " + err;
-  std::string why;
-  const bool back = put_back(fd, copy, planned.mtime, why);
-  if (!back) err += "; putting the copy back failed too: " + why;
-  if (_close(fd) != 0 && back) {
-    err += "; putting the copy back failed too: close failed: " +
-           std::string(std::strerror(errno));
-    return RewriteOutcome::kLost;
-  }
-  return back ? RewriteOutcome::kRestored : RewriteOutcome::kLost;
+long write_some(int fd, const char* data, std::size_t size) {
+  return _write(fd, data, chunk_of(size));
+}
+
+bool empty_file(int fd, std::string& err) {
+  if (_chsize_s(fd, 0) == 0 && _lseeki64(fd, 0, SEEK_SET) == 0) return true;
+  err = std::string("cannot empty it: ") + std::strerror(errno);
+  return false;
+}
+
+bool close_file(int fd, std::string& err) {
+  if (_close(fd) == 0) return true;
+  err = std::string("close failed: ") + std::strerror(errno);
+  return false;
 }
 
 bool open_new_file(const std::filesystem::path& path, int& fd,
@@ -244,65 +163,6 @@ bool open_new_file(const std::filesystem::path& path, int& fd,
   fd = descriptor_of(h);
   if (fd < 0) err = std::string("cannot create: ") + std::strerror(errno);
   return fd >= 0;
-}
-
-bool write_new_file(const std::filesystem::path& path, std::string_view data,
-                    std::string& err) {
-  int fd = -1;
-  return open_new_file(path, fd, err) && write_close(fd, data, err);
-}
-
-bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated,
-                    std::optional<int64_t> mtime) {
-  *truncated = false;
-  // The same file is opened and cut to length, so that it keeps its file
-  // id, attributes, security and hard links. A reparse point is opened
-  // itself, never followed, and then refused.
-  HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
-                         FILE_SHARE_READ, nullptr,
-                         create ? OPEN_ALWAYS : OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    err = reason("cannot open for writing");
-    return false;
-  }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) &&
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    err = "a symbolic link is in its place";
-    CloseHandle(h);
-    return false;
-  }
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    err = "not a regular file";
-    CloseHandle(h);
-    return false;
-  }
-  if (!SetEndOfFile(h)) {
-    err = reason("cannot truncate");
-    CloseHandle(h);
-    return false;
-  }
-  *truncated = true;
-  const int fd = descriptor_of(h);
-  if (fd < 0) {
-    err = std::string("cannot open for writing: ") + std::strerror(errno);
-    return false;
-  }
-  if (!write_all(fd, data, err)) {
-    err = "write failed: " + err;
-    _close(fd);
-    return false;
-  }
-  std::string ignored;  // the content is what matters, not its time
-  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
-  if (_close(fd) != 0) {
-    err = std::string("close failed: ") + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 bool sync_filesystem(const std::filesystem::path& path, std::string& err) {
