@@ -1,55 +1,31 @@
+// What private_dir.h does the same way on every platform.
 #include "engine/private_dir.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "engine/checked_io.h"
+#include "engine/path_text.h"
 
 namespace torvane {
 
-std::string temp_root() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
+namespace {
 
-bool make_own_dir(const std::string& dir, bool reuse, std::string& err) {
-  if (mkdir(dir.c_str(), 0700) == 0) return true;
-  const int e = errno;
-  if (e != EEXIST || !reuse) {
-    err = "cannot create " + dir + ": " + std::strerror(e);
-    return false;
-  }
-  struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid()) {
-    err = dir + " is not a directory of this user; not used";
-    return false;
-  }
-  return true;
-}
+// What a plain file name may not hold: a separator (on Windows also ":",
+// which names a drive or a stream).
+#ifdef _WIN32
+constexpr std::string_view kNotInName = "/\\:";
+#else
+constexpr std::string_view kNotInName = "/";
+#endif
 
-PrivateDir::PrivateDir(const std::string& prefix, const std::string& root) {
-  std::string tmpl = root + "/" + prefix + "XXXXXX";
-  // mkdtemp creates the directory with mode 0700 and fails on any name
-  // that already exists, links included.
-  if (mkdtemp(tmpl.data()) == nullptr) {
-    error_ = "cannot create a private directory under " + root + ": " +
-             std::strerror(errno);
-    return;
-  }
-  path_ = tmpl;
-}
+}  // namespace
 
 PrivateDir::~PrivateDir() {
   if (path_.empty()) return;
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(text_path(path_), ec);
 }
 
 bool PrivateDir::write_file(const std::string& name, std::string_view data,
@@ -59,11 +35,11 @@ bool PrivateDir::write_file(const std::string& name, std::string_view data,
     return false;
   }
   if (name.empty() || name == "." || name == ".." ||
-      name.find('/') != std::string::npos) {
+      name.find_first_of(kNotInName) != std::string::npos) {
     err = "not a plain file name: " + name;
     return false;
   }
-  std::string file = path_ + "/" + name;
+  std::string file = path_ + kPathSeparator + name;
   std::string why;
   if (!write_new_file(file, data, why)) {
     err = file + ": " + why;

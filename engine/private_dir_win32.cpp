@@ -4,11 +4,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <filesystem>
-#include <system_error>
-
-#include "engine/checked_io.h"
-#include "engine/path_text.h"
 #include "engine/private_dir.h"
 #include "engine/win32_text.h"
 
@@ -83,33 +78,6 @@ PrivateDir::PrivateDir(const std::string& prefix, const std::string& root) {
   }
   error_ = "cannot create a private directory under " + root +
            ": every name is taken";
-}
-
-PrivateDir::~PrivateDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(text_path(path_), ec);
-}
-
-bool PrivateDir::write_file(const std::string& name, std::string_view data,
-                            std::string& path, std::string& err) const {
-  if (path_.empty()) {
-    err = error_;
-    return false;
-  }
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of("/\\:") != std::string::npos) {
-    err = "not a plain file name: " + name;
-    return false;
-  }
-  std::string file = path_ + "\\" + name;
-  std::string why;
-  if (!write_new_file(file, data, why)) {
-    err = file + ": " + why;
-    return false;
-  }
-  path = file;
-  return true;
 }
 
 }  // namespace torvane
