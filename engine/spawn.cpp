@@ -1,10 +1,59 @@
-// What spawn.h does the same way on every platform: the line reading over
-// the platform's fill().
+// What spawn.h does the same way on every platform: the search for a
+// program over the primitives of spawn_os.h, and the line reading over the
+// platform's fill().
 #include <cstring>
+#include <vector>
 
 #include "engine/spawn.h"
+#include "engine/spawn_os.h"
 
 namespace torvane {
+
+namespace {
+
+// The elements of `text` between the `sep` characters, empty ones included.
+std::vector<std::string> split(const std::string& text, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(sep, start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool find_program(const std::string& name, std::string& path,
+                  std::string& err) {
+  if (name.find_first_of(kProgramPathChars) != std::string::npos) {
+    if (is_program_file(name)) {
+      path = name;
+      return true;
+    }
+    err = name + " is not an executable file";
+    return false;
+  }
+  if (!name.empty()) {
+    const std::vector<std::string> exts =
+        split(program_extensions(name), kSearchListSeparator);
+    for (const std::string& dir :
+         split(program_search_path(), kSearchListSeparator)) {
+      const std::string base = program_in_dir(dir, name);
+      if (base.empty()) continue;
+      for (const std::string& ext : exts) {
+        if (is_program_file(base + ext)) {
+          path = base + ext;
+          return true;
+        }
+      }
+    }
+  }
+  err = name + " not found on PATH";
+  return false;
+}
 
 Child::~Child() { wait(); }
 

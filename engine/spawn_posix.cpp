@@ -1,5 +1,6 @@
 // The POSIX half of spawn.h: posix_spawn, a pipe and waitpid.
 #include "engine/spawn.h"
+#include "engine/spawn_os.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,42 +18,22 @@ extern char** environ;
 
 namespace torvane {
 
-namespace {
-
-bool is_executable_file(const std::string& path) {
+bool is_program_file(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
          access(path.c_str(), X_OK) == 0;
 }
 
-}  // namespace
-
-bool find_program(const std::string& name, std::string& path,
-                  std::string& err) {
-  if (name.find('/') != std::string::npos) {
-    if (is_executable_file(name)) {
-      path = name;
-      return true;
-    }
-    err = name + " is not an executable file";
-    return false;
-  }
+std::string program_search_path() {
   const char* env = std::getenv("PATH");
-  std::string dirs = env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (!name.empty() && start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-    if (is_executable_file(candidate)) {
-      path = candidate;
-      return true;
-    }
-    start = end + 1;
-  }
-  err = name + " not found on PATH";
-  return false;
+  return env != nullptr ? env : "/usr/local/bin:/usr/bin:/bin";
+}
+
+std::string program_extensions(const std::string&) { return ""; }
+
+// An empty element means the working directory.
+std::string program_in_dir(const std::string& dir, const std::string& name) {
+  return (dir.empty() ? "." : dir) + "/" + name;
 }
 
 bool Child::start(const std::vector<std::string>& argv, ChildOutput output,

@@ -7,29 +7,12 @@
 #include <vector>
 
 #include "engine/spawn.h"
+#include "engine/spawn_os.h"
 #include "engine/win32_text.h"
 
 namespace torvane {
 
 namespace {
-
-bool is_program_file(const std::string& path) {
-  const DWORD attrs = GetFileAttributesW(widen(path).c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES &&
-         (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::vector<std::string> split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(sep, start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
 
 std::string env_utf8(const wchar_t* name) {
   const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
@@ -71,36 +54,25 @@ HANDLE inheritable_std(DWORD which) {
 
 }  // namespace
 
-bool find_program(const std::string& name, std::string& path,
-                  std::string& err) {
-  if (name.find_first_of("/\\") != std::string::npos) {
-    if (is_program_file(name)) {
-      path = name;
-      return true;
-    }
-    err = name + " is not an executable file";
-    return false;
-  }
-  std::vector<std::string> exts{""};
-  if (name.find('.') == std::string::npos) {
-    std::string pathext = env_utf8(L"PATHEXT");
-    if (pathext.empty()) pathext = ".COM;.EXE";
-    exts = split(pathext, ';');
-  }
-  for (const std::string& dir : split(env_utf8(L"PATH"), ';')) {
-    if (name.empty()) break;
-    if (dir.empty()) continue;
-    const std::string base =
-        dir + (dir.back() == '\\' || dir.back() == '/' ? "" : "\\") + name;
-    for (const std::string& ext : exts) {
-      if (is_program_file(base + ext)) {
-        path = base + ext;
-        return true;
-      }
-    }
-  }
-  err = name + " not found on PATH";
-  return false;
+bool is_program_file(const std::string& path) {
+  const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES &&
+         (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string program_search_path() { return env_utf8(L"PATH"); }
+
+// A name with an extension is taken as it is.
+std::string program_extensions(const std::string& name) {
+  if (name.find('.') != std::string::npos) return "";
+  const std::string pathext = env_utf8(L"PATHEXT");
+  return pathext.empty() ? ".COM;.EXE" : pathext;
+}
+
+// An empty element is passed over.
+std::string program_in_dir(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return "";
+  return dir + (dir.back() == '\\' || dir.back() == '/' ? "" : "\\") + name;
 }
 
 bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
