@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/window.h"
+#include "engine/ascii.h"
 #include "engine/compile.h"
 #include "engine/constructs.h"
 #include "engine/files.h"
@@ -23,11 +24,7 @@ std::string construct_key(const GtkComboBoxText& lang_combo) {
 // The language a file counts under: "(other)", or the last LANGS row that
 // lists its lower-cased extension.
 std::string language_of(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                : static_cast<char>(c);
-  });
+  const std::string ext = ascii_lower(file.extension().string());
   std::string name = "(other)";
   for (const Lang& l : LANGS)
     if (std::find(l.exts.begin(), l.exts.end(), ext) != l.exts.end())

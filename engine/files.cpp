@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/ascii.h"
 #include "engine/backup_dir.h"
 #include "engine/langs.h"
 #include "engine/path_text.h"
@@ -57,10 +58,7 @@ bool lang_ok_name(std::string_view name, const std::string& lang) {
   std::string ext;
   size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot != 0) {
-    ext.assign(name.substr(dot));
-    for (char& c : ext) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    ext = ascii_lower(name.substr(dot));
   }
   return std::find(row->exts.begin(), row->exts.end(), ext) != row->exts.end();
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/ascii.h"
+
 namespace torvane {
 
 namespace {
@@ -33,10 +35,6 @@ bool ascii_letter(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-unsigned char fold(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 LiteralSearch::LiteralSearch(std::string needle, bool icase)
@@ -56,8 +54,8 @@ LiteralSearch::LiteralSearch(std::string needle, bool icase)
 bool LiteralSearch::equal_at(const char* start) const {
   if (!icase_) return std::memcmp(start, needle_.data(), needle_.size()) == 0;
   for (size_t i = 0; i < needle_.size(); ++i) {
-    if (fold(static_cast<unsigned char>(start[i])) !=
-        fold(static_cast<unsigned char>(needle_[i])))
+    if (ascii_lower(static_cast<unsigned char>(start[i])) !=
+        ascii_lower(static_cast<unsigned char>(needle_[i])))
       return false;
   }
   return true;

@@ -4,19 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ascii.h"
+
 namespace torvane {
 namespace {
-
-unsigned char fold(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
 
 bool occurs_at(std::string_view buf, size_t at, const std::string& s, bool icase) {
   if (at + s.size() > buf.size()) return false;
   for (size_t i = 0; i < s.size(); ++i) {
     const auto a = static_cast<unsigned char>(buf[at + i]);
     const auto b = static_cast<unsigned char>(s[i]);
-    if (icase ? fold(a) != fold(b) : a != b) return false;
+    if (icase ? ascii_lower(a) != ascii_lower(b) : a != b) return false;
   }
   return true;
 }

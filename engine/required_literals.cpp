@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "engine/ascii.h"
 #include "engine/regex_translate.h"
 
 namespace torvane {
@@ -175,7 +176,7 @@ class Reader {
   }
 
   Info literal(unsigned char c) {
-    if (icase_ && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    if (icase_) c = ascii_lower(c);
     return exactly({std::string(1, static_cast<char>(c))});
   }
 
