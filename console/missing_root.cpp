@@ -1,16 +1,19 @@
 #include "console/missing_root.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "console/output.h"
+#include "engine/path_text.h"
 
 namespace torvane {
 
 void warn_if_missing(const std::string& root) {
-  struct stat st;
-  if (stat(root.c_str(), &st) != 0 && errno == ENOENT)
+  std::error_code ec;
+  const std::filesystem::file_status st =
+      std::filesystem::status(text_path(root), ec);
+  if (st.type() == std::filesystem::file_type::not_found &&
+      ec == std::errc::no_such_file_or_directory)
     print_warning(root + ": no such file or directory");
 }
 

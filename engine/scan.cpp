@@ -13,6 +13,7 @@
 #include "engine/file_time.h"
 #include "engine/files.h"
 #include "engine/ordered_files.h"
+#include "engine/path_text.h"
 #include "engine/regex.h"
 #include "engine/replace.h"
 #include "engine/searcher.h"
@@ -229,7 +230,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
         return true;
       });
   for (const auto& file : files) {
-    if (!scans.add(file.string())) break;
+    if (!scans.add(path_text(file))) break;
   }
   scans.finish();
   return result;

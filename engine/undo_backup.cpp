@@ -7,6 +7,7 @@
 #include "engine/checked_io.h"
 #include "engine/file_time.h"
 #include "engine/manifest.h"
+#include "engine/path_text.h"
 #include "engine/sha256.h"
 
 namespace torvane {
@@ -24,7 +25,7 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
   int k = 0;
   for (const ManifestEntry& e : parse_manifest(text)) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(e.path, ec);
+    const fs::file_status st = fs::symlink_status(text_path(e.path), ec);
     // Nothing there to lose, or a link, which the undo does not write
     // through.
     if (!fs::exists(st) || fs::is_symlink(st)) continue;
@@ -40,7 +41,7 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
       break;
     }
     const std::string name =
-        std::to_string(k++) + "-" + fs::path(e.path).filename().string();
+        std::to_string(k++) + "-" + path_text(text_path(e.path).filename());
     if (!write_new_file(fs::path(saved) / name, content, why)) {
       err = "cannot save " + e.path + ": " + why;
       break;

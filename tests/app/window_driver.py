@@ -62,10 +62,14 @@ def tab_centre(width, height, k):
 
 
 class Program:
-    """One run of torvane whose window is found by its title."""
+    """One run of torvane whose window is found by its title. `command`
+    starts the program; close_command() asks its window to close, as the
+    window manager's close button does."""
+
+    command = [TORVANE]
 
     def __init__(self, args, cwd):
-        self.proc = subprocess.Popen([TORVANE] + args, cwd=cwd,
+        self.proc = subprocess.Popen(self.command + args, cwd=cwd,
                                      stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True)
@@ -88,8 +92,11 @@ class Program:
             self.proc.kill()
         self.proc.communicate(timeout=30)
 
+    def close_command(self):
+        return [SEND_CLOSE, str(self.window)]
+
     def close(self):
-        subprocess.run([SEND_CLOSE, str(self.window)], check=True, timeout=30)
+        subprocess.run(self.close_command(), check=True, timeout=30)
         out, err = self.proc.communicate(timeout=30)
         return self.proc.returncode, out, err
 

@@ -35,8 +35,9 @@ SWITCHES = [
     (["--version"], 0, "torvane 1.2.0\n", ""),
     (["--help"], 0, USAGE_FIRST, ""),
     (["--selftest"], 0, "selftest: all pass\n", ""),
-    (["--cli", "search", ".", "needle"], 0, "needle here", "1 result(s)"),
-    (["--cli", "replace", ".", "needle", "pin"], 0, "+ pin here", "1 replacement(s)"),
+    (["--cli", "search", "a.txt", "needle"], 0, "needle here", "1 result(s)"),
+    (["--cli", "replace", "a.txt", "needle", "pin"], 0, "+ pin here",
+     "1 replacement(s)"),
     (["--cli", "bogus", ".", "x"], 2, "", "unknown --cli command bogus\n"),
     (["--cli", "search"], 2, "",
      "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"),
@@ -70,6 +71,9 @@ class WindowProgramConsole(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
         with open(os.path.join(self.tmp, "a.txt"), "w") as f:
             f.write("needle here\nnothing\n")
+        os.mkdir(os.path.join(self.tmp, "d\u00e9j\u00e0"))
+        with open(os.path.join(self.tmp, "d\u00e9j\u00e0", "b.txt"), "w") as f:
+            f.write("a needle\n")
 
     def on_pipes(self, *cmd):
         r = subprocess.run(["wine", *cmd], cwd=self.tmp,
@@ -139,6 +143,13 @@ class WindowProgramConsole(unittest.TestCase):
         _, usage, _ = self.on_pipes(TORVANE, "--help")
         _, shown = self.on_console(NO_HANDLES, TORVANE, "--help")
         self.assertIn(usage, shown)
+
+    def test_a_root_that_is_not_ascii(self):
+        status, out, err = self.on_pipes(TORVANE, "--cli", "search",
+                                         "d\u00e9j\u00e0", "needle")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out, "d\u00e9j\u00e0\\b.txt:1: a needle\n")
+        self.assertEqual(err, "-- 1 result(s)\n")
 
     def test_with_no_console_anywhere_nothing_is_printed(self):
         status, out, err = self.on_pipes(NO_HANDLES, TORVANE, "--version")

@@ -1,0 +1,146 @@
+"""torvane.exe under Wine on a private X server, driven with xdotool as on
+X11 (../app/window_driver.py): it opens on a fixture tree given with a drive
+letter and backslashes, a Find typed into tab 2 shows live results, ACCEPT
+rewrites the files after a backup and Undo restores them. The files' bytes
+and the backup are checked on disk; a screenshot of each state is kept in
+SHOT_DIR.
+
+TORVANE is torvane.exe and SEND_CLOSE post_close.exe, both run with wine.
+"""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "app"))
+from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
+                           fixture_tree, region, xdotool)
+
+# Where things are at 1280x800 in tab 2 (the window's layout).
+FIND = (150, 252)
+REPLACE = (980, 252)
+ACCEPT = (1068, 288)
+UNDO = (1173, 337)
+PREVIEW = (24, 392, 1232, 356)  # inside the preview view: x, y, w, h
+SCAN_WAIT = 2.0  # seconds for the debounce and a scan
+
+
+def wine_path(path):
+    """`path` as a Windows program names it: drive Z: is the root."""
+    return "Z:" + path.replace("/", "\\")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def restart_wineserver():
+    """A wineserver of this test's own: one left from an earlier test has
+    its services on a display that is gone."""
+    subprocess.run(["wineserver", "-k"], timeout=60)
+    subprocess.run(["wineserver", "-w"], timeout=60)
+
+
+class WineProgram(Program):
+    command = ["wine", TORVANE]
+
+    def close_command(self):
+        return ["wine", SEND_CLOSE, TITLE]
+
+
+class TorvaneUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        restart_wineserver()
+        # Wine's own services start here, before the window is waited for.
+        subprocess.run(["wine", "cmd", "/c", "exit", "0"], timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        restart_wineserver()
+
+    def setUp(self):
+        self.tmp, self.root = fixture_tree(self, {})
+        # A tree whose name is not ASCII, reached through the command line.
+        self.tree = os.path.join(self.root, "d\u00e9j\u00e0")
+        os.mkdir(self.tree)
+        self.original = {
+            "a.txt": b"hello one\r\nkeep\nhello two",
+            "na\u00efve \u20ac.txt": "say hello \u00e9\n".encode(),
+            "none.txt": b"nothing here\n",
+        }
+        for name, data in self.original.items():
+            with open(os.path.join(self.tree, name), "wb") as f:
+                f.write(data)
+
+    def file(self, name):
+        return read(os.path.join(self.tree, name))
+
+    def backups(self):
+        """The backup directories the program made (it runs in tmp)."""
+        return sorted(n for n in os.listdir(self.tmp.name)
+                      if n.startswith(".torvane-backup-"))
+
+    def test_tab2_live_find_accept_and_undo(self):
+        p = WineProgram([wine_path(self.tree), "--tab", "2", "--pos", "0,0",
+                         "--size", "1280x800"], self.tmp.name)
+        self.addCleanup(p.stop)
+        intro = p.shot("wine-tab2-open")
+        p.click(*FIND)
+        xdotool("type", "--delay", "40", "hello")
+        time.sleep(SCAN_WAIT)
+        found = p.shot("wine-tab2-found")
+        # The preview now lists the matches instead of the introduction.
+        self.assertNotEqual(region(found, *PREVIEW), region(intro, *PREVIEW))
+        p.click(*REPLACE)
+        xdotool("type", "--delay", "40", "bye")
+        time.sleep(SCAN_WAIT)
+        p.shot("wine-tab2-preview")
+        self.assertEqual(self.backups(), [])
+
+        p.click(*ACCEPT)
+        time.sleep(SCAN_WAIT)
+        p.shot("wine-tab2-accepted")
+        self.assertEqual(self.file("a.txt"), b"bye one\r\nkeep\nbye two")
+        self.assertEqual(self.file("na\u00efve \u20ac.txt"),
+                         "say bye \u00e9\n".encode())
+        self.assertEqual(self.file("none.txt"), self.original["none.txt"])
+        backups = self.backups()
+        self.assertEqual(len(backups), 1)
+        backup = os.path.join(self.tmp.name, backups[0])
+        with open(os.path.join(backup, "manifest.tsv"), "rb") as f:
+            manifest = [line.split(b"\t") for line in f.read().splitlines()]
+        # One line per file: the copy's name, the file's Windows path, its
+        # digest and time; each copy holds the file as it was.
+        self.assertEqual(len(manifest), 2)
+        by_path = {fields[1].decode(): fields[0].decode()
+                   for fields in manifest}
+        for name in ("a.txt", "na\u00efve \u20ac.txt"):
+            copy = by_path[wine_path(os.path.join(self.tree, name))]
+            self.assertEqual(read(os.path.join(backup, copy)),
+                             self.original[name])
+
+        p.click(*UNDO)
+        time.sleep(SCAN_WAIT)
+        p.shot("wine-tab2-undone")
+        for name, data in self.original.items():
+            self.assertEqual(self.file(name), data, name)
+        # Undo saved what it overwrote, every file, in a backup of its own.
+        backups = self.backups()
+        self.assertEqual(len(backups), 2)
+        saved = os.path.join(self.tmp.name, backups[1])
+        self.assertEqual(
+            sorted(read(os.path.join(saved, n))
+                   for n in os.listdir(saved) if n != "manifest.tsv"),
+            [b"bye one\r\nkeep\nbye two", "say bye \u00e9\n".encode()])
+        status, _, err = p.close()
+        self.assertEqual(status, 0, err)
+
+
+if __name__ == "__main__":
+    unittest.main()
