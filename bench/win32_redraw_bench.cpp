@@ -1,20 +1,26 @@
-// Times a full redraw of a window holding 150 widgets drawn straight onto
-// it, as the programs draw, on the Windows display backend. Every widget's
-// draw ends in XFlush, so this measures what presenting costs per redraw.
+// Times full redraws on the Windows display backend: a window holding 150
+// widgets drawn straight onto it, and the torvane window itself in each of
+// its five tabs at 1280x800, both as the programs draw. Every widget's draw
+// ends in XFlush, so this measures what presenting costs per redraw.
 //
+//     WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all
 //     python3 -I tests/toolkit/with_xvfb.py wine
 //         build-windows/backend_win32/win32_redraw_bench.exe [REDRAWS]
 //
 // (one command line).
 //
-// Prints the milliseconds of one redraw (the mean over REDRAWS, 100 by
-// default), after one redraw that warms the caches.
+// Prints, per window, the milliseconds of one redraw (the mean over
+// REDRAWS, 100 by default, each ending in XSync as the programs' passes
+// do) and the flushes one redraw makes, after one redraw that warms the
+// caches.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/window.h"
 #include "draw/xlib.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
@@ -23,10 +29,28 @@
 
 using namespace torvane;
 
-int main(int argc, char** argv) {
-  const int redraws = argc > 1 ? std::atoi(argv[1]) : 100;
+namespace {
+
+// Runs `redraw` once to warm the caches, then `redraws` times, and prints
+// the mean time and the flushes of one redraw under `name`.
+template <typename Redraw>
+void time_redraws(Display* d, const std::string& name, int redraws,
+                  Redraw redraw) {
+  redraw();
+  const unsigned long first = XNextRequest(d);
+  redraw();
+  // XNextRequest counts itself too.
+  const unsigned long flushes = XNextRequest(d) - first - 1;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < redraws; ++i) redraw();
+  const std::chrono::duration<double, std::milli> took =
+      std::chrono::steady_clock::now() - start;
+  std::printf("%s: %.2f ms per redraw, %lu flushes (%d redraws)\n",
+              name.c_str(), took.count() / redraws, flushes, redraws);
+}
+
+void widgets_150(Display* d, int redraws) {
   constexpr int kWidth = 1280, kHeight = 800;
-  Display* d = XOpenDisplay(nullptr);
   const int s = DefaultScreen(d);
   const Window w = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, kWidth,
                                        kHeight, 0, 0, WhitePixel(d, s));
@@ -57,22 +81,50 @@ int main(int argc, char** argv) {
                          460 + (i / 5) * 34, 240, 28);
     entries.back().set_text("pattern (\\w+)_" + std::to_string(i));
   }
-  auto redraw = [&] {
+  time_redraws(d, "150 widgets, 1280x800", redraws, [&] {
     XSetForeground(d, gc, WhitePixel(d, s));
     XFillRectangle(d, w, gc, 0, 0, kWidth, kHeight);
     for (auto& x : labels) x.draw();
     for (auto& x : buttons) x.draw();
     for (auto& x : entries) x.draw();
     XSync(d, False);
-  };
-  redraw();
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < redraws; ++i) redraw();
-  const std::chrono::duration<double, std::milli> took =
-      std::chrono::steady_clock::now() - start;
-  std::printf("%zu widgets, %dx%d: %.2f ms per redraw (%d redraws)\n",
-              labels.size() + buttons.size() + entries.size(), kWidth,
-              kHeight, took.count() / redraws, redraws);
+  });
+  XFreeGC(d, gc);
+  XDestroyWindow(d, w);
+}
+
+// The real window at 1280x800 in one tab.
+bool torvane_tab(Display* d, int tab, int redraws) {
+  StartOptions start;
+  start.tab = tab;
+  start.win_x = start.win_y = 0;
+  WindowHandles handles;
+  std::string err;
+  if (!open_main_window(d, start, handles, err)) {
+    std::fprintf(stderr, "win32_redraw_bench: %s\n", err.c_str());
+    return false;
+  }
+  {
+    TorvaneWindow w(handles, start);
+    time_redraws(d, "torvane tab " + std::to_string(tab) + ", 1280x800",
+                 redraws, [&] {
+                   w.redraw();
+                   XSync(d, False);
+                 });
+  }
+  XDestroyWindow(d, handles.window);
+  XSync(d, True);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int redraws = argc > 1 ? std::max(std::atoi(argv[1]), 1) : 100;
+  Display* d = XOpenDisplay(nullptr);
+  widgets_150(d, redraws);
+  bool ok = true;
+  for (int tab = 1; tab <= 5 && ok; ++tab) ok = torvane_tab(d, tab, redraws);
   XCloseDisplay(d);
-  return 0;
+  return ok ? 0 : 1;
 }
