@@ -61,7 +61,9 @@ class GtkEntry {
 
   // Replaces the text, filtered by digits_only and case_mode and cut to
   // max_length; puts the cursor at the end with nothing selected and
-  // scrolls it into view. Calls no callback.
+  // scrolls it into view. Calls no callback. The text it already has is not
+  // skipped: setting it again is how the window re-places the cursor and
+  // the scroll after the field changed width.
   void set_text(const std::string& s);
 
   // A key for the focused, sensitive entry: `keysym` is the X keysym and

@@ -204,6 +204,19 @@ TEST_F(EntryKeysTest, ScrollsToKeepTheCursorInView) {
   EXPECT_EQ(e.scroll_x, 0);
 }
 
+// The window sets each entry's own text again after a resize, so that
+// the cursor and the scroll fit the new width: the same text is no no-op.
+TEST_F(EntryKeysTest, SetTextWithItsOwnTextRefitsTheCursorToANewWidth) {
+  e.set_text(std::string(40, 'w'));
+  e.on_key(XK_Home, nullptr);
+  e.x2 = e.x1 + 100;  // 84 pixels of text
+  e.set_text(e.text);
+  EXPECT_EQ(e.cursor, 40);
+  EXPECT_EQ(e.anchor, 40);
+  EXPECT_EQ(e.scroll_x, 40 * 8 - 84);
+  EXPECT_EQ(changes, 0);
+}
+
 TEST_F(EntryKeysTest, ClickPutsTheCursorAtTheNearestBoundary) {
   struct Case {
     int x;

@@ -61,7 +61,8 @@ class GtkTextView {
               SStyle_Manager* manager, int x, int y, int width, int height);
 
   // Stores the text, cut to max_length; cursor and top_line go to 0. Calls
-  // no callback and leaves the focus alone.
+  // no callback and leaves the focus alone. The text it already has is not
+  // skipped: a new listing, even one like the last, is shown from its top.
   void set_text(const std::string& s);
 
   // The visual lines in text order: each logical line (a text ending in

@@ -93,6 +93,13 @@ TEST_F(TextViewTest, SetTextResetsCursorAndViewAndIsCut) {
   EXPECT_EQ(v.top_line, 0);
   EXPECT_TRUE(v.has_focus);
   EXPECT_EQ(changes, 0);
+
+  // A listing like the last is still shown from its top.
+  v.cursor = 3;
+  v.top_line = 2;
+  v.set_text("abcd");
+  EXPECT_EQ(v.cursor, 0);
+  EXPECT_EQ(v.top_line, 0);
 }
 
 struct MoveCase {
