@@ -19,7 +19,7 @@ CoreOutput CoreRunner::run_core(const std::vector<std::string>& args) {
     out.text = "failed to launch python3 core";
     return out;
   }
-  OutputCap cap;
+  OutputCap cap(kCoreLineEnds);
   for (std::string piece; child.read_line(piece);) cap.append(piece);
   child.wait();
   out.cut = cap.cut();

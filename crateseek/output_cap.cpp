@@ -5,6 +5,21 @@
 namespace torvane {
 
 void OutputCap::append(std::string_view piece) {
+  if (ends_ == LineEnds::kLf) {
+    keep(piece);
+    return;
+  }
+  std::string lf;
+  lf.reserve(piece.size() + 1);
+  for (char c : piece) {
+    if (held_cr_ && c != '\n') lf += '\r';
+    held_cr_ = c == '\r';
+    if (!held_cr_) lf += c;
+  }
+  keep(lf);
+}
+
+void OutputCap::keep(std::string_view piece) {
   line_feeds_ += static_cast<std::size_t>(
       std::count(piece.begin(), piece.end(), '\n'));
   std::size_t room = kMaxCoreOutput - text_.size();
@@ -14,6 +29,10 @@ void OutputCap::append(std::string_view piece) {
 }
 
 std::string OutputCap::take() {
+  if (held_cr_) {
+    held_cr_ = false;
+    keep("\r");
+  }
   std::string out = std::move(text_);
   text_.clear();
   if (dropped_ == 0) return out;

@@ -10,10 +10,24 @@ namespace torvane {
 // The most output kept of one run, in bytes.
 constexpr std::size_t kMaxCoreOutput = 4u << 20;
 
+// How the core's output ends its lines: on Windows Python writes its text
+// in text mode, each line end a CR LF.
+enum class LineEnds { kLf, kCrlf };
+
+#ifdef _WIN32
+constexpr LineEnds kCoreLineEnds = LineEnds::kCrlf;
+#else
+constexpr LineEnds kCoreLineEnds = LineEnds::kLf;
+#endif
+
 // Collects output as it arrives: keeps the first kMaxCoreOutput bytes and
-// counts the rest without holding it.
+// counts the rest without holding it. With LineEnds::kCrlf each CR LF pair
+// becomes a line feed before anything is kept or counted, also when the
+// two arrive in different pieces; a CR before anything else stays.
 class OutputCap {
  public:
+  explicit OutputCap(LineEnds ends = LineEnds::kLf) : ends_(ends) {}
+
   void append(std::string_view piece);
 
   // Whether more arrived than the limit allows.
@@ -27,6 +41,10 @@ class OutputCap {
   std::string take();
 
  private:
+  void keep(std::string_view piece);
+
+  LineEnds ends_;
+  bool held_cr_ = false;  // a CR that ended the last piece, not kept yet
   std::string text_;
   std::size_t dropped_ = 0;
   std::size_t line_feeds_ = 0;

@@ -25,13 +25,10 @@ sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import screenshot  # noqa: E402
 from support import tar_bytes, zip_bytes  # noqa: E402
+from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
 SHOTS = os.environ["SCREENSHOT_DIR"]
-TIMEOUT = 30  # seconds
-
-W, H = 1280, 800
-ORIGIN = 61  # the window's inside on the screen: at 60,60 behind a border
 TEXT = {"dark": (140, 200, 255), "ocean": (120, 220, 255),
         "sunset": (255, 180, 110), "light": (20, 20, 20)}
 BACKGROUND = {"light": (242, 243, 245)}  # every other theme: (22, 24, 29)
@@ -41,53 +38,14 @@ VIEW = (24, 272, W - 24, H - 54)
 MARGIN, ROW, ASCENT, DESCENT, GLYPH = 6, 17, 11, 2, 7
 
 
-def run(args):
-    return subprocess.run(args, capture_output=True, text=True,
-                          timeout=TIMEOUT, stdin=subprocess.DEVNULL)
-
-
-def wait_for(predicate, what):
-    end = time.monotonic() + TIMEOUT
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
-
-
-class Screen:
-    """One raw RGB grab of the whole screen."""
-
-    def __init__(self):
-        out = subprocess.run(
-            ["import", "-window", "root", "-depth", "8", "rgb:-"],
-            capture_output=True, check=True, timeout=TIMEOUT).stdout
-        geometry = run(["xdpyinfo"]).stdout.split("dimensions:")[1].split()[0]
-        self.width, self.height = map(int, geometry.split("x"))
-        assert len(out) == self.width * self.height * 3
-        self.data = out
-
-    def pixel(self, x, y):
-        """The pixel at window coordinates (x, y)."""
-        i = ((ORIGIN + y) * self.width + ORIGIN + x) * 3
-        return tuple(self.data[i:i + 3])
-
-    def ink(self, x1, y1, x2, y2, colour):
-        """(leftmost, rightmost) x of `colour` in the rectangle, or None."""
-        xs = [x for y in range(y1, y2) for x in range(x1, x2)
-              if self.pixel(x, y) == colour]
-        return (min(xs), max(xs)) if xs else None
-
-    def view_rows(self, colour):
-        """The ink of each text row of the output view."""
-        x1, y1, x2, y2 = VIEW
-        rows = (y2 - y1 - 2 * MARGIN) // ROW
-        top = y1 + MARGIN
-        return [self.ink(x1 + MARGIN, top + i * ROW, x2 - MARGIN,
-                         top + i * ROW + ASCENT + DESCENT, colour)
-                for i in range(rows)]
+def view_rows(screen, colour):
+    """The ink of each text row of the output view."""
+    x1, y1, x2, y2 = VIEW
+    rows = (y2 - y1 - 2 * MARGIN) // ROW
+    top = y1 + MARGIN
+    return [screen.ink(x1 + MARGIN, top + i * ROW, x2 - MARGIN,
+                       top + i * ROW + ASCENT + DESCENT, colour)
+            for i in range(rows)]
 
 
 class Window:
@@ -155,7 +113,7 @@ class Window:
         the rows whose line is not blank, starting in the cell of the first
         glyph and ending in the cell of the last (for a line with a tab, at
         least in the cell of the last glyph before it)."""
-        rows = Screen().view_rows(TEXT[self.theme])
+        rows = view_rows(Screen(), TEXT[self.theme])
         lines = text.split("\n")
         lines += [""] * (len(rows) - len(lines))
         left = VIEW[0] + MARGIN

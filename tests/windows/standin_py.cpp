@@ -4,11 +4,20 @@
 // argument's UTF-8 bytes in hex; prints the canned protocol lines of
 // STANDIN_LINES (separated by "|"); then waits for ever when STANDIN_HANG
 // is set, or exits with the status STANDIN_STATUS (0 when unset).
+//
+// With STANDIN_LOG set it stands in for the crateseek core instead: it
+// writes its arguments, each as UTF-8 followed by a NUL byte, to a new file
+// "run-NNN" in that folder (NNN counting the files there), then prints what
+// a Python script prints on Windows, in text mode (each line end a CR LF):
+// "canned: " + the core's command (the argument after the script) and
+// "canned line 2" on standard output, then "canned warning" on standard
+// error, and exits 1.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +38,38 @@ std::wstring env(const wchar_t* name) {
   return n > 0 && n < 4096 ? std::wstring(buf, n) : std::wstring();
 }
 
+// The core's stand-in of STANDIN_LOG; `argv` starts with "-3", "-I" and
+// the script.
+int canned_core(const std::wstring& log, int argc, wchar_t** argv) {
+  int runs = 0;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((log + L"\\run-*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do ++runs;
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  wchar_t name[16];
+  std::swprintf(name, 16, L"\\run-%03d", runs);
+  FILE* f = _wfopen((log + name).c_str(), L"wbx");
+  if (f == nullptr) return 99;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = utf8(argv[i]);
+    std::fwrite(arg.c_str(), 1, arg.size() + 1, f);
+  }
+  std::fclose(f);
+  const std::string command = argc > 4 ? utf8(argv[4]) : std::string();
+  std::printf("canned: %s\ncanned line 2\n", command.c_str());
+  std::fflush(stdout);
+  std::fputs("canned warning\n", stderr);
+  return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  const std::wstring log = env(L"STANDIN_LOG");
+  if (!log.empty()) return canned_core(log, argc, argv);
   _setmode(_fileno(stdout), _O_BINARY);
   const std::wstring record = env(L"STANDIN_RECORD");
   if (!record.empty()) {

@@ -1,0 +1,231 @@
+"""vantor-crateseek.exe under Wine on a private X server, end to end.
+
+xdotool clicks SEARCH and LIST and types into the find field; the core is
+the stand-in py.exe (STANDIN_LOG), which logs the arguments the C runtime
+split its command line into and prints canned output in text mode. The
+arguments must be the window's fields unchanged (spaces, quotes, "&", "|",
+"%" and a trailing backslash included), and the output view must show the
+canned lines. A screenshot is kept in SCREENSHOT_DIR as vantor-wine.png.
+
+VANTOR_EXE is the program, POST_CLOSE_EXE the helper that closes it as a
+close box does, WINE the loader; VANTOR_TESTS and TOOLKIT_TESTS hold the
+shared screen and screenshot helpers, and the console runs come from the
+window program console test beside this one (which reads TORVANE_EXE and
+NO_HANDLES_EXE); DISPLAY a private server with a screen of at least
+1400x900.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.environ["VANTOR_TESTS"])
+sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
+import screenshot  # noqa: E402
+import test_window_console_wine as window_console  # noqa: E402
+from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
+
+EXE = os.environ["VANTOR_EXE"]
+POST_CLOSE = os.environ["POST_CLOSE_EXE"]
+SHOTS = os.environ["SCREENSHOT_DIR"]
+WINE = os.environ.get("WINE", "wine")
+TITLE = "Vantor Archive Find - search inside archives"
+
+# The output view inside its outline and its background in the dark theme,
+# and the progress bar's far end.
+VIEW = (28, 276, W - 28, H - 58)
+VIEW_BACKGROUND = (24, 26, 33)
+PROGRESS_END = (W - 30, 250)
+BAR = (52, 101, 164)
+
+SCRIPT = re.compile(r"^[A-Za-z]:\\.*\\vantor-crateseek-([a-z0-9]{6})"
+                    r"\\vantor-crateseek-core-\1\.py$")
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def unix_path(path):
+    """Where a C: path of the prefix is on this machine."""
+    drive = os.path.join(os.environ["WINEPREFIX"], "drive_c")
+    return os.path.join(drive, *path[3:].split("\\"))
+
+
+def text_rows(screen):
+    """(top, left, right) of each band of rows of the output view that hold
+    anything but its background. Wine smooths its glyphs, so any other
+    colour counts as ink."""
+    x1, y1, x2, y2 = VIEW
+    bands = []
+    for y in range(y1, y2):
+        xs = [x for x in range(x1, x2) if screen.pixel(x, y) != VIEW_BACKGROUND]
+        if not xs:
+            continue
+        if bands and bands[-1][3] == y - 1:
+            top, left, right, _ = bands[-1]
+            bands[-1] = (top, min(left, xs[0]), max(right, xs[-1]), y)
+        else:
+            bands.append((y, xs[0], xs[-1], y))
+    return [band[:3] for band in bands]
+
+
+class WineWindow:
+    """One run of the program; each core run leaves a file in self.log."""
+
+    def __init__(self, test, args):
+        self.test = test
+        self.log = tempfile.mkdtemp(dir=test.tmp)
+        env = dict(os.environ, STANDIN_LOG=windows_path(self.log))
+        self.proc = subprocess.Popen(
+            [WINE, EXE] + args, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.kill)
+        self.id = screenshot.find_window(TITLE, timeout=60)
+        where = run(["xdotool", "getwindowgeometry", str(self.id)]).stdout
+        x, y = re.search(r"Position: (\d+),(\d+)", where).groups()
+        self.origin = (int(x), int(y))
+        run(["xdotool", "windowfocus", "--sync", str(self.id)])
+        # Drawn once the view shows the five lines of its welcome text.
+        wait_for(lambda: len(text_rows(self.screen())) == 5,
+                 "the first redraw")
+
+    def screen(self):
+        return Screen(self.origin)
+
+    def runs(self):
+        """The arguments of each core run so far."""
+        names = sorted(os.listdir(self.log))
+        out = []
+        for name in names:
+            with open(os.path.join(self.log, name), "rb") as f:
+                out.append(f.read().decode().split("\0")[:-1])
+        return out
+
+    def xdotool(self, *args):
+        run(["xdotool"] + list(args))
+
+    def act(self, *how):
+        """Runs xdotool with `how`, then waits for one more core run and for
+        its canned output to be shown; returns that run's arguments."""
+        before = len(self.runs())
+        self.xdotool(*how)
+        wait_for(lambda: len(self.runs()) > before, "the core to run")
+        args = self.runs()[-1]
+        wait_for(lambda: self.shows_canned(args[3]), "the canned output")
+        return args
+
+    def click(self, x, y):
+        return ["mousemove", "--window", str(self.id), str(x), str(y),
+                "click", "1"]
+
+    def shows_canned(self, command):
+        """Whether the view shows the stand-in's three lines and nothing
+        else, each as wide as its text in the font's advance, and the
+        progress bar is full."""
+        screen = self.screen()
+        if screen.pixel(*PROGRESS_END) != BAR:
+            return False
+        rows = text_rows(screen)
+        lines = ["canned: " + command, "canned line 2", "canned warning"]
+        if len(rows) != len(lines):
+            return False
+        advance = (rows[1][2] - rows[1][1]) / (len(lines[1]) - 0.5)
+        return all(abs((right - left) - advance * (len(line) - 0.5)) < advance
+                   for (_, left, right), line in zip(rows, lines))
+
+    def close(self):
+        """Closes the window as its close box does: exit status 0."""
+        r = subprocess.run([WINE, POST_CLOSE, TITLE], capture_output=True,
+                           timeout=TIMEOUT)
+        self.test.assertEqual(r.returncode, 0, r.stderr)
+        self.test.assertEqual(self.proc.wait(timeout=TIMEOUT), 0)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class VantorUnderWine(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vantor-wine.")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def test_fields_reach_the_core_unchanged_and_its_output_is_shown(self):
+        archive = 'C:\\some dir\\a "b" & c|d %PATH% ^!\\'
+        pattern = 'say "hi" \\"there\\"'
+        win = WineWindow(self, ["--archive", archive, "--pattern", pattern])
+        search = (W - 225, 101)  # the SEARCH button
+        args = win.act(*win.click(*search))
+        script = args[2]
+        self.assertRegex(script, SCRIPT)
+        self.assertEqual(args[:2] + args[3:],
+                         ["-3", "-I", "search", "-i", "--", pattern, archive])
+        self.assertTrue(os.path.isfile(unix_path(script)))
+        path = screenshot.grab(os.path.join(SHOTS, "vantor-wine.png"), win.id)
+        self.assertEqual(screenshot.png_size(path), (W, H))
+
+        # Typed into the find field (after its text), Return searches.
+        win.xdotool(*win.click(560, 145))
+        win.xdotool("key", "--delay", "20", "End")
+        typed = ' & a|b 100%'
+        win.xdotool("type", "--delay", "20", typed)
+        args = win.act("key", "Return")
+        self.assertEqual(args[3:], ["search", "-i", "--", pattern + typed,
+                                    archive])
+        self.assertEqual(args[2], script)  # written once, kept
+
+        args = win.act(*win.click(W - 85, 101))  # LIST
+        self.assertEqual(args[3:], ["list", "--", archive])
+
+        win.close()
+        # The script goes with the window.
+        self.assertFalse(os.path.exists(os.path.dirname(unix_path(script))))
+
+
+class CommandLineUnderWine(unittest.TestCase):
+    """A window program (GUI subsystem), whose usage and version texts still
+    reach the pipe or console it was started from."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="vantor-wine.")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def test_a_window_program(self):
+        self.assertEqual(window_console.subsystem(EXE), 2)
+
+    def test_usage_and_version_reach_the_console_it_was_started_from(self):
+        starters = [["cmd", "/c", EXE],
+                    [window_console.NO_HANDLES, EXE]]
+        for how in starters:
+            with self.subTest(how=how[0]):
+                status, shown = window_console.WindowProgramConsole.on_console(
+                    self, *how, "--version")
+                self.assertEqual(status, 0, shown)
+                self.assertIn("vantor-crateseek 1.0.0\n", shown)
+
+    def test_usage_and_version_reach_a_pipe(self):
+        cases = [
+            (["--version"], "vantor-crateseek 1.0.0\n"),
+            (["-h"], "vantor-crateseek [--archive PATH] [--pattern P] "
+                     "[--construct C]\n"),
+            (["--theme", "light", "--help"], "vantor-crateseek [--archive "
+                                             "PATH] [--pattern P] "
+                                             "[--construct C]\n"),
+        ]
+        for args, first in cases:
+            with self.subTest(args=args):
+                r = subprocess.run([WINE, EXE] + args, capture_output=True,
+                                   stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.decode().splitlines(True)[0], first)
+                self.assertEqual(r.stdout.count(b"\r"), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
