@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "app"))
 from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
                            fixture_tree, region, xdotool)
+from wine_support import restart_wineserver, wine_path  # noqa: E402
 
 # Where things are at 1280x800 in tab 2 (the window's layout).
 FIND = (150, 252)
@@ -28,21 +29,9 @@ PREVIEW = (24, 392, 1232, 356)  # inside the preview view: x, y, w, h
 SCAN_WAIT = 2.0  # seconds for the debounce and a scan
 
 
-def wine_path(path):
-    """`path` as a Windows program names it: drive Z: is the root."""
-    return "Z:" + path.replace("/", "\\")
-
-
 def read(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def restart_wineserver():
-    """A wineserver of this test's own: one left from an earlier test has
-    its services on a display that is gone."""
-    subprocess.run(["wineserver", "-k"], timeout=60)
-    subprocess.run(["wineserver", "-w"], timeout=60)
 
 
 class WineProgram(Program):

@@ -28,6 +28,7 @@ sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 import screenshot  # noqa: E402
 import test_window_console_wine as window_console  # noqa: E402
 from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
+from wine_support import restart_wineserver, wine_path  # noqa: E402
 
 EXE = os.environ["VANTOR_EXE"]
 POST_CLOSE = os.environ["POST_CLOSE_EXE"]
@@ -44,10 +45,6 @@ BAR = (52, 101, 164)
 
 SCRIPT = re.compile(r"^[A-Za-z]:\\.*\\vantor-crateseek-([a-z0-9]{6})"
                     r"\\vantor-crateseek-core-\1\.py$")
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def unix_path(path):
@@ -80,7 +77,7 @@ class WineWindow:
     def __init__(self, test, args):
         self.test = test
         self.log = tempfile.mkdtemp(dir=test.tmp)
-        env = dict(os.environ, STANDIN_LOG=windows_path(self.log))
+        env = dict(os.environ, STANDIN_LOG=wine_path(self.log))
         self.proc = subprocess.Popen(
             [WINE, EXE] + args, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -152,6 +149,14 @@ class WineWindow:
 
 
 class VantorUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        restart_wineserver()
+
+    @classmethod
+    def tearDownClass(cls):
+        restart_wineserver()
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="vantor-wine.")
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
