@@ -37,6 +37,8 @@ def members(zip_path):
 
 
 class AcceptRun(unittest.TestCase):
+    program = Program  # how the program is run and its window closed
+
     def setUp(self):
         self.tmp, self.root = fixture_tree(self, {})
 
@@ -48,7 +50,7 @@ class AcceptRun(unittest.TestCase):
     def accept_selected(self, root, tab, untick_row, shot):
         """Starts the program on `root` in `tab`, types Find and Replace,
         unticks list row `untick_row` and presses Accept Selected."""
-        p = Program([root, "--tab", str(tab), "--pos", "-1,-1",
+        p = self.program([root, "--tab", str(tab), "--pos", "-1,-1",
                      "--size", "1280x800"], self.tmp.name)
         self.addCleanup(p.stop)
         p.click(*FIND)

@@ -1,7 +1,8 @@
 """torvane.exe under Wine on a private X server, driven with xdotool as on
 X11 (../app/window_driver.py): it opens on a fixture tree given with a drive
 letter and backslashes, a Find typed into tab 2 shows live results, ACCEPT
-rewrites the files after a backup and Undo restores them. The files' bytes
+rewrites the files after a backup and Undo restores them; the X11 run of
+tab 3 with Accept Selected goes through as it is. The files' bytes
 and the backup are checked on disk; a screenshot of each state is kept in
 SHOT_DIR.
 
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
                            fixture_tree, region, xdotool)
 from wine_support import restart_wineserver, wine_path  # noqa: E402
+import test_accept_e2e as x11_accept  # noqa: E402
 
 # Where things are at 1280x800 in tab 2 (the window's layout).
 FIND = (150, 252)
@@ -41,7 +43,7 @@ class WineProgram(Program):
         return ["wine", SEND_CLOSE, TITLE]
 
 
-class TorvaneUnderWine(unittest.TestCase):
+class OwnWineserver:
     @classmethod
     def setUpClass(cls):
         restart_wineserver()
@@ -53,6 +55,8 @@ class TorvaneUnderWine(unittest.TestCase):
     def tearDownClass(cls):
         restart_wineserver()
 
+
+class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
     def setUp(self):
         self.tmp, self.root = fixture_tree(self, {})
         # A tree whose name is not ASCII, reached through the command line.
@@ -129,6 +133,14 @@ class TorvaneUnderWine(unittest.TestCase):
             [b"bye one\r\nkeep\nbye two", "say bye \u00e9\n".encode()])
         status, _, err = p.close()
         self.assertEqual(status, 0, err)
+
+
+class Tab3UnderWine(OwnWineserver, x11_accept.AcceptRun):
+    """The X11 run of tab 3 as it is (a file unticked, Accept Selected,
+    Undo), with the program under Wine. Tab 5's run needs a Python for
+    Windows behind py.exe, which this machine has not."""
+    program = WineProgram
+    test_tab5_accept_selected_then_undo = None
 
 
 if __name__ == "__main__":
