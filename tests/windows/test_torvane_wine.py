@@ -1,7 +1,9 @@
 """torvane.exe under Wine on a private X server, driven with xdotool as on
 X11 (../app/window_driver.py): it opens on a fixture tree given with a drive
 letter and backslashes, a Find typed into tab 2 shows live results, ACCEPT
-rewrites the files after a backup and Undo restores them; the X11 run of
+rewrites the files after a backup and Undo restores them; tab 4 starts
+the archive helper through py -3 -I -u (the stand-in py.exe, which answers
+with canned records) and lists what it found; the X11 run of
 tab 3 with Accept Selected goes through as it is. The files' bytes
 and the backup are checked on disk; a screenshot of each state is kept in
 SHOT_DIR.
@@ -14,6 +16,7 @@ import subprocess
 import sys
 import time
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "app"))
@@ -79,17 +82,23 @@ class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
         return sorted(n for n in os.listdir(self.tmp.name)
                       if n.startswith(".torvane-backup-"))
 
-    def test_tab2_live_find_accept_and_undo(self):
-        p = WineProgram([wine_path(self.tree), "--tab", "2", "--pos", "0,0",
-                         "--size", "1280x800"], self.tmp.name)
+    def start_and_find(self, tab):
+        """Starts the program on the tree in `tab` and types "hello" into
+        Find; the preview must then show results instead of the
+        introduction."""
+        p = WineProgram([wine_path(self.tree), "--tab", str(tab), "--pos",
+                         "0,0", "--size", "1280x800"], self.tmp.name)
         self.addCleanup(p.stop)
-        intro = p.shot("wine-tab2-open")
+        intro = p.shot("wine-tab%d-open" % tab)
         p.click(*FIND)
         xdotool("type", "--delay", "40", "hello")
         time.sleep(SCAN_WAIT)
-        found = p.shot("wine-tab2-found")
-        # The preview now lists the matches instead of the introduction.
+        found = p.shot("wine-tab%d-found" % tab)
         self.assertNotEqual(region(found, *PREVIEW), region(intro, *PREVIEW))
+        return p
+
+    def test_tab2_live_find_accept_and_undo(self):
+        p = self.start_and_find(2)
         p.click(*REPLACE)
         xdotool("type", "--delay", "40", "bye")
         time.sleep(SCAN_WAIT)
@@ -131,6 +140,31 @@ class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
             sorted(read(os.path.join(saved, n))
                    for n in os.listdir(saved) if n != "manifest.tsv"),
             [b"bye one\r\nkeep\nbye two", "say bye \u00e9\n".encode()])
+        status, _, err = p.close()
+        self.assertEqual(status, 0, err)
+
+    def test_tab4_runs_the_helper_through_the_launcher(self):
+        # The stand-in py.exe records its command line and answers for the
+        # helper with canned records.
+        record = os.path.join(self.tmp.name, "cmdline.txt")
+        canned = "|".join([
+            "PROGRESS\t1\t1",
+            "ARCHIVE\tpack \u00e9.zip\t" + "0" * 64 + "\t1\t10\tzip",
+            "MEMBER\tin.txt",
+            "MATCH\t3\t1\ta hello\ta hello",
+            "END\t1",
+        ])
+        env = {"STANDIN_LINES": canned, "STANDIN_RECORD": wine_path(record)}
+        with mock.patch.dict(os.environ, env):
+            p = self.start_and_find(4)
+        with open(record, "rb") as f:
+            cmdline = f.read().decode()
+        # py -3 -I -u, the helper written to the temporary folder, then the
+        # scan's arguments, the root with its drive letter.
+        self.assertRegex(cmdline, r'" "-3" "-I" "-u" "[A-Za-z]:\\[^"]*'
+                                  r'\\torvane-archive-[0-9]+\.py" ')
+        self.assertIn('"gui-scan" "%s" "hello" ' % wine_path(self.tree),
+                      cmdline)
         status, _, err = p.close()
         self.assertEqual(status, 0, err)
 
