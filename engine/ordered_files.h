@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/files.h"
+#include "engine/wait_word.h"
 
 namespace torvane {
 
@@ -107,7 +108,7 @@ class OrderedFiles {
   struct Slot {
     std::string path;
     std::optional<Result> result;
-    std::atomic<int> done{0};  // 1 once `result` is set
+    WaitWord done;  // 1 once `result` is set
   };
 
   // Lets the workers take every file added so far.
@@ -160,7 +161,7 @@ class OrderedFiles {
       for (;;) {
         // Read before looking for work, so that an add() or stop() after
         // the look ends the wait at once.
-        const unsigned seen = signal_.load(std::memory_order_acquire);
+        const uint32_t seen = signal_.load(std::memory_order_acquire);
         if (stopped_.load(std::memory_order_relaxed)) return;
         if (claim < published_.load(std::memory_order_acquire)) {
           if (claimed_.compare_exchange_weak(claim, claim + 1,
@@ -193,7 +194,7 @@ class OrderedFiles {
   std::atomic<size_t> published_{0};  // files that workers may take
   std::atomic<size_t> claimed_{0};    // files taken by a worker
   std::atomic<size_t> held_{0};       // bytes() of the undelivered results
-  std::atomic<unsigned> signal_{0};  // changes on every add() and on stop
+  WaitWord signal_;                   // changes on every add() and on stop
   size_t added_ = 0;      // caller only: files added
   size_t delivered_ = 0;  // caller only: results delivered
   size_t begun_ = 0;      // caller only: files begun

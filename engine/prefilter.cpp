@@ -9,6 +9,8 @@
 
 #ifdef TORVANE_HAVE_HYPERSCAN
 #include <hs.h>
+
+#include "engine/thread_owned.h"
 #endif
 
 namespace torvane {
@@ -71,7 +73,7 @@ class HyperscanStrings final : public Prefilter {
       uint64_t fits = 0;  // id_ of the last database it was fitted to
       ~Scratch() { hs_free_scratch(space); }
     };
-    thread_local Scratch s;
+    Scratch& s = thread_owned<Scratch>();
     if (s.fits != id_) {
       if (hs_alloc_scratch(db_, &s.space) != HS_SUCCESS) return nullptr;
       s.fits = id_;

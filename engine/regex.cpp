@@ -11,6 +11,7 @@
 #include "engine/prefilter.h"
 #include "engine/required_literals.h"
 #include "engine/regex_translate.h"
+#include "engine/thread_owned.h"
 
 namespace torvane {
 
@@ -66,10 +67,7 @@ class ThreadState {
   uint32_t pairs_ = 0;
 };
 
-ThreadState& thread_state() {
-  thread_local ThreadState state;
-  return state;
-}
+ThreadState& thread_state() { return thread_owned<ThreadState>(); }
 
 std::string pcre2_message(int code) {
   PCRE2_UCHAR buf[256];

@@ -31,12 +31,6 @@ ThreadSetting parse_thread_setting(const char* value, unsigned hardware) {
 }
 
 int search_threads() {
-#ifdef _WIN32
-  // The C++ library of the Windows build (libstdc++ 12 on mingw-w64) can
-  // lose a std::atomic notify where there is no futex, and the workers'
-  // hand-over waits on one: the search runs on the calling thread there.
-  return 1;
-#endif
   const ThreadSetting s = parse_thread_setting(
       std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
   static std::atomic<bool> warned{false};

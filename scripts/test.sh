@@ -30,9 +30,10 @@ cmake -S . -B "$tsan" -G Ninja -DTORVANE_WERROR=ON -DTORVANE_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
   engine_spawn_test torvane-console engine_ordered_files_test \
-  engine_scan_threads_test engine_scan_test
+  engine_scan_threads_test engine_scan_test engine_wait_word_test \
+  engine_thread_owned_test
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|console_test_(parallel|replace|cli)$)"
+    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|console_test_(parallel|replace|cli)$)"
 
 ./scripts/test-windows.sh
