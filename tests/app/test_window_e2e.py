@@ -14,8 +14,10 @@ from window_driver import (Program, fixture_tree, geometry, screenshot,  # noqa:
 
 
 class WindowRun(unittest.TestCase):
+    program = Program  # how the program is run and its window closed
+
     def start(self, args):
-        p = Program(args, self.tmp.name)
+        p = self.program(args, self.tmp.name)
         self.addCleanup(p.stop)
         return p
 

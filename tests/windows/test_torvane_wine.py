@@ -3,10 +3,10 @@ X11 (../app/window_driver.py): it opens on a fixture tree given with a drive
 letter and backslashes, a Find typed into tab 2 shows live results, ACCEPT
 rewrites the files after a backup and Undo restores them; tab 4 starts
 the archive helper through py -3 -I -u (the stand-in py.exe, which answers
-with canned records) and lists what it found; the X11 run of
-tab 3 with Accept Selected goes through as it is. The files' bytes
-and the backup are checked on disk; a screenshot of each state is kept in
-SHOT_DIR.
+with canned records) and lists what it found; the X11 runs of tab 3 with
+Accept Selected and of the tabs at two sizes go through as they are. The
+files' bytes and the backup are checked on disk; a screenshot of each state
+is kept in SHOT_DIR.
 
 TORVANE is torvane.exe and SEND_CLOSE post_close.exe, both run with wine.
 """
@@ -24,6 +24,7 @@ from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
                            fixture_tree, region, xdotool)
 from wine_support import restart_wineserver, wine_path  # noqa: E402
 import test_accept_e2e as x11_accept  # noqa: E402
+import test_window_e2e as x11_window  # noqa: E402
 
 # Where things are at 1280x800 in tab 2 (the window's layout).
 FIND = (150, 252)
@@ -46,20 +47,18 @@ class WineProgram(Program):
         return ["wine", SEND_CLOSE, TITLE]
 
 
-class OwnWineserver:
-    @classmethod
-    def setUpClass(cls):
-        restart_wineserver()
-        # Wine's own services start here, before the window is waited for.
-        subprocess.run(["wine", "cmd", "/c", "exit", "0"], timeout=120,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    @classmethod
-    def tearDownClass(cls):
-        restart_wineserver()
+def setUpModule():
+    restart_wineserver()
+    # Wine's own services start here, before a window is waited for.
+    subprocess.run(["wine", "cmd", "/c", "exit", "0"], timeout=120,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
+def tearDownModule():
+    restart_wineserver()
+
+
+class TorvaneUnderWine(unittest.TestCase):
     def setUp(self):
         self.tmp, self.root = fixture_tree(self, {})
         # A tree whose name is not ASCII, reached through the command line.
@@ -89,13 +88,26 @@ class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
         p = WineProgram([wine_path(self.tree), "--tab", str(tab), "--pos",
                          "0,0", "--size", "1280x800"], self.tmp.name)
         self.addCleanup(p.stop)
-        intro = p.shot("wine-tab%d-open" % tab)
+        blank = b"\xff" * (PREVIEW[2] * PREVIEW[3] * 3)
+        # Wine maps and paints a new window some time after it appears.
+        intro = self.preview_until(p, "wine-tab%d-open" % tab,
+                                   lambda shown: shown != blank)
         p.click(*FIND)
         xdotool("type", "--delay", "40", "hello")
-        time.sleep(SCAN_WAIT)
-        found = p.shot("wine-tab%d-found" % tab)
-        self.assertNotEqual(region(found, *PREVIEW), region(intro, *PREVIEW))
+        self.preview_until(p, "wine-tab%d-found" % tab,
+                           lambda shown: shown not in (blank, intro))
         return p
+
+    def preview_until(self, p, shot, done, timeout=20.0):
+        """The preview's pixels, from screenshots taken until `done` holds
+        for them; fails after `timeout` seconds."""
+        end = time.monotonic() + timeout
+        while True:
+            shown = region(p.shot(shot), *PREVIEW)
+            if done(shown):
+                return shown
+            self.assertLess(time.monotonic(), end,
+                            "the preview stayed as it was")
 
     def test_tab2_live_find_accept_and_undo(self):
         p = self.start_and_find(2)
@@ -169,12 +181,21 @@ class TorvaneUnderWine(OwnWineserver, unittest.TestCase):
         self.assertEqual(status, 0, err)
 
 
-class Tab3UnderWine(OwnWineserver, x11_accept.AcceptRun):
+class Tab3UnderWine(x11_accept.AcceptRun):
     """The X11 run of tab 3 as it is (a file unticked, Accept Selected,
     Undo), with the program under Wine. Tab 5's run needs a Python for
     Windows behind py.exe, which this machine has not."""
     program = WineProgram
     test_tab5_accept_selected_then_undo = None
+
+
+class WindowUnderWine(x11_window.WindowRun):
+    """The X11 run through the five tabs at two sizes, resized with xdotool,
+    as it is, with the program under Wine. Windows keeps a window within
+    the desktop, so the X11 case of a width past the program's cap does not
+    apply."""
+    program = WineProgram
+    test_huge_size_is_capped = None
 
 
 if __name__ == "__main__":
