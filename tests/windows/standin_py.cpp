@@ -7,7 +7,8 @@
 //
 // With STANDIN_LOG set it stands in for the crateseek core instead: it
 // writes its arguments, each as UTF-8 followed by a NUL byte, to a new file
-// "run-NNN" in that folder (NNN counting the files there), then prints what
+// "run-NNN" in that folder (NNN counting the runs before; the file appears
+// whole, renamed into place), then prints what
 // a Python script prints on Windows, in text mode (each line end a CR LF):
 // "canned: " + the core's command (the argument after the script) and
 // "canned line 2" on standard output, then "canned warning" on standard
@@ -49,15 +50,19 @@ int canned_core(const std::wstring& log, int argc, wchar_t** argv) {
     while (FindNextFileW(h, &found));
     FindClose(h);
   }
+  // Written whole under another name first, so that a reader never sees
+  // part of a run.
   wchar_t name[16];
   std::swprintf(name, 16, L"\\run-%03d", runs);
-  FILE* f = _wfopen((log + name).c_str(), L"wbx");
+  const std::wstring part = log + L"\\part";
+  FILE* f = _wfopen(part.c_str(), L"wb");
   if (f == nullptr) return 99;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = utf8(argv[i]);
     std::fwrite(arg.c_str(), 1, arg.size() + 1, f);
   }
-  std::fclose(f);
+  if (std::fclose(f) != 0 || !MoveFileW(part.c_str(), (log + name).c_str()))
+    return 99;
   const std::string command = argc > 4 ? utf8(argv[4]) : std::string();
   std::printf("canned: %s\ncanned line 2\n", command.c_str());
   std::fflush(stdout);

@@ -5,7 +5,8 @@ the stand-in py.exe (STANDIN_LOG), which logs the arguments the C runtime
 split its command line into and prints canned output in text mode. The
 arguments must be the window's fields unchanged (spaces, quotes, "&", "|",
 "%" and a trailing backslash included), and the output view must show the
-canned lines. A screenshot is kept in SCREENSHOT_DIR as vantor-wine.png.
+canned lines. Screenshots are kept in SCREENSHOT_DIR: vantor-wine.png and,
+after a resize, vantor-wine-resized.png.
 
 VANTOR_EXE is the program, POST_CLOSE_EXE the helper that closes it as a
 close box does, WINE the loader; VANTOR_TESTS and TOOLKIT_TESTS hold the
@@ -18,6 +19,7 @@ NO_HANDLES_EXE); DISPLAY a private server with a screen of at least
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -96,7 +98,8 @@ class WineWindow:
 
     def runs(self):
         """The arguments of each core run so far."""
-        names = sorted(os.listdir(self.log))
+        names = sorted(n for n in os.listdir(self.log)
+                       if n.startswith("run-"))
         out = []
         for name in names:
             with open(os.path.join(self.log, name), "rb") as f:
@@ -111,9 +114,14 @@ class WineWindow:
         its canned output to be shown; returns that run's arguments."""
         before = len(self.runs())
         self.xdotool(*how)
-        wait_for(lambda: len(self.runs()) > before, "the core to run")
-        args = self.runs()[-1]
-        wait_for(lambda: self.shows_canned(args[3]), "the canned output")
+        try:
+            wait_for(lambda: len(self.runs()) > before, "the core to run")
+            args = self.runs()[-1]
+            wait_for(lambda: self.shows_canned(args[3]), "the canned output")
+        except AssertionError:
+            # What the window showed instead, for a person to look at.
+            screenshot.grab(os.path.join(SHOTS, "vantor-wine-failed.png"))
+            raise
         return args
 
     def click(self, x, y):
@@ -191,6 +199,54 @@ class VantorUnderWine(unittest.TestCase):
         win.close()
         # The script goes with the window.
         self.assertFalse(os.path.exists(os.path.dirname(unix_path(script))))
+
+
+    def test_construct_extract_and_a_resized_window(self):
+        archive = self.tmp + "/a b.zip"
+        win = WineWindow(self, [wine_path(archive)])
+        search = (W - 225, 101)
+        # The construct list's second row is "todo"; its first "(none)".
+        win.xdotool(*win.click(841, 145))
+        win.xdotool(*win.click(841, 194))
+        args = win.act(*win.click(*search))
+        self.assertEqual(args[3:], ["search", "--construct", "todo", "-i",
+                                    "--", "", wine_path(archive)])
+        win.xdotool(*win.click(841, 145))
+        win.xdotool(*win.click(841, 174))
+        args = win.act(*win.click(*search))
+        self.assertEqual(args[3:], ["search", "-i", "--", "Needle",
+                                    wine_path(archive)])
+
+        # EXTRACT, once ticked, makes the folder private and runs the core.
+        out = os.path.join(self.tmp, "out dir")
+        win.xdotool(*win.click(W - 60, 190))
+        win.xdotool("key", "End")
+        win.xdotool("key", "--repeat", str(len("/tmp/crateseek-extract")),
+                    "--delay", "20", "BackSpace")
+        win.xdotool("type", "--delay", "20", wine_path(out))
+        win.xdotool(*win.click(190, 219))  # the dravex box
+        args = win.act(*win.click(W - 85, 145))
+        self.assertEqual(args[3:], ["extract", "-i", "--extract",
+                                    wine_path(out), "--", "Needle",
+                                    wine_path(archive)])
+        # Others get nothing. (Wine maps the access list's one entry, for
+        # this user, to the Unix owner and group alike, less the umask.)
+        self.assertEqual(stat.S_IMODE(os.lstat(out).st_mode) & 0o007, 0)
+
+        # Narrower and lower, the buttons follow the right edge.
+        width, height = 1000, 700
+        win.xdotool("windowsize", str(win.id), str(width), str(height))
+        wait_for(lambda: "Geometry: %dx%d" % (width, height) in run(
+            ["xdotool", "getwindowgeometry", str(win.id)]).stdout,
+            "the new size")
+        before = len(win.runs())
+        win.xdotool(*win.click(width - 85, 101))  # LIST, moved
+        wait_for(lambda: len(win.runs()) > before, "the core to run")
+        self.assertEqual(win.runs()[-1][3], "list")
+        path = screenshot.grab(os.path.join(SHOTS, "vantor-wine-resized.png"),
+                               win.id)
+        self.assertEqual(screenshot.png_size(path), (width, height))
+        win.close()
 
 
 class CommandLineUnderWine(unittest.TestCase):
