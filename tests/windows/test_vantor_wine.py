@@ -23,6 +23,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.environ["VANTOR_TESTS"])
@@ -44,6 +45,7 @@ VIEW = (28, 276, W - 28, H - 58)
 VIEW_BACKGROUND = (24, 26, 33)
 PROGRESS_END = (W - 30, 250)
 BAR = (52, 101, 164)
+SETTLE = 0.4  # seconds for the window to take a click or keys
 
 SCRIPT = re.compile(r"^[A-Za-z]:\\.*\\vantor-crateseek-([a-z0-9]{6})"
                     r"\\vantor-crateseek-core-\1\.py$")
@@ -107,7 +109,10 @@ class WineWindow:
         return out
 
     def xdotool(self, *args):
+        """Runs xdotool, then gives the window time to take what it sent:
+        under load, Wine can hand on a key before a click sent ahead of it."""
         run(["xdotool"] + list(args))
+        time.sleep(SETTLE)
 
     def act(self, *how):
         """Runs xdotool with `how`, then waits for one more core run and for
