@@ -23,6 +23,8 @@
 #include "engine/langs.h"
 #include "engine/path_text.h"
 #include "engine/printable.h"
+#include "engine/threads.h"
+#include "engine/walk_ahead.h"
 #ifdef _WIN32
 #include "engine/win32_text.h"
 #endif
@@ -63,11 +65,8 @@ bool lang_ok_name(std::string_view name, const std::string& lang) {
   return std::find(row->exts.begin(), row->exts.end(), ext) != row->exts.end();
 }
 
-struct Entry {
-  std::string name;
-  bool dir =
-      false;  // a real directory; otherwise a regular file or a link to one
-};
+// A real directory (`dir`), or a regular file or a link to one.
+using Entry = DirListing::Entry;
 
 // The platform's half: listing a directory, telling a regular file and
 // opening one for reading.
@@ -238,29 +237,56 @@ bool ends_in_separator(const std::string& path) { return path.back() == '/'; }
 
 #endif
 
-// Walks the directory named by `path`, visiting files in sorted order (each
-// level is sorted by name, so the depth-first order is the element-wise
-// path order). `path` is the buffer in which every visited path is built;
-// it holds the directory's name again on return. Returns false when the
-// walk must end.
-bool walk(std::string& path, const Opts& opts, const FileVisitor& visit,
-          const WalkWarning& warn) {
+// The path of the entry `name` of the directory `dir`, as the walk spells
+// it: `dir` as given, a separator unless it ends in one, and `name`.
+std::string join_path(const std::string& dir, const std::string& name) {
+  std::string path = dir;
+  if (!path.empty() && !ends_in_separator(path)) path += kPathSeparator;
+  return path += name;
+}
+
+// The directory at `path` as the walk takes it: its entries sorted by name
+// (so that the depth-first order is the element-wise path order), without
+// those that `opts` leaves out.
+DirListing walk_listing(const std::string& path, const Opts& opts) {
+  DirListing listing;
   std::vector<Entry> entries;
-  const bool ok = list_dir(path, entries, warn);
+  listing.ok = list_dir(path, entries, [&listing](const std::string& w) {
+    listing.warning = w;
+  });
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
-  const size_t dir_size = path.size();
-  const bool slash = !path.empty() && !ends_in_separator(path);
-  for (const Entry& e : entries) {
+  for (Entry& e : entries) {
     if (!opts.hidden && hidden_name(e.name)) continue;
     if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
+    listing.entries.push_back(std::move(e));
+  }
+  return listing;
+}
+
+// Walks the directory `dir`, whose path is `path`, visiting its files and
+// those below it in order. `path` is the buffer in which every visited path
+// is built; it holds the directory's path again on return. Returns false
+// when the walk must end.
+bool walk(WalkAhead& ahead, WalkAhead::Dir& dir, std::string& path,
+          const FileVisitor& visit, const WalkWarning& warn) {
+  const DirListing& listing = ahead.take(dir);
+  if (!listing.warning.empty() && warn) warn(listing.warning);
+  const size_t dir_size = path.size();
+  const bool slash = !path.empty() && !ends_in_separator(path);
+  size_t subdirs = 0;
+  for (const Entry& e : listing.entries) {
     if (slash) path += kPathSeparator;
     path += e.name;
-    const bool go_on = e.dir ? walk(path, opts, visit, warn) : visit(path);
+    const bool go_on =
+        e.dir ? walk(ahead, ahead.subdir(dir, subdirs++), path, visit, warn)
+              : visit(path);
     path.resize(dir_size);
     if (!go_on) return false;
   }
+  const bool ok = listing.ok;
+  ahead.release(dir);
   return ok;
 }
 
@@ -272,8 +298,14 @@ void walk_files(const std::string& root, const Opts& opts,
     visit(root);
     return;
   }
+  // The directories are listed ahead on helper threads, the files visited
+  // here in order.
+  WalkAhead ahead(
+      search_threads() - 1,
+      [&opts](const std::string& dir) { return walk_listing(dir, opts); },
+      join_path, root);
   std::string path = root;
-  walk(path, opts, visit, warn);
+  walk(ahead, ahead.root(), path, visit, warn);
 }
 
 std::vector<std::filesystem::path> iter_files(const std::string& root,

@@ -38,7 +38,7 @@ namespace torvane {
 template <class Result>
 class OrderedFiles {
  public:
-  static constexpr size_t kWindowPerThread = 16;
+  static constexpr size_t kWindowPerThread = 256;
   static constexpr size_t kHeldBytes = size_t{16} << 20;
   static constexpr size_t kBatch = 16;
 

@@ -66,8 +66,10 @@ TEST(OrderedFiles, StopsStartingFilesOnceDeliveryOrBeginSaysStop) {
           },
           [&](Done&) { return ++delivered < 10 || by_begin; },
           [&] { return ++begun <= 10 || !by_begin; });
+      // Enough to fill the window well past the stop.
+      const int most = static_cast<int>(2 * files.window()) + 100;
       int added = 0;
-      while (added < 1000 && files.add(std::to_string(added))) ++added;
+      while (added < most && files.add(std::to_string(added))) ++added;
       files.finish();
       const std::string name =
           std::to_string(threads) + (by_begin ? " threads, begin" : " threads");
@@ -75,7 +77,7 @@ TEST(OrderedFiles, StopsStartingFilesOnceDeliveryOrBeginSaysStop) {
       EXPECT_EQ(begun, by_begin ? 11 : 10) << name;
       // Nothing is started past the window ahead of the stop.
       EXPECT_LE(worked.load(), 11 + static_cast<int>(files.window())) << name;
-      EXPECT_LT(added, 1000) << name;
+      EXPECT_LT(added, most) << name;
     }
   }
 }

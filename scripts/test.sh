@@ -31,9 +31,9 @@ cmake -S . -B "$tsan" -G Ninja -DTORVANE_WERROR=ON -DTORVANE_BENCHMARKS=OFF \
 cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
   engine_spawn_test torvane-console engine_ordered_files_test \
   engine_scan_threads_test engine_scan_test engine_wait_word_test \
-  engine_thread_owned_test
+  engine_thread_owned_test engine_walk_ahead_test engine_files_test
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|console_test_(parallel|replace|cli)$)"
+    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|WalkAhead\.|WalkTest\.|Walk\.|console_test_(parallel|parallel_walk|replace|cli)$)"
 
 ./scripts/test-windows.sh
