@@ -46,6 +46,8 @@ VIEW_BACKGROUND = (24, 26, 33)
 PROGRESS_END = (W - 30, 250)
 BAR = (52, 101, 164)
 SETTLE = 0.4  # seconds for the window to take a click or keys
+FIND_FIELD = (180, 128, 610, 162)  # left, top, right, bottom
+EXTRACT_FIELD = (W - 340, 174, W - 20, 204)
 
 SCRIPT = re.compile(r"^[A-Za-z]:\\.*\\vantor-crateseek-([a-z0-9]{6})"
                     r"\\vantor-crateseek-core-\1\.py$")
@@ -92,8 +94,11 @@ class WineWindow:
         self.origin = (int(x), int(y))
         run(["xdotool", "windowfocus", "--sync", str(self.id)])
         # Drawn once the view shows the five lines of its welcome text.
-        wait_for(lambda: len(text_rows(self.screen())) == 5,
-                 "the first redraw")
+        rows = wait_for(lambda: len(text_rows(self.screen())) == 5
+                        and text_rows(self.screen()), "the first redraw")
+        # The font's advance, from the first line of the welcome text.
+        first = "Open an archive and press SEARCH."
+        self.advance = (rows[0][2] - rows[0][1]) / (len(first) - 0.5)
 
     def screen(self):
         return Screen(self.origin)
@@ -107,6 +112,35 @@ class WineWindow:
             with open(os.path.join(self.log, name), "rb") as f:
                 out.append(f.read().decode().split("\0")[:-1])
         return out
+
+    def enter(self, field, text):
+        """Replaces the text of the entry `field` (left, top, right, bottom)
+        with `text`, typed with xdotool, and waits until the entry shows a
+        text of that length; a key Wine lost under load is made up for by
+        typing it all again."""
+        x1, y1, x2, y2 = field
+        blank = (x1 + 4, y1 + 4, x2 - 4, y2 - 4)
+        for _ in range(3):
+            self.xdotool(*self.click(x2 - 10, (y1 + y2) // 2))
+            self.xdotool("key", "End")
+            # More than the field holds: a lost one still leaves it empty.
+            self.xdotool("key", "--repeat", "60", "--delay", "10", "BackSpace")
+            self.xdotool("type", "--delay", "20", text)
+            ink = self.field_ink(blank)
+            width = self.advance * (len(text) - 0.5)
+            if ink and abs((ink[1] - ink[0]) - width) < self.advance:
+                return
+        raise AssertionError("the entry never showed %r" % text)
+
+    def field_ink(self, rect):
+        """(leftmost, rightmost) x of what differs from the entry's
+        background (its far right pixel) in `rect`."""
+        screen = self.screen()
+        x1, y1, x2, y2 = rect
+        background = screen.pixel(x2 - 1, (y1 + y2) // 2)
+        xs = [x for y in range(y1, y2) for x in range(x1, x2)
+              if screen.pixel(x, y) != background]
+        return (min(xs), max(xs)) if xs else None
 
     def xdotool(self, *args):
         """Runs xdotool, then gives the window time to take what it sent:
@@ -188,14 +222,11 @@ class VantorUnderWine(unittest.TestCase):
         path = screenshot.grab(os.path.join(SHOTS, "vantor-wine.png"), win.id)
         self.assertEqual(screenshot.png_size(path), (W, H))
 
-        # Typed into the find field (after its text), Return searches.
-        win.xdotool(*win.click(560, 145))
-        win.xdotool("key", "--delay", "20", "End")
-        typed = ' & a|b 100%'
-        win.xdotool("type", "--delay", "20", typed)
+        # Typed into the find field, Return searches.
+        typed = 'x "y" & a|b 100%'
+        win.enter(FIND_FIELD, typed)
         args = win.act("key", "Return")
-        self.assertEqual(args[3:], ["search", "-i", "--", pattern + typed,
-                                    archive])
+        self.assertEqual(args[3:], ["search", "-i", "--", typed, archive])
         self.assertEqual(args[2], script)  # written once, kept
 
         args = win.act(*win.click(W - 85, 101))  # LIST
@@ -224,11 +255,7 @@ class VantorUnderWine(unittest.TestCase):
 
         # EXTRACT, once ticked, makes the folder private and runs the core.
         out = os.path.join(self.tmp, "out dir")
-        win.xdotool(*win.click(W - 60, 190))
-        win.xdotool("key", "End")
-        win.xdotool("key", "--repeat", str(len("/tmp/crateseek-extract")),
-                    "--delay", "20", "BackSpace")
-        win.xdotool("type", "--delay", "20", wine_path(out))
+        win.enter(EXTRACT_FIELD, wine_path(out))
         win.xdotool(*win.click(190, 219))  # the dravex box
         args = win.act(*win.click(W - 85, 145))
         self.assertEqual(args[3:], ["extract", "-i", "--extract",
