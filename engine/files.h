@@ -44,9 +44,12 @@ std::vector<std::filesystem::path> iter_files(const std::string& root,
 using FileVisitor = std::function<bool(const std::string& path)>;
 
 // Visits the files iter_files(root, opts) lists, in the same order, while
-// the walk finds them, without building the list: a directory is read only
-// when the files before it have been visited. Ends early when `visit`
-// returns false. The path text is valid during the call only.
+// the walk finds them, without building the list. `visit` and `warn` are
+// called on the calling thread, in walk order; the directories are listed
+// ahead of them on search_threads() - 1 helper threads (see walk_ahead.h),
+// so a directory may be read before the files ahead of it are visited.
+// Ends early when `visit` returns false. The path text is valid during the
+// call only.
 void walk_files(const std::string& root, const Opts& opts,
                 const FileVisitor& visit, const WalkWarning& warn = {});
 
