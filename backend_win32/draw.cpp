@@ -83,44 +83,150 @@ void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
   touch(d, x1, y1, x2, y2, g.line_width);
 }
 
-// Start and end points of an arc on the box's ellipse (angles in 64ths of
-// a degree, counter-clockwise from three o'clock), in GDI's drawing order.
-struct ArcEnds {
-  POINT start, end;
+// Arcs are scan-converted here rather than by GDI, whose pies and arcs
+// cover other pixels than X's: a face's corners would show specks of the
+// background or holes in the outline. A pixel belongs to a shape when its
+// centre (the pixel's own coordinates) lies inside it, or on its edge with
+// the inside just to the right or, on a level edge, just below. A filled
+// arc is the box's ellipse cut to its pie slice or chord; an outline is the
+// band between the ellipses half a line width outside and inside the box's
+// one, cut to the slice, so its ends are butt ends whatever the cap style
+// (dashes do not apply to arcs either).
+
+constexpr int kQuarterTurn = 90 * 64;
+
+// Pixels x1 <= x < x2 of one row.
+struct Span {
+  int x1, x2;
+  bool operator==(const Span&) const = default;
 };
-ArcEnds arc_points(int x, int y, int w, int h, int angle1, int angle2) {
-  auto at = [&](int a) {
-    const double rad = a / 64.0 * 3.14159265358979323846 / 180.0;
-    return POINT{
-        static_cast<LONG>(std::lround(x + w / 2.0 + std::cos(rad) * w / 2.0)),
-        static_cast<LONG>(std::lround(y + h / 2.0 - std::sin(rad) * h / 2.0))};
-  };
-  ArcEnds e{at(angle1), at(angle1 + angle2)};
-  if (e.start.x == e.end.x && e.start.y == e.end.y && angle2 != 0) ++e.end.x;
-  if (angle2 < 0) std::swap(e.start, e.end);
-  return e;
+
+// The pixels of row y inside the ellipse with centre cx, cy and half-axes
+// a, b; empty when none.
+Span ellipse_row(double cx, double cy, double a, double b, int y) {
+  if (a <= 0 || b <= 0) return {0, 0};
+  const double dy = y - cy;
+  const double dx2 = a * a * (b * b - dy * dy) / (b * b);
+  if (dx2 < 0) return {0, 0};
+  if (dx2 == 0) {  // the top or bottom point: in when the inside is below
+    const int x = static_cast<int>(cx);
+    return dy < 0 && x == cx ? Span{x, x + 1} : Span{0, 0};
+  }
+  const double dx = std::sqrt(dx2);
+  return {static_cast<int>(std::ceil(cx - dx)),
+          static_cast<int>(std::ceil(cx + dx))};
 }
 
-// An outline covers w + 1 by h + 1 pixels, as X draws it; a filled arc
-// covers w by h, as X fills it (its outline is the fill's own edge).
-void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
-  const int grow = fill ? 0 : 1;
-  const int l = a.x, t = a.y, r = a.x + a.width + grow,
-            b = a.y + a.height + grow;
-  if (std::abs(a.angle2) >= kFullTurn) {
-    Ellipse(dc, l, t, r, b);
+bool contains(const Span& s, int x) { return s.x1 <= x && x < s.x2; }
+
+// A direction from the centre, v upwards.
+struct Ray {
+  double u, v;
+};
+
+// From the centre towards the box's ellipse at angle a (64ths of a degree,
+// counter-clockwise from three o'clock); exact on the axes.
+Ray ray_at(int a, int w, int h) {
+  static constexpr double kAxes[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  const int turn = (a % kFullTurn + kFullTurn) % kFullTurn;
+  double c, s;
+  if (turn % kQuarterTurn == 0) {
+    c = kAxes[turn / kQuarterTurn][0];
+    s = kAxes[turn / kQuarterTurn][1];
   } else {
-    const ArcEnds e =
-        arc_points(a.x, a.y, a.width, a.height, a.angle1, a.angle2);
-    if (!fill) {
-      Arc(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-    } else if (g.arc_mode == ArcChord) {
-      Chord(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-    } else {
-      Pie(dc, l, t, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-    }
+    const double rad = a / 64.0 * 3.14159265358979323846 / 180.0;
+    c = std::cos(rad);
+    s = std::sin(rad);
   }
-  touch(d, l, t, r, b, g.line_width);
+  return {c * w / 2.0, s * h / 2.0};
+}
+
+// Whether the point u, v lies counter-clockwise of the line through the
+// origin along d; a point on the line counts as the point just right of it
+// (just below it, when the line is level).
+bool ccw_of(const Ray& d, double u, double v) {
+  const double cross = d.u * v - d.v * u;
+  if (cross != 0) return cross > 0;
+  if (d.v != 0) return d.v < 0;
+  return d.u < 0;
+}
+
+// Which pixels of the ellipse (or band) an arc keeps: all of them for a
+// full turn, else those in its pie slice or on its side of the chord.
+struct Cut {
+  bool full;
+  bool chord;
+  bool wide;  // a slice of more than half a turn
+  Ray start, end;
+
+  bool keeps(double u, double v) const {
+    if (full) return true;
+    if (chord) {
+      return !ccw_of(Ray{end.u - start.u, end.v - start.v}, u - start.u,
+                     v - start.v);
+    }
+    const bool after_start = ccw_of(start, u, v);
+    const bool before_end = !ccw_of(end, u, v);
+    return wide ? after_start || before_end : after_start && before_end;
+  }
+};
+
+// The block-transfer raster operation that paints the selected brush as
+// the device context's mix mode paints the pen.
+DWORD brush_rop(HDC dc) {
+  switch (GetROP2(dc)) {
+    case R2_BLACK: return BLACKNESS;
+    case R2_WHITE: return WHITENESS;
+    case R2_NOT: return DSTINVERT;
+    case R2_XORPEN: return PATINVERT;
+    case R2_NOP: return 0x00AA0029;  // the destination unchanged
+    default: return PATCOPY;
+  }
+}
+
+// An outline covers the box's ellipse, x to x + w inclusive, widened by
+// the line width; a filled arc covers what lies inside that ellipse, w by h
+// pixels, as X fills it. Both are painted with the foreground brush, a run
+// of rows with the same spans at a time.
+void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
+  const int w = a.width, h = a.height;
+  const double cx = a.x + w / 2.0, cy = a.y + h / 2.0;
+  const double half = fill ? 0 : std::max(g.line_width, 1) / 2.0;
+  const int sweep = std::min(std::abs(static_cast<int>(a.angle2)), kFullTurn);
+  const int from = a.angle2 < 0 ? a.angle1 + a.angle2 : a.angle1;
+  const Cut cut{sweep >= kFullTurn, fill && g.arc_mode == ArcChord,
+                sweep > kFullTurn / 2, ray_at(from, w, h),
+                ray_at(from + sweep, w, h)};
+  const DWORD rop = brush_rop(dc);
+  const int top = static_cast<int>(std::floor(cy - h / 2.0 - half));
+  const int bottom = static_cast<int>(std::ceil(cy + h / 2.0 + half));
+  std::vector<Span> runs, held;
+  int held_from = top;
+  for (int y = top; y <= bottom + 1; ++y) {
+    runs.clear();
+    if (y <= bottom) {
+      const Span outer =
+          ellipse_row(cx, cy, w / 2.0 + half, h / 2.0 + half, y);
+      const Span inner =
+          fill ? Span{0, 0}
+               : ellipse_row(cx, cy, w / 2.0 - half, h / 2.0 - half, y);
+      for (int x = outer.x1; x < outer.x2; ++x) {
+        if (contains(inner, x) || !cut.keeps(x - cx, cy - y)) continue;
+        if (!runs.empty() && runs.back().x2 == x) {
+          ++runs.back().x2;
+        } else {
+          runs.push_back(Span{x, x + 1});
+        }
+      }
+    }
+    if (runs == held) continue;
+    for (const Span& s : held) {
+      PatBlt(dc, s.x1, held_from, s.x2 - s.x1, y - held_from, rop);
+    }
+    std::swap(runs, held);
+    held_from = y;
+  }
+  touch(d, a.x, a.y, a.x + w, a.y + h, g.line_width);
 }
 
 XArc make_arc(int x, int y, unsigned w, unsigned h, int angle1, int angle2) {
@@ -237,14 +343,15 @@ int XFillRectangles(Display* display, Drawable dr, GC gc, XRectangle* rects,
 int XDrawArc(Display*, Drawable dr, GC gc, int x, int y, unsigned int width,
              unsigned int height, int angle1, int angle2) {
   const XArc a = make_arc(x, y, width, height, angle1, angle2);
-  return with_gc(dr, gc, true, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+  // An outline too is painted with the brush (see arc()).
+  return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
     arc(d, g, dc, a, false);
   });
 }
 
 int XDrawArcs(Display*, Drawable dr, GC gc, XArc* arcs, int n) {
   if (arcs == nullptr) return 0;
-  with_gc(dr, gc, true, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
+  with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC& g, HDC dc) {
     for (int i = 0; i < n; ++i) arc(d, g, dc, arcs[i], false);
   });
   return 1;
