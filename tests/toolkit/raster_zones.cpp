@@ -1,8 +1,6 @@
 #include "tests/toolkit/raster_zones.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <utility>
 
 #include "draw/xlib.h"
@@ -32,23 +30,6 @@ int line_width(Display* display, GC gc) {
   return v.line_width;
 }
 
-// The part of the box's ellipse that the arc runs along (and, when filled,
-// its centre), sampled at every degree.
-void note_arc(Display* display, GC gc, int x, int y, unsigned w, unsigned h,
-              int angle1, int angle2, bool fill) {
-  const double cx = x + w / 2.0, cy = y + h / 2.0;
-  std::vector<std::pair<int, int>> points;
-  const int steps = std::min(std::abs(angle2), 360 * 64) / 64 + 1;
-  for (int i = 0; i <= steps; ++i) {
-    const double a =
-        (angle1 + static_cast<double>(angle2) * i / steps) / 64.0 * std::numbers::pi / 180;
-    points.emplace_back(static_cast<int>(std::lround(cx + std::cos(a) * w / 2)),
-                        static_cast<int>(std::lround(cy - std::sin(a) * h / 2)));
-  }
-  if (fill) points.emplace_back(static_cast<int>(cx), static_cast<int>(cy));
-  note(points, std::max(line_width(display, gc), 1) + 1);
-}
-
 }  // namespace
 
 std::vector<Zone> take_raster_zones() { return std::exchange(g_zones, {}); }
@@ -57,27 +38,10 @@ std::vector<Zone> take_raster_zones() { return std::exchange(g_zones, {}); }
 
 using torvane::testing::line_width;
 using torvane::testing::note;
-using torvane::testing::note_arc;
 
 extern "C" {
 
-int __real_XDrawArc(Display*, Drawable, GC, int, int, unsigned, unsigned, int,
-                    int);
-int __real_XFillArc(Display*, Drawable, GC, int, int, unsigned, unsigned, int,
-                    int);
 int __real_XDrawLine(Display*, Drawable, GC, int, int, int, int);
-
-int __wrap_XDrawArc(Display* display, Drawable d, GC gc, int x, int y,
-                    unsigned w, unsigned h, int angle1, int angle2) {
-  note_arc(display, gc, x, y, w, h, angle1, angle2, false);
-  return __real_XDrawArc(display, d, gc, x, y, w, h, angle1, angle2);
-}
-
-int __wrap_XFillArc(Display* display, Drawable d, GC gc, int x, int y,
-                    unsigned w, unsigned h, int angle1, int angle2) {
-  note_arc(display, gc, x, y, w, h, angle1, angle2, true);
-  return __real_XFillArc(display, d, gc, x, y, w, h, angle1, angle2);
-}
 
 int __wrap_XDrawLine(Display* display, Drawable d, GC gc, int x1, int y1,
                      int x2, int y2) {
