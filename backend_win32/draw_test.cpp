@@ -182,7 +182,151 @@ TEST_F(DrawTest, FilledArcCentreAndChord) {
   EXPECT_EQ(at(10, 15), kWhite);
 }
 
-TEST_F(DrawTest, XorCombinesLinesButNotFills) {
+// Arcs cover the pixels X covers, so that a rounded face's corner pieces
+// meet its rectangles and edges with no gap and nothing outside.
+TEST_F(DrawTest, ArcsCoverThePixelsXCovers) {
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    std::vector<std::string> picture;  // from the top-left, '#' the ink
+  };
+  const Case cases[] = {
+      {"top-right corner: the pie beside the rectangle, its centre column too",
+       [&] {
+         XFillRectangle(d_, p_, gc_, 1, 1, 8, 12);
+         XFillArc(d_, p_, gc_, 5, 1, 8, 8, 0, 90 * 64);
+       },
+       {
+           "................",
+           ".#########......",
+           ".###########....",
+           ".############...",
+           ".############...",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+           ".########.......",
+       }},
+      {"the bottom-left pie under a rectangle",
+       [&] {
+         XFillArc(d_, p_, gc_, 1, 1, 8, 8, 180 * 64, 90 * 64);
+         XFillRectangle(d_, p_, gc_, 5, 1, 8, 8);
+       },
+       {
+           "................",
+           ".....########...",
+           ".....########...",
+           ".....########...",
+           ".....########...",
+           ".############...",
+           "..###########...",
+           "..###########...",
+           "...##########...",
+       }},
+      {"a top-left outline running into the left edge without a hole",
+       [&] {
+         XDrawArc(d_, p_, gc_, 1, 1, 12, 12, 90 * 64, 90 * 64);
+         XFillRectangle(d_, p_, gc_, 1, 7, 1, 7);
+       },
+       {
+           "................",
+           ".....##.........",
+           "...##...........",
+           "..##............",
+           "..#.............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+           ".#..............",
+       }},
+      {"a 2-pixel outline, butt ends on the axes",
+       [&] {
+         XSetLineAttributes(d_, gc_, 2, LineSolid, CapButt, JoinMiter);
+         XDrawArc(d_, p_, gc_, 3, 3, 10, 10, 270 * 64, 90 * 64);
+       },
+       {
+           "................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "................",
+           "............##..",
+           "............##..",
+           "............##..",
+           "...........###..",
+           "........#####...",
+           "........####....",
+       }},
+      {"an ellipse of odd width and height, filled",
+       [&] {
+         XFillArc(d_, p_, gc_, 2, 2, 9, 7, 0, 360 * 64);
+       },
+       {
+           "................",
+           "................",
+           "................",
+           "....######......",
+           "...########.....",
+           "...########.....",
+           "...########.....",
+           "...########.....",
+           "....######......",
+       }},
+      {"clockwise, from an angle off the axes",
+       [&] {
+         XDrawArc(d_, p_, gc_, 2, 2, 10, 10, 45 * 64, -135 * 64);
+       },
+       {
+           "................",
+           "................",
+           "................",
+           "................",
+           "...........#....",
+           "............#...",
+           "............#...",
+           "............#...",
+           "............#...",
+           "............#...",
+           "...........#....",
+           "..........#.....",
+           ".......###......",
+       }},
+  };
+  for (const Case& c : cases) {
+    clear(kWhite);
+    XSetForeground(d_, gc_, kInk);
+    XSetLineAttributes(d_, gc_, 1, LineSolid, CapButt, JoinMiter);
+    c.draw();
+    const std::vector<unsigned long> px = pixels();
+    std::string want, got;
+    int inked = 0;
+    for (size_t y = 0; y < c.picture.size(); ++y) {
+      want += c.picture[y] + "\n";
+      for (size_t x = 0; x < c.picture[y].size(); ++x) {
+        got += px[y * kSize + x] == kInk ? '#' : '.';
+        inked += c.picture[y][x] == '#' ? 1 : 0;
+      }
+      got += "\n";
+    }
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_EQ(count(kInk), inked) << c.what << ": ink outside the picture";
+  }
+  XSetLineAttributes(d_, gc_, 1, LineSolid, CapButt, JoinMiter);
+}
+
+TEST_F(DrawTest, XorCombinesLinesAndArcsButNotRectangleFills) {
   clear(0x00FF00);
   XSetForeground(d_, gc_, 0xFF00FF);
   XSetFunction(d_, gc_, GXxor);
@@ -191,6 +335,10 @@ TEST_F(DrawTest, XorCombinesLinesButNotFills) {
   XDrawLine(d_, p_, gc_, 0, 10, 10, 10);
   EXPECT_EQ(at(3, 10), 0xFFFFFFu);   // 0x00FF00 ^ 0xFF00FF
   EXPECT_EQ(at(10, 10), 0xFF00FFu);  // the end pixel is set, not combined
+  XFillArc(d_, p_, gc_, 20, 20, 10, 10, 0, 360 * 64);
+  XDrawArc(d_, p_, gc_, 20, 0, 10, 10, 0, 360 * 64);
+  EXPECT_EQ(at(25, 25), 0xFFFFFFu);
+  EXPECT_EQ(at(20, 5), 0xFFFFFFu);
   XSetFunction(d_, gc_, GXcopy);
 }
 
