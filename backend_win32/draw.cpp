@@ -75,23 +75,17 @@ void set_pixel(DrawableImpl& d, const _XGC& g, HDC dc, int x, int y) {
   touch(d, x, y, x, y, 0);
 }
 
-void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
-          int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  plain_pixel(dc, g, x2, y2);
-  touch(d, x1, y1, x2, y2, g.line_width);
-}
-
-// Arcs are scan-converted here rather than by GDI, whose pies and arcs
-// cover other pixels than X's: a face's corners would show specks of the
-// background or holes in the outline. A pixel belongs to a shape when its
+// Arcs and solid wide lines are scan-converted here rather than by GDI,
+// whose pies, arcs and geometric pens cover other pixels than X's: a face's
+// corners would show specks of the background or holes in the outline, and
+// a check mark would come out bolder. A pixel belongs to a shape when its
 // centre (the pixel's own coordinates) lies inside it, or on its edge with
 // the inside just to the right or, on a level edge, just below. A filled
 // arc is the box's ellipse cut to its pie slice or chord; an outline is the
 // band between the ellipses half a line width outside and inside the box's
 // one, cut to the slice, so its ends are butt ends whatever the cap style
-// (dashes do not apply to arcs either).
+// (dashes do not apply to arcs either). A wide line is the rectangle along
+// it, as wide as the line.
 
 constexpr int kQuarterTurn = 90 * 64;
 
@@ -119,14 +113,14 @@ Span ellipse_row(double cx, double cy, double a, double b, int y) {
 
 bool contains(const Span& s, int x) { return s.x1 <= x && x < s.x2; }
 
-// A direction from the centre, v upwards.
-struct Ray {
+// A point or a direction, v upwards.
+struct Vec {
   double u, v;
 };
 
 // From the centre towards the box's ellipse at angle a (64ths of a degree,
 // counter-clockwise from three o'clock); exact on the axes.
-Ray ray_at(int a, int w, int h) {
+Vec ray_at(int a, int w, int h) {
   static constexpr double kAxes[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
   const int turn = (a % kFullTurn + kFullTurn) % kFullTurn;
   double c, s;
@@ -144,7 +138,7 @@ Ray ray_at(int a, int w, int h) {
 // Whether the point u, v lies counter-clockwise of the line through the
 // origin along d; a point on the line counts as the point just right of it
 // (just below it, when the line is level).
-bool ccw_of(const Ray& d, double u, double v) {
+bool ccw_of(const Vec& d, double u, double v) {
   const double cross = d.u * v - d.v * u;
   if (cross != 0) return cross > 0;
   if (d.v != 0) return d.v < 0;
@@ -157,12 +151,12 @@ struct Cut {
   bool full;
   bool chord;
   bool wide;  // a slice of more than half a turn
-  Ray start, end;
+  Vec start, end;
 
   bool keeps(double u, double v) const {
     if (full) return true;
     if (chord) {
-      return !ccw_of(Ray{end.u - start.u, end.v - start.v}, u - start.u,
+      return !ccw_of(Vec{end.u - start.u, end.v - start.v}, u - start.u,
                      v - start.v);
     }
     const bool after_start = ccw_of(start, u, v);
@@ -184,6 +178,89 @@ DWORD brush_rop(HDC dc) {
   }
 }
 
+// Paints with the selected brush the pixels x of rows top to bottom that
+// lie in row(y) and that keep(x, y) accepts; row(y) is asked before keep
+// for that row's pixels. Rows with the same runs go out as one rectangle
+// each.
+template <typename Row, typename Keep>
+void paint_rows(HDC dc, int top, int bottom, Row row, Keep keep) {
+  const DWORD rop = brush_rop(dc);
+  std::vector<Span> runs, held;
+  int held_from = top;
+  for (int y = top; y <= bottom + 1; ++y) {
+    runs.clear();
+    const Span candidates = y <= bottom ? row(y) : Span{0, 0};
+    for (int x = candidates.x1; x < candidates.x2; ++x) {
+      if (!keep(x, y)) continue;
+      if (!runs.empty() && runs.back().x2 == x) {
+        ++runs.back().x2;
+      } else {
+        runs.push_back(Span{x, x + 1});
+      }
+    }
+    if (runs == held) continue;
+    for (const Span& s : held) {
+      PatBlt(dc, s.x1, held_from, s.x2 - s.x1, y - held_from, rop);
+    }
+    std::swap(runs, held);
+    held_from = y;
+  }
+}
+
+// A solid line wider than a pixel: the rectangle along it from end to end
+// (half the width beyond each end with projecting caps), the width across.
+void wide_line(HDC dc, const _XGC& g, int x1, int y1, int x2, int y2) {
+  const double len = std::hypot(x2 - x1, y2 - y1);
+  if (len == 0) return;
+  const double half = g.line_width / 2.0;
+  const double reach = g.cap_style == CapProjecting ? half : 0;
+  const Vec along{(x2 - x1) / len, (y1 - y2) / len};
+  const Vec across{-along.v * half, along.u * half};
+  const Vec a{x1 - along.u * reach, -y1 - along.v * reach};
+  const Vec b{x2 + along.u * reach, -y2 + along.v * reach};
+  // Counter-clockwise: across points to the left of the line's direction.
+  const Vec corners[4] = {{a.u - across.u, a.v - across.v},
+                          {b.u - across.u, b.v - across.v},
+                          {b.u + across.u, b.v + across.v},
+                          {a.u + across.u, a.v + across.v}};
+  double left = corners[0].u, right = left, low = corners[0].v, high = low;
+  for (const Vec& c : corners) {
+    left = std::min(left, c.u);
+    right = std::max(right, c.u);
+    low = std::min(low, c.v);
+    high = std::max(high, c.v);
+  }
+  const Span columns{static_cast<int>(std::floor(left)),
+                     static_cast<int>(std::ceil(right)) + 1};
+  paint_rows(
+      dc, static_cast<int>(std::floor(-high)), static_cast<int>(std::ceil(-low)),
+      [&](int) { return columns; },
+      [&](int x, int y) {
+        for (int k = 0; k < 4; ++k) {
+          const Vec& from = corners[k];
+          const Vec& to = corners[(k + 1) % 4];
+          if (!ccw_of(Vec{to.u - from.u, to.v - from.v}, x - from.u,
+                      -y - from.v)) {
+            return false;
+          }
+        }
+        return true;
+      });
+}
+
+void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
+          int y2) {
+  if (g.line_width > 1 && g.line_style == LineSolid &&
+      g.cap_style != CapRound) {
+    wide_line(dc, g, x1, y1, x2, y2);
+  } else {
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+  }
+  plain_pixel(dc, g, x2, y2);
+  touch(d, x1, y1, x2, y2, g.line_width);
+}
+
 // An outline covers the box's ellipse, x to x + w inclusive, widened by
 // the line width; a filled arc covers what lies inside that ellipse, w by h
 // pixels, as X fills it. Both are painted with the foreground brush, a run
@@ -197,35 +274,17 @@ void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
   const Cut cut{sweep >= kFullTurn, fill && g.arc_mode == ArcChord,
                 sweep > kFullTurn / 2, ray_at(from, w, h),
                 ray_at(from + sweep, w, h)};
-  const DWORD rop = brush_rop(dc);
-  const int top = static_cast<int>(std::floor(cy - h / 2.0 - half));
-  const int bottom = static_cast<int>(std::ceil(cy + h / 2.0 + half));
-  std::vector<Span> runs, held;
-  int held_from = top;
-  for (int y = top; y <= bottom + 1; ++y) {
-    runs.clear();
-    if (y <= bottom) {
-      const Span outer =
-          ellipse_row(cx, cy, w / 2.0 + half, h / 2.0 + half, y);
-      const Span inner =
-          fill ? Span{0, 0}
-               : ellipse_row(cx, cy, w / 2.0 - half, h / 2.0 - half, y);
-      for (int x = outer.x1; x < outer.x2; ++x) {
-        if (contains(inner, x) || !cut.keeps(x - cx, cy - y)) continue;
-        if (!runs.empty() && runs.back().x2 == x) {
-          ++runs.back().x2;
-        } else {
-          runs.push_back(Span{x, x + 1});
-        }
-      }
-    }
-    if (runs == held) continue;
-    for (const Span& s : held) {
-      PatBlt(dc, s.x1, held_from, s.x2 - s.x1, y - held_from, rop);
-    }
-    std::swap(runs, held);
-    held_from = y;
-  }
+  Span inner{0, 0};  // the band's hole in the row being painted
+  paint_rows(
+      dc, static_cast<int>(std::floor(cy - h / 2.0 - half)),
+      static_cast<int>(std::ceil(cy + h / 2.0 + half)),
+      [&](int y) {
+        if (!fill) inner = ellipse_row(cx, cy, w / 2.0 - half, h / 2.0 - half, y);
+        return ellipse_row(cx, cy, w / 2.0 + half, h / 2.0 + half, y);
+      },
+      [&](int x, int y) {
+        return !contains(inner, x) && cut.keeps(x - cx, cy - y);
+      });
   touch(d, a.x, a.y, a.x + w, a.y + h, g.line_width);
 }
 

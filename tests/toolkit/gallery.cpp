@@ -13,8 +13,8 @@
 // 8 pixels a byte, and writes that frame too: it holds everything of the
 // gallery that does not depend on a font, so galleries drawn with different
 // fonts can be compared pixel for pixel. Then it prints a line
-// "zone X1 Y1 X2 Y2" for every slanted wide line and line end that frame
-// drew (see raster_zones.h), the far edges excluded.
+// "zone X1 Y1 X2 Y2" around the far end of every line with a width that
+// frame drew (see raster_zones.h), the far edges excluded.
 
 #include <cstdio>
 #include <string>

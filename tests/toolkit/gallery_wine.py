@@ -12,12 +12,13 @@ The two fonts differ (Wine's stand-in for the fixed font is wider, taller
 and smoothed), so the pictures with text differ wherever text, a selection
 or a cursor is. The text-free frames hold everything else the gallery
 draws, laid out the same on both, and must be equal pixel for pixel except
-in the zones where X and GDI each pick the pixels of a slanted wide line or
-a line's far end (the gallery names them, see raster_zones.h). Arcs have no
-zones: every rounded corner, its fill and its outline, must cover exactly
-the pixels X covers. Overlapping zones make one place; in each place both
-pictures must use the same colours, so a check mark may be drawn a little
-differently but cannot go missing."""
+in the zones around a line's far end, where the Windows backend draws the
+end point and X stops before it (the gallery names them, see
+raster_zones.h). Arcs and wide lines have no zones: every rounded corner,
+its fill and its outline, every focus ring and check mark must cover
+exactly the pixels X covers. Overlapping zones make one place; in each
+place both pictures must use the same colours, so a line may end a pixel
+later but cannot go missing."""
 
 import os
 import subprocess

@@ -1,10 +1,9 @@
 // Where the drawing library, not the toolkit, decides which pixels a shape
-// covers: slanted lines wider than one pixel, and the far end of a line
-// that has a width (X ends it with its cap before the end point, the
-// Windows backend draws the end point too). X and GDI cover such places
-// with slightly different pixels, so a comparison of pictures drawn through
-// the two has to know where they are. Arcs are not among them: the Windows
-// backend covers the pixels X covers.
+// covers: the far end of a line that has a width (X ends it with its cap
+// before the end point, the Windows backend draws the end point too). A
+// comparison of pictures drawn through X and through the Windows backend
+// has to know where they are. Arcs and wide lines are not among them: the
+// Windows backend covers the pixels X covers.
 //
 // A program that links raster_zones.cpp with -Wl,--wrap=XDrawLine has every
 // such request noted here on its way to the library.
