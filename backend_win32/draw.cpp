@@ -233,8 +233,8 @@ void wide_line(HDC dc, const _XGC& g, int x1, int y1, int x2, int y2) {
   const Span columns{static_cast<int>(std::floor(left)),
                      static_cast<int>(std::ceil(right)) + 1};
   paint_rows(
-      dc, static_cast<int>(std::floor(-high)), static_cast<int>(std::ceil(-low)),
-      [&](int) { return columns; },
+      dc, static_cast<int>(std::floor(-high)),
+      static_cast<int>(std::ceil(-low)), [&](int) { return columns; },
       [&](int x, int y) {
         for (int k = 0; k < 4; ++k) {
           const Vec& from = corners[k];
@@ -279,7 +279,9 @@ void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
       dc, static_cast<int>(std::floor(cy - h / 2.0 - half)),
       static_cast<int>(std::ceil(cy + h / 2.0 + half)),
       [&](int y) {
-        if (!fill) inner = ellipse_row(cx, cy, w / 2.0 - half, h / 2.0 - half, y);
+        if (!fill) {
+          inner = ellipse_row(cx, cy, w / 2.0 - half, h / 2.0 - half, y);
+        }
         return ellipse_row(cx, cy, w / 2.0 + half, h / 2.0 + half, y);
       },
       [&](int x, int y) {
