@@ -12,6 +12,11 @@
 // buffer and the result it is making. With one thread no worker is started:
 // add() runs `work` and `deliver` at once on the caller's thread.
 //
+// Files are handed to the workers in batches. The caller wakes one sleeping
+// worker per batch; a worker that takes a file while more are waiting wakes
+// the next, so the wake-ups are spread over the workers instead of all
+// falling on the caller.
+//
 // `begin`, when given, is called on the caller's thread for each file in
 // turn once every file before it has been delivered: the point at which a
 // single thread would start reading it. Its result is delivered after that.
@@ -116,7 +121,7 @@ class OrderedFiles {
     if (published_.load(std::memory_order_relaxed) == added_) return;
     published_.store(added_, std::memory_order_release);
     signal_.fetch_add(1, std::memory_order_release);
-    signal_.notify_all();
+    signal_.notify_one();
   }
 
   void stop() {
@@ -166,8 +171,13 @@ class OrderedFiles {
         if (claim < published_.load(std::memory_order_acquire)) {
           if (claimed_.compare_exchange_weak(claim, claim + 1,
                                              std::memory_order_acquire,
-                                             std::memory_order_relaxed))
+                                             std::memory_order_relaxed)) {
+            // Pass the wake-up on while files are left, so that the caller
+            // wakes one worker per batch and not all of them.
+            if (claim + 1 < published_.load(std::memory_order_relaxed))
+              signal_.notify_one();
             break;
+          }
           continue;
         }
         signal_.wait(seen, std::memory_order_acquire);

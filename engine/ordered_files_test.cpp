@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <set>
@@ -110,6 +111,34 @@ TEST(OrderedFiles, KeepsTheWindowAndGivesEachWorkerItsOwnBuffer) {
   files.finish();
   EXPECT_LE(most.load(), static_cast<int>(files.window()) + 1);
   EXPECT_LE(buffers.size(), 4u);
+}
+
+// The caller wakes one worker for a batch and each worker that takes a file
+// wakes the next while files are left: if that hand-on were lost, this would
+// never finish, as each of the first files waits until every worker holds one.
+TEST(OrderedFiles, WakesEveryWorkerForOneBatch) {
+  for (int threads : {2, 4, 8}) {
+    std::mutex mu;
+    std::condition_variable all_in;
+    int inside = 0;
+    int delivered = 0;
+    OrderedFiles<Done> files(
+        threads,
+        [&](const std::string& path, FileBuffer&) {
+          std::unique_lock<std::mutex> lk(mu);
+          if (++inside == threads) all_in.notify_all();
+          all_in.wait(lk, [&] { return inside >= threads; });
+          return Done{path};
+        },
+        [&](Done&) {
+          ++delivered;
+          return true;
+        });
+    const int count = static_cast<int>(OrderedFiles<Done>::kBatch);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(files.add(std::to_string(i)));
+    files.finish();
+    EXPECT_EQ(delivered, count) << threads << " threads";
+  }
 }
 
 }  // namespace
