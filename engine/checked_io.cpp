@@ -35,6 +35,20 @@ bool read_to_end(int fd, std::string& out, std::string& err) {
   }
 }
 
+// Writes all of `data` to the open file `fd` and then, when `mtime` is
+// given, sets its last-write time; a failure there is ignored, since the
+// content is what matters. On failure returns false with `err` set.
+bool write_content(int fd, std::string_view data,
+                   std::optional<int64_t> mtime, std::string& err) {
+  if (!write_all(fd, data, err)) {
+    err = "write failed: " + err;
+    return false;
+  }
+  std::string ignored;
+  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
+  return true;
+}
+
 // Puts the old content from `copy` back into the open file `fd` (emptied
 // first) with the last-write time `mtime`. On failure returns false with
 // `err` set.
@@ -43,13 +57,7 @@ bool put_back(int fd, const std::filesystem::path& copy, int64_t mtime,
   std::string old;
   if (!read_raw(copy, old, err)) return false;
   if (!empty_file(fd, err)) return false;
-  if (!write_all(fd, old, err)) {
-    err = "write failed: " + err;
-    return false;
-  }
-  std::string ignored;  // the content is what matters, not its time
-  set_fd_mtime_ns(fd, mtime, ignored);
-  return true;
+  return write_content(fd, old, mtime, err);
 }
 
 }  // namespace
@@ -68,9 +76,9 @@ bool write_all(int fd, std::string_view data, std::string& err) {
   return true;
 }
 
-bool write_close(int fd, std::string_view data, std::string& err) {
-  if (!write_all(fd, data, err)) {
-    err = "write failed: " + err;
+bool write_close(int fd, std::string_view data, std::string& err,
+                 std::optional<int64_t> mtime) {
+  if (!write_content(fd, data, mtime, err)) {
     drop(fd);
     return false;
   }
@@ -159,14 +167,7 @@ bool overwrite_file(const std::filesystem::path& path, std::string_view data,
     return false;
   }
   *truncated = true;
-  if (!write_all(fd, data, err)) {
-    err = "write failed: " + err;
-    drop(fd);
-    return false;
-  }
-  std::string ignored;  // the content is what matters, not its time
-  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
-  return close_file(fd, err);
+  return write_close(fd, data, err, mtime);
 }
 
 }  // namespace torvane

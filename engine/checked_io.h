@@ -17,9 +17,11 @@ namespace torvane {
 // (a full disk for a write that took no byte).
 bool write_all(int fd, std::string_view data, std::string& err);
 
-// Writes all of `data` to the open file `fd`, then closes `fd` (also on
-// failure). On failure returns false with `err` set.
-bool write_close(int fd, std::string_view data, std::string& err);
+// Writes all of `data` to the open file `fd`, sets its last-write time to
+// `mtime` when that is given (a failure there is ignored), then closes `fd`
+// (also on failure). On failure returns false with `err` set.
+bool write_close(int fd, std::string_view data, std::string& err,
+                 std::optional<int64_t> mtime = std::nullopt);
 
 // Reads the file at `path` whole into `out` as raw bytes, with no size cap
 // and no binary test. On failure returns false with `err` set.
