@@ -10,6 +10,7 @@
 #include "engine/constructs.h"
 #include "engine/files.h"
 #include "engine/langs.h"
+#include "engine/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -24,7 +25,7 @@ std::string construct_key(const GtkComboBoxText& lang_combo) {
 // The language a file counts under: "(other)", or the last LANGS row that
 // lists its lower-cased extension.
 std::string language_of(const std::filesystem::path& file) {
-  const std::string ext = ascii_lower(file.extension().string());
+  const std::string ext = ascii_lower(path_text(file.extension()));
   std::string name = "(other)";
   for (const Lang& l : LANGS)
     if (std::find(l.exts.begin(), l.exts.end(), ext) != l.exts.end())

@@ -1,9 +1,9 @@
 // The list rows and the preview views of the current groups.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "app/window.h"
+#include "engine/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -61,8 +61,7 @@ void TorvaneWindow::rebuild_rows() {
       set_rect(r.select_check, lx + 34, y, lx + 60, y + 22);
       r.select_check.set_active(g.selected);
       set_rect(r.row_label, lx + 62, y, lx + lw - 6, y + 22);
-      const std::string name =
-          std::filesystem::path(g.path).filename().string();
+      const std::string name = path_text(text_path(g.path).filename());
       set_text(r.row_label,
                trunc_px(name + "  (" + std::to_string(g.items.size()) +
                             " lines, " + std::to_string(count_of(g, true)) +
