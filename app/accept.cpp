@@ -3,10 +3,10 @@
 
 #include "app/window.h"
 #include "archive/runner.h"
-#include "engine/apply.h"
-#include "engine/restore.h"
-#include "engine/scan.h"
-#include "engine/undo_backup.h"
+#include "engine/edit/apply.h"
+#include "engine/edit/restore.h"
+#include "engine/edit/scan.h"
+#include "engine/edit/undo_backup.h"
 #include "toolkit/widget.h"
 
 namespace torvane {

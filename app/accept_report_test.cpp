@@ -17,7 +17,7 @@
 #include "app/testutil.h"
 #include "app/window.h"
 #include "archive/runner.h"
-#include "engine/test_support.h"
+#include "sys/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "app/window.h"
-#include "engine/ascii.h"
-#include "engine/compile.h"
-#include "engine/constructs.h"
-#include "engine/files.h"
-#include "engine/langs.h"
-#include "engine/path_text.h"
+#include "sys/ascii.h"
+#include "engine/match/compile.h"
+#include "engine/match/constructs.h"
+#include "engine/walk/files.h"
+#include "engine/walk/langs.h"
+#include "sys/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {

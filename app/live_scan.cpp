@@ -7,7 +7,7 @@
 #include "app/window.h"
 #include "archive/runner.h"
 #include "console/output.h"
-#include "engine/scan.h"
+#include "engine/edit/scan.h"
 #include "toolkit/widget.h"
 
 namespace torvane {

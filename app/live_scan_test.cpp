@@ -19,7 +19,7 @@
 
 #include "app/testutil.h"
 #include "app/window.h"
-#include "engine/test_support.h"
+#include "sys/test_support.h"
 
 namespace fs = std::filesystem;
 

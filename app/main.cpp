@@ -12,10 +12,10 @@
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
-#include "engine/program_args.h"
+#include "sys/program_args.h"
 #include "toolkit/event_loop.h"
 #ifdef _WIN32
-#include "engine/parent_console.h"
+#include "sys/parent_console.h"
 #endif
 
 namespace {

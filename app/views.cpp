@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/window.h"
-#include "engine/path_text.h"
+#include "sys/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {

@@ -13,9 +13,9 @@
 #include "app/presets.h"
 #include "app/testutil.h"
 #include "app/window.h"
-#include "engine/compile.h"
-#include "engine/constructs.h"
-#include "engine/test_support.h"
+#include "engine/match/compile.h"
+#include "engine/match/constructs.h"
+#include "sys/test_support.h"
 
 namespace fs = std::filesystem;
 

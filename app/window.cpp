@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "engine/langs.h"
+#include "engine/walk/langs.h"
 #include "toolkit/event_loop.h"
 
 namespace torvane {

@@ -22,7 +22,7 @@
 #include "app/schedule.h"
 #include "app/start_options.h"
 #include "draw/xlib.h"
-#include "engine/opts.h"
+#include "engine/match/opts.h"
 #include "engine/records.h"
 #include "toolkit/button.h"
 #include "toolkit/check_button.h"

@@ -8,7 +8,7 @@
 
 #include "archive/protocol.h"
 #include "archive/runner.h"
-#include "engine/test_support.h"
+#include "sys/test_support.h"
 
 namespace torvane {
 namespace {

@@ -8,9 +8,9 @@
 #include <map>
 
 #include "archive/protocol.h"
-#include "engine/private_dir.h"
-#include "engine/python_script.h"
-#include "engine/spawn.h"
+#include "sys/private_dir.h"
+#include "sys/python_script.h"
+#include "sys/spawn.h"
 
 extern const char archive_helper_py[];
 extern const std::size_t archive_helper_py_size;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/opts.h"
+#include "engine/match/opts.h"
 #include "engine/records.h"
 
 namespace torvane {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/spawn.h"
-#include "engine/test_support.h"
+#include "sys/spawn.h"
+#include "sys/test_support.h"
 
 namespace fs = std::filesystem;
 

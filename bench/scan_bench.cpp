@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/opts.h"
-#include "engine/scan.h"
+#include "engine/match/opts.h"
+#include "engine/edit/scan.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

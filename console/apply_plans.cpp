@@ -10,11 +10,11 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/backup_dir.h"
-#include "engine/checked_io.h"
-#include "engine/path_text.h"
-#include "engine/printable.h"
-#include "engine/real_path.h"
+#include "sys/backup_dir.h"
+#include "sys/checked_io.h"
+#include "sys/path_text.h"
+#include "engine/match/printable.h"
+#include "sys/real_path.h"
 
 namespace torvane {
 

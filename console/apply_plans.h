@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/records.h"
-#include "engine/rewrite_hook.h"
+#include "engine/edit/rewrite_hook.h"
 
 namespace torvane {
 

@@ -8,7 +8,7 @@
 #include "console/missing_root.h"
 #include "console/output.h"
 #include "console/switches.h"
-#include "engine/opts.h"
+#include "engine/match/opts.h"
 #include "engine/records.h"
 
 namespace torvane {

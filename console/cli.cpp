@@ -14,13 +14,13 @@
 #include "console/missing_root.h"
 #include "console/output.h"
 #include "console/switches.h"
-#include "engine/compile.h"
-#include "engine/files.h"
-#include "engine/opts.h"
-#include "engine/ordered_files.h"
-#include "engine/replace.h"
-#include "engine/searcher.h"
-#include "engine/threads.h"
+#include "engine/match/compile.h"
+#include "engine/walk/files.h"
+#include "engine/match/opts.h"
+#include "engine/walk/ordered_files.h"
+#include "engine/edit/replace.h"
+#include "engine/match/searcher.h"
+#include "sys/threads.h"
 
 namespace torvane {
 

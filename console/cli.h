@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/rewrite_hook.h"
+#include "engine/edit/rewrite_hook.h"
 
 namespace torvane {
 

@@ -10,7 +10,7 @@
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
-#include "engine/program_args.h"
+#include "sys/program_args.h"
 
 namespace {
 

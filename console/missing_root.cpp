@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "console/output.h"
-#include "engine/path_text.h"
+#include "sys/path_text.h"
 
 namespace torvane {
 

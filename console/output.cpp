@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/checked_io.h"
+#include "sys/checked_io.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/opts.h"
+#include "engine/match/opts.h"
 
 namespace torvane {
 

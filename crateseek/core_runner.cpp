@@ -2,7 +2,7 @@
 
 #include "crateseek/core_script.h"
 #include "crateseek/output_cap.h"
-#include "engine/spawn.h"
+#include "sys/spawn.h"
 
 namespace torvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/python_script.h"
+#include "sys/python_script.h"
 
 namespace torvane {
 

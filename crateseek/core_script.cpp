@@ -9,7 +9,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include "engine/win32_text.h"
+#include "sys/win32_text.h"
 #endif
 
 extern const char crateseek_core_py[];

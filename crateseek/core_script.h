@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/python_script.h"
+#include "sys/python_script.h"
 
 namespace torvane {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/test_support.h"
+#include "sys/test_support.h"
 
 namespace torvane {
 namespace {

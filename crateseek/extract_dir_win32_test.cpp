@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "crateseek/extract_dir.h"
-#include "engine/test_support.h"
-#include "engine/win32_text.h"
+#include "sys/test_support.h"
+#include "sys/win32_text.h"
 
 namespace torvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crateseek/folder_facts.h"
-#include "engine/win32_text.h"
+#include "sys/win32_text.h"
 
 namespace torvane {
 

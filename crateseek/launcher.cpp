@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "crateseek/core_script.h"
-#include "engine/program_args.h"
-#include "engine/spawn.h"
+#include "sys/program_args.h"
+#include "sys/spawn.h"
 
 namespace {
 

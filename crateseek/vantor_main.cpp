@@ -8,10 +8,10 @@
 #include "crateseek/window.h"
 #include "crateseek/window_args.h"
 #include "draw/xlib.h"
-#include "engine/program_args.h"
+#include "sys/program_args.h"
 #include "toolkit/event_loop.h"
 #ifdef _WIN32
-#include "engine/parent_console.h"
+#include "sys/parent_console.h"
 #endif
 
 namespace {

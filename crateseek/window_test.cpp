@@ -18,7 +18,7 @@
 
 #include "crateseek/window_theme.h"
 #include "draw/testutil.h"
-#include "engine/test_support.h"
+#include "sys/test_support.h"
 
 namespace torvane {
 namespace {

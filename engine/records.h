@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_stamp.h"
+#include "sys/file_stamp.h"
 
 namespace torvane {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/restore.h"
+#include "engine/edit/restore.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/python_script.h"
-#include "engine/spawn.h"
+#include "sys/python_script.h"
+#include "sys/spawn.h"
 
 namespace torvane {
 namespace {

@@ -1,0 +1,36 @@
+// Writes the replacements of a grouped scan, after a backup of every file
+// about to change and a check that none changed since the scan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+#include "engine/edit/rewrite_hook.h"
+
+namespace torvane {
+
+// Applies `groups` (with `selected_only`, only selected groups and, in them,
+// only selected items; otherwise everything), which were found under `root`.
+// A group whose file no longer matches its fingerprint (digest, last-write
+// time, size) or cannot be read is a conflict and is left alone. Every file
+// about to change is first copied into a new backup directory in the
+// current working directory (see make_backup_dir) and listed in its
+// "manifest.tsv"; only when every copy and the manifest are on disk are the
+// files overwritten in place, each through rewrite_in_place, so that a file
+// swapped or edited since its check is a conflict too.
+//
+// Not written, and listed in `failures` with the reason: a group whose path
+// cannot be recorded in the manifest, whose file (links resolved) lies
+// outside `root`, or whose file was already written for an earlier group
+// ("same file as PATH"); a file whose write failed (put back from its copy
+// when it had been emptied). After a file that could not be put back, no
+// further file is written, and each is listed as not written. `files` and
+// `replacements` count only files really rewritten. When the backup cannot
+// be completed, no file is overwritten and `error` says why.
+// `before_rewrite`, when set, is called before each rewrite.
+ApplyReport apply_groups(const std::vector<FileGroup>& groups,
+                         bool selected_only, const std::string& root,
+                         const RewriteHook& before_rewrite = {});
+
+}  // namespace torvane

@@ -1,0 +1,218 @@
+#include "engine/edit/restore.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "sys/file_time.h"
+#include "engine/edit/manifest.h"
+#include "sys/sha256.h"
+#include "sys/test_support.h"
+
+namespace torvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::write_bytes;
+
+// A backup directory written by hand: each copy, and its manifest line with
+// the given time field text.
+struct Backup {
+  fs::path dir;
+  std::string manifest;
+
+  void add(const std::string& name, const fs::path& target,
+           const std::string& copy, const std::string& time) {
+    write_bytes(dir / name, copy);
+    manifest += name + "\t" + target.string() + "\t" + sha256_hex(copy) +
+                "\t" + time + "\n";
+  }
+  void finish() const { write_bytes(dir / "manifest.tsv", manifest); }
+};
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    backup_.dir = tmp_ / "backup";
+    fs::create_directory(backup_.dir);
+  }
+  testing::TempDir tmp_;
+  Backup backup_;
+};
+
+TEST_F(RestoreTest, WritesCopiesBackWithTheirTimes) {
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";
+  write_bytes(a, "bar one\nfoo two\nkeep\n");
+  write_bytes(b, "bar bee\n");
+  backup_.add("0-a.txt", a, "foo one\nfoo two\nkeep\n", "1600000000123456789");
+  backup_.add("1-b.txt", b, "foo bee\r\n", "-2000000001");
+  backup_.finish();
+
+  std::string err = "untouched";
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 2);
+  EXPECT_EQ(err, "untouched");
+  EXPECT_EQ(read_bytes(a), "foo one\nfoo two\nkeep\n");
+  EXPECT_EQ(read_bytes(b), "foo bee\r\n");
+  EXPECT_EQ(testing::mtime_of(a), 1600000000123456789);
+  EXPECT_EQ(testing::mtime_of(b), -2000000001);
+
+  // The backup stays; undoing it again writes the same content again.
+  write_bytes(a, "changed\n");
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 2);
+  EXPECT_EQ(read_bytes(a), "foo one\nfoo two\nkeep\n");
+}
+
+// Archive backups hold binary data of any size; the copy is still restored.
+TEST_F(RestoreTest, CopiesAreRawBytesOfAnySize) {
+  const auto z = tmp_ / "big.zip";
+  std::string data(9 * 1024 * 1024, 'x');
+  data[10] = '\0';
+  data[data.size() - 1] = '\0';
+  write_bytes(z, "rebuilt");
+  backup_.add("0-big.zip", z, data, "1600000000000000000");
+  backup_.finish();
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(read_bytes(z) == data);
+}
+
+TEST_F(RestoreTest, TimeFieldThatIsNoNumberLeavesTheTimeAlone) {
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";
+  write_bytes(a, "new\n");
+  write_bytes(b, "new\n");
+  ASSERT_TRUE(testing::set_mtime(a, 1500000000000000000));
+  ASSERT_TRUE(testing::set_mtime(b, 1500000000000000000));
+  backup_.add("0-a.txt", a, "old a\n", "2024-01-01T00:00:00");
+  backup_.finish();
+  // A three-field line has no time at all.
+  write_bytes(backup_.dir / "1-b.txt", "old b\n");
+  write_bytes(backup_.dir / "manifest.tsv",
+              backup_.manifest + "1-b.txt\t" + b.string() + "\t" +
+                  sha256_hex("old b\n") + "\n");
+  std::string err;
+  const int64_t before = (static_cast<int64_t>(std::time(nullptr)) - 1) *
+                         1000000000;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 2);
+  EXPECT_EQ(read_bytes(a), "old a\n");
+  EXPECT_EQ(read_bytes(b), "old b\n");
+  // No time is set (not 2024 ns from a misread date): the write's own stays.
+  EXPECT_GE(testing::mtime_of(a), before);
+  EXPECT_GE(testing::mtime_of(b), before);
+}
+
+TEST_F(RestoreTest, AlteredOrMissingCopiesAreNotRestored) {
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt", c = tmp_ / "c.txt";
+  for (const auto& p : {a, b, c}) write_bytes(p, "current\n");
+  backup_.add("0-a.txt", a, "old a\n", "1");
+  backup_.add("1-b.txt", b, "old b\n", "1");
+  backup_.add("2-c.txt", c, "old c\n", "1");
+  backup_.finish();
+  write_bytes(backup_.dir / "0-a.txt", "edited after the apply\n");
+  fs::remove(backup_.dir / "2-c.txt");
+
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  // Each mismatch replaces the message before it.
+  EXPECT_EQ(err, "backup hash mismatch: " + c.string());
+  EXPECT_EQ(read_bytes(a), "current\n");
+  EXPECT_EQ(read_bytes(b), "old b\n");
+  EXPECT_EQ(read_bytes(c), "current\n");
+}
+
+TEST_F(RestoreTest, ManifestProblems) {
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 0);
+  EXPECT_EQ(err, "no manifest.tsv in " + backup_.dir.string());
+
+  err = "untouched";
+  backup_.finish();  // empty manifest
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 0);
+  EXPECT_EQ(err, "untouched");
+}
+
+TEST_F(RestoreTest, DeletedFileIsCreatedAgain) {
+  const auto a = tmp_ / "a.txt";
+  backup_.add("0-a.txt", a, "old a\n", "1000");
+  backup_.finish();
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  EXPECT_EQ(read_bytes(a), "old a\n");
+}
+
+TEST_F(RestoreTest, RestoresInPlaceKeepingHardLinksAndMode) {
+  const auto a = tmp_ / "a.txt", link = tmp_ / "link.txt";
+  write_bytes(a, "new\n");
+  fs::create_hard_link(a, link);
+  ASSERT_EQ(chmod(a.c_str(), 0640), 0);
+  backup_.add("0-a.txt", a, "old\n", "1000");
+  backup_.finish();
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  EXPECT_EQ(read_bytes(link), "old\n");
+  struct stat st;
+  ASSERT_EQ(stat(a.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A link standing at a listed path, to an existing file or to none, is not
+// written through: what it points at stays as it was (or absent), the link
+// stays, and the file is reported. Nor is a FIFO opened to block the undo.
+TEST_F(RestoreTest, NoLinkOrSpecialFileAtThePathIsWrittenThrough) {
+  const auto outside = tmp_ / "outside";
+  fs::create_directory(outside);
+  const auto victim = outside / "victim.txt", absent = outside / "absent.txt";
+  const auto in_tree = tmp_ / "target.txt";
+  write_bytes(victim, "precious\n");
+  write_bytes(in_tree, "linked in the tree\n");
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt", c = tmp_ / "c.txt",
+             fifo = tmp_ / "fifo";
+  fs::create_symlink(victim, a);
+  fs::create_symlink(absent, b);  // the file was deleted, a link put there
+  fs::create_symlink("target.txt", c);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  const std::string link = "a symbolic link is in its place";
+  const struct {
+    fs::path path;
+    std::string reason;
+  } cases[] = {{a, link}, {b, link}, {c, link}, {fifo, "not a regular file"}};
+  for (const auto& k : cases) {
+    Backup one{tmp_ / ("backup-" + k.path.filename().string()), ""};
+    fs::create_directory(one.dir);
+    one.add("0-x", k.path, "old\n", "1000");
+    one.finish();
+    std::string err;
+    EXPECT_EQ(restore_backup(one.dir.string(), err), 0) << k.path;
+    EXPECT_EQ(err, "cannot restore " + k.path.string() + ": " + k.reason);
+  }
+  EXPECT_EQ(read_bytes(victim), "precious\n");
+  EXPECT_FALSE(fs::exists(absent));
+  EXPECT_EQ(read_bytes(in_tree), "linked in the tree\n");
+  EXPECT_TRUE(fs::is_symlink(a) && fs::is_symlink(b) && fs::is_symlink(c));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A write that fails is reported and not counted; the others go on.
+TEST_F(RestoreTest, FailedWriteIsReportedNotCounted) {
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";
+  write_bytes(a, "new a\n");
+  write_bytes(b, "new b\n");
+  backup_.add("0-a.txt", a, "old a\n", "1000");
+  backup_.add("1-b.txt", b, "old b\n", "1000");
+  backup_.finish();
+  testing::ImmutableFlag lock(a);
+  if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  EXPECT_EQ(err.rfind("cannot restore " + a.string() + ": ", 0), 0u) << err;
+  EXPECT_EQ(read_bytes(a), "new a\n");
+  EXPECT_EQ(read_bytes(b), "old b\n");
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,34 @@
+#include "engine/match/compile.h"
+
+#include <cstring>
+
+namespace torvane {
+
+std::string regex_escape(std::string_view text) {
+  static const char kMeta[] = ".^$|()[]{}*+?\\";
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) {
+    if (c != '\0' && std::strchr(kMeta, c) != nullptr) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+Regex compile_find(const std::string& find, const Opts& opts) {
+  std::string source = opts.find_regex ? find : regex_escape(find);
+  if (opts.whole_word) source = "\\b(?:" + source + ")\\b";
+  return Regex::compile(source, !opts.case_sensitive);
+}
+
+std::optional<Regex> compile_find_or_error(const std::string& find,
+                                           const Opts& opts, std::string& err) {
+  try {
+    return compile_find(find, opts);
+  } catch (const RegexError& e) {
+    err = std::string("bad regex: ") + e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace torvane

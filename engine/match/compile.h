@@ -1,0 +1,30 @@
+// Turns the Find text and the options into one compiled expression.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/match/opts.h"
+#include "engine/match/regex.h"
+
+namespace torvane {
+
+// `text` with a backslash before each of . ^ $ | ( ) [ ] { } * + ? and \ ;
+// every other byte is copied unchanged.
+std::string regex_escape(std::string_view text);
+
+// Compiles `find` (escaped first unless opts.find_regex; wrapped in
+// "\b(?:" ... ")\b" when opts.whole_word; case-insensitive unless
+// opts.case_sensitive). The result is meant for one line at a time, so "^"
+// and "$" refer to the ends of the searched line. Throws RegexError; callers
+// report "bad regex: " + what().
+Regex compile_find(const std::string& find, const Opts& opts);
+
+// compile_find for callers that report a bad pattern as a message: the
+// compiled expression, or nothing with `err` set to "bad regex: " + the
+// library's description.
+std::optional<Regex> compile_find_or_error(const std::string& find,
+                                           const Opts& opts, std::string& err);
+
+}  // namespace torvane

@@ -1,0 +1,219 @@
+#include "engine/match/regex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstring>
+#include <optional>
+#include <regex>
+
+#include "engine/match/literal_search.h"
+#include "engine/match/prefilter.h"
+#include "engine/match/required_literals.h"
+#include "engine/match/regex_translate.h"
+#include "sys/thread_owned.h"
+
+namespace torvane {
+
+namespace {
+
+// Resource limits of one match attempt. The JIT stack grows up to
+// kJitStackMax; a match that needs more is run again by the interpreter,
+// whose backtracking memory is bounded by kHeapLimitKiB.
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMax = 8 * 1024 * 1024;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+constexpr uint32_t kMatchLimit = 10'000'000;
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+using CodePtr = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// Per-thread matching state: the match context with its JIT stack, and
+// match data large enough for the patterns seen so far.
+class ThreadState {
+ public:
+  ThreadState()
+      : context_(pcre2_match_context_create(nullptr)),
+        stack_(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
+    pcre2_set_match_limit(context_, kMatchLimit);
+    pcre2_set_heap_limit(context_, kHeapLimitKiB);
+    if (stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, stack_);
+  }
+  ~ThreadState() {
+    pcre2_match_data_free(data_);
+    pcre2_jit_stack_free(stack_);
+    pcre2_match_context_free(context_);
+  }
+  ThreadState(const ThreadState&) = delete;
+  ThreadState& operator=(const ThreadState&) = delete;
+
+  pcre2_match_context* context() const { return context_; }
+
+  pcre2_match_data* data(uint32_t pairs) {
+    if (data_ == nullptr || pairs > pairs_) {
+      pcre2_match_data_free(data_);
+      data_ = pcre2_match_data_create(pairs, nullptr);
+      pairs_ = pairs;
+    }
+    return data_;
+  }
+
+ private:
+  pcre2_match_context* context_;
+  pcre2_jit_stack* stack_;
+  pcre2_match_data* data_ = nullptr;
+  uint32_t pairs_ = 0;
+};
+
+ThreadState& thread_state() { return thread_owned<ThreadState>(); }
+
+std::string pcre2_message(int code) {
+  PCRE2_UCHAR buf[256];
+  if (pcre2_get_error_message(code, buf, sizeof buf) < 0) return "pattern error";
+  return reinterpret_cast<const char*>(buf);
+}
+
+CodePtr compile_pcre2(const std::string& source, uint32_t options) {
+  pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
+  pcre2_set_newline(cc, PCRE2_NEWLINE_LF);
+  int err = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                    options, &err, &offset, cc);
+  pcre2_compile_context_free(cc);
+  if (code == nullptr) throw RegexError(pcre2_message(err));
+  // Without JIT support the interpreter serves alone.
+  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+  return CodePtr(code);
+}
+
+}  // namespace
+
+struct Regex::Impl {
+  CodePtr line;
+  CodePtr buffer;
+  size_t groups = 0;
+  // Serves patterns that are a plain string in place of the PCRE2 code.
+  std::optional<LiteralSearch> literal;
+  // Otherwise, when set, finds the lines that may hold a match of the
+  // buffer form; only those are matched.
+  std::unique_ptr<const Prefilter> prefilter;
+
+  MatchStatus run(const pcre2_code* code, std::string_view subject, size_t pos,
+                  Match* m) const;
+  MatchStatus find_literal(std::string_view subject, size_t pos,
+                           Match* m) const;
+  MatchStatus prefiltered(std::string_view buf, size_t pos, Match* m) const;
+};
+
+MatchStatus Regex::Impl::prefiltered(std::string_view buf, size_t pos,
+                                     Match* m) const {
+  while (pos < buf.size()) {
+    const size_t at = prefilter->find(buf, pos);
+    if (at == Prefilter::npos) return MatchStatus::kNoMatch;
+    // The line of the candidate, from `pos` on at most. No match of the
+    // buffer form reaches over a line feed, so the line alone is searched,
+    // with the text before it as context.
+    const size_t nl = buf.substr(pos, at - pos).rfind('\n');
+    const size_t start = nl == std::string_view::npos ? pos : pos + nl + 1;
+    const void* feed = std::memchr(buf.data() + at, '\n', buf.size() - at);
+    const size_t end = feed == nullptr
+                           ? buf.size()
+                           : static_cast<const char*>(feed) - buf.data();
+    const MatchStatus st = run(buffer.get(), buf.substr(0, end), start, m);
+    if (st != MatchStatus::kNoMatch) return st;
+    pos = end + 1;
+  }
+  return MatchStatus::kNoMatch;
+}
+
+MatchStatus Regex::Impl::find_literal(std::string_view subject, size_t pos,
+                                      Match* m) const {
+  const size_t at = literal->find(subject, pos);
+  if (at == LiteralSearch::npos) return MatchStatus::kNoMatch;
+  m->groups.assign(1, Match::Span{at, at + literal->size()});
+  return MatchStatus::kMatch;
+}
+
+MatchStatus Regex::Impl::run(const pcre2_code* code, std::string_view subject,
+                             size_t pos, Match* m) const {
+  ThreadState& ts = thread_state();
+  pcre2_match_data* md = ts.data(static_cast<uint32_t>(groups + 1));
+  static const char kEmpty[1] = {0};
+  const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty
+                                                               : subject.data());
+  int rc = pcre2_match(code, s, subject.size(), pos, 0, md, ts.context());
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+    rc = pcre2_match(code, s, subject.size(), pos, PCRE2_NO_JIT, md,
+                     ts.context());
+  if (rc == PCRE2_ERROR_NOMATCH) return MatchStatus::kNoMatch;
+  if (rc < 0) return MatchStatus::kLimit;
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+  m->groups.assign(groups + 1, Match::Span{});
+  const size_t set = rc == 0 ? groups + 1 : static_cast<size_t>(rc);
+  for (size_t g = 0; g < set && g <= groups; ++g) {
+    if (ov[2 * g] == PCRE2_UNSET) continue;
+    m->groups[g] = {ov[2 * g], ov[2 * g + 1]};
+  }
+  return MatchStatus::kMatch;
+}
+
+Regex::Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+
+Regex Regex::compile(std::string_view pattern, bool icase) {
+  auto flags = std::regex::ECMAScript;
+  if (icase) flags |= std::regex::icase;
+  Translation t;
+  try {
+    const std::regex check(pattern.begin(), pattern.end(), flags);
+    t = translate_ecmascript(pattern, icase);
+  } catch (const std::regex_error& e) {
+    throw RegexError(e.what());
+  }
+  const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
+                        (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0);
+  auto impl = std::make_shared<Impl>();
+  impl->line = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
+  impl->buffer = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);
+  uint32_t count = 0;
+  pcre2_pattern_info(impl->line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+  impl->groups = count;
+  // A line feed in the string never matches in the buffer form, so such a
+  // string takes the general path.
+  if (t.literal && t.literal_text.find('\n') == std::string::npos) {
+    LiteralSearch literal(t.literal_text, icase);
+    // A case-insensitive string is found faster by the multi-string
+    // library, which needs no byte of a single spelling.
+    if (literal.usable() && !(icase && Prefilter::vectorized()))
+      impl->literal.emplace(std::move(literal));
+  }
+  if (!impl->literal)
+    impl->prefilter = Prefilter::make(required_literals(pattern, icase), icase);
+  return Regex(std::move(impl));
+}
+
+MatchStatus Regex::search(std::string_view subject, size_t pos,
+                          Match* m) const {
+  if (pos > subject.size()) return MatchStatus::kNoMatch;
+  if (impl_->literal) return impl_->find_literal(subject, pos, m);
+  return impl_->run(impl_->line.get(), subject, pos, m);
+}
+
+MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
+                                Match* m) const {
+  if (pos > buf.size()) return MatchStatus::kNoMatch;
+  if (impl_->literal) return impl_->find_literal(buf, pos, m);
+  if (impl_->prefilter) return impl_->prefiltered(buf, pos, m);
+  const MatchStatus st = impl_->run(impl_->buffer.get(), buf, pos, m);
+  if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
+      buf.back() == '\n')
+    return MatchStatus::kNoMatch;
+  return st;
+}
+
+size_t Regex::group_count() const { return impl_->groups; }
+
+}  // namespace torvane

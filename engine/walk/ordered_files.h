@@ -1,0 +1,213 @@
+// Works on files on several threads and hands the results back in the order
+// the files were given. The caller feeds paths with add() in walk order; each
+// is read and searched by `work` on a worker thread, and `deliver` receives
+// the results on the caller's thread, one file after another in that same
+// order, so that what the caller prints or collects is exactly what a single
+// thread working through the files would produce.
+//
+// At most window() files are in hand at once (queued, being worked on, or
+// done and waiting for their turn), and no file is queued while the results
+// waiting for their turn hold more than kHeldBytes (as Result::bytes() counts
+// them). Memory thus stays under kHeldBytes plus, per thread, its file
+// buffer and the result it is making. With one thread no worker is started:
+// add() runs `work` and `deliver` at once on the caller's thread.
+//
+// Files are handed to the workers in batches. The caller wakes one sleeping
+// worker per batch; a worker that takes a file while more are waiting wakes
+// the next, so the wake-ups are spread over the workers instead of all
+// falling on the caller.
+//
+// `begin`, when given, is called on the caller's thread for each file in
+// turn once every file before it has been delivered: the point at which a
+// single thread would start reading it. Its result is delivered after that.
+//
+// Once `begin` or `deliver` returns false, nothing more is begun or
+// delivered, no queued file is started, and add() returns false; files
+// already being worked on finish and their results are dropped.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/walk/files.h"
+#include "sys/wait_word.h"
+
+namespace torvane {
+
+template <class Result>
+class OrderedFiles {
+ public:
+  static constexpr size_t kWindowPerThread = 256;
+  static constexpr size_t kHeldBytes = size_t{16} << 20;
+  static constexpr size_t kBatch = 16;
+
+  // Runs on a worker thread; `buffer` is that worker's own.
+  using Work = std::function<Result(const std::string& path, FileBuffer& buffer)>;
+  // Run on the caller's thread, in add() order; false stops everything.
+  using Deliver = std::function<bool(Result& result)>;
+  using Begin = std::function<bool()>;
+
+  OrderedFiles(int threads, Work work, Deliver deliver, Begin begin = nullptr)
+      : work_(std::move(work)),
+        deliver_(std::move(deliver)),
+        begin_(std::move(begin)),
+        slots_(threads > 1 ? kWindowPerThread * static_cast<size_t>(threads) : 1) {
+    if (threads <= 1) return;
+    workers_.reserve(static_cast<size_t>(threads));
+    for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+  }
+
+  ~OrderedFiles() {
+    stop();
+    for (std::thread& t : workers_) t.join();
+  }
+
+  OrderedFiles(const OrderedFiles&) = delete;
+  OrderedFiles& operator=(const OrderedFiles&) = delete;
+
+  size_t window() const { return slots_.size(); }
+
+  // Queues `path`, delivering the results that are ready (and, while the
+  // window is full, waiting for the oldest). False once delivery stopped.
+  bool add(const std::string& path) {
+    if (stopped_.load(std::memory_order_relaxed)) return false;
+    if (workers_.empty()) {
+      if (begin_ && !begin_()) {
+        stopped_.store(true, std::memory_order_relaxed);
+        return false;
+      }
+      Result r = work_(path, inline_buffer_);
+      if (!deliver_(r)) stopped_.store(true, std::memory_order_relaxed);
+      return !stopped_.load(std::memory_order_relaxed);
+    }
+    while (added_ - delivered_ == slots_.size() ||
+           held_.load(std::memory_order_relaxed) > kHeldBytes) {
+      if (!deliver_front(true)) return false;
+    }
+    Slot& slot = slots_[added_ % slots_.size()];
+    slot.path = path;
+    ++added_;
+    if (!begin_front()) return false;
+    // Waking a worker costs more than searching a small file, so files are
+    // handed over in batches, and whenever the caller is about to wait.
+    if (added_ - published_.load(std::memory_order_relaxed) >= kBatch) publish();
+    while (added_ > delivered_ && deliver_front(false)) {
+    }
+    return !stopped_.load(std::memory_order_relaxed);
+  }
+
+  // Delivers every remaining result in order (unless delivery stopped).
+  void finish() {
+    while (!stopped_.load(std::memory_order_relaxed) && added_ > delivered_ &&
+           deliver_front(true)) {
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string path;
+    std::optional<Result> result;
+    WaitWord done;  // 1 once `result` is set
+  };
+
+  // Lets the workers take every file added so far.
+  void publish() {
+    if (published_.load(std::memory_order_relaxed) == added_) return;
+    published_.store(added_, std::memory_order_release);
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_one();
+  }
+
+  void stop() {
+    stopped_.store(true, std::memory_order_relaxed);
+    signal_.fetch_add(1, std::memory_order_release);
+    signal_.notify_all();
+  }
+
+  // Delivers the oldest result when it is done, or after waiting for it when
+  // `wait`. Returns whether one was delivered and delivery goes on.
+  bool deliver_front(bool wait) {
+    Slot& slot = slots_[delivered_ % slots_.size()];
+    if (slot.done.load(std::memory_order_acquire) == 0) {
+      if (!wait) return false;
+      publish();
+      slot.done.wait(0, std::memory_order_acquire);
+    }
+    Result r = std::move(*slot.result);
+    slot.result.reset();
+    held_.fetch_sub(r.bytes(), std::memory_order_relaxed);
+    slot.done.store(0, std::memory_order_relaxed);
+    ++delivered_;
+    const bool go = deliver_(r) && begin_front();
+    if (!go) stop();
+    return go;
+  }
+
+  // Calls `begin` for the oldest undelivered file, once. False when it
+  // stopped everything.
+  bool begin_front() {
+    if (begun_ > delivered_ || added_ == delivered_) return true;
+    ++begun_;
+    if (!begin_ || begin_()) return true;
+    stop();
+    return false;
+  }
+
+  void run() {
+    FileBuffer buffer;
+    for (;;) {
+      size_t claim = claimed_.load(std::memory_order_relaxed);
+      for (;;) {
+        // Read before looking for work, so that an add() or stop() after
+        // the look ends the wait at once.
+        const uint32_t seen = signal_.load(std::memory_order_acquire);
+        if (stopped_.load(std::memory_order_relaxed)) return;
+        if (claim < published_.load(std::memory_order_acquire)) {
+          if (claimed_.compare_exchange_weak(claim, claim + 1,
+                                             std::memory_order_acquire,
+                                             std::memory_order_relaxed)) {
+            // Pass the wake-up on while files are left, so that the caller
+            // wakes one worker per batch and not all of them.
+            if (claim + 1 < published_.load(std::memory_order_relaxed))
+              signal_.notify_one();
+            break;
+          }
+          continue;
+        }
+        signal_.wait(seen, std::memory_order_acquire);
+        claim = claimed_.load(std::memory_order_relaxed);
+      }
+      // The slot is not handed out again before its result is delivered,
+      // which waits for `done`.
+      Slot& slot = slots_[claim % slots_.size()];
+      slot.result.emplace(work_(slot.path, buffer));
+      held_.fetch_add(slot.result->bytes(), std::memory_order_relaxed);
+      slot.done.store(1, std::memory_order_release);
+      slot.done.notify_one();
+    }
+  }
+
+  Work work_;
+  Deliver deliver_;
+  Begin begin_;
+  std::vector<Slot> slots_;   // a ring: file number n is in slots_[n % size]
+  FileBuffer inline_buffer_;  // the caller's, when there are no workers
+  std::vector<std::thread> workers_;
+
+  std::atomic<bool> stopped_{false};
+  std::atomic<size_t> published_{0};  // files that workers may take
+  std::atomic<size_t> claimed_{0};    // files taken by a worker
+  std::atomic<size_t> held_{0};       // bytes() of the undelivered results
+  WaitWord signal_;                   // changes on every add() and on stop
+  size_t added_ = 0;      // caller only: files added
+  size_t delivered_ = 0;  // caller only: results delivered
+  size_t begun_ = 0;      // caller only: files begun
+};
+
+}  // namespace torvane

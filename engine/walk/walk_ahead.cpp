@@ -1,0 +1,101 @@
+#include "engine/walk/walk_ahead.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace torvane {
+
+WalkAhead::WalkAhead(int helpers, ListDir list, JoinPath join,
+                     const std::string& root, size_t room)
+    : list_(std::move(list)),
+      join_(std::move(join)),
+      root_(std::make_unique<Dir>(root)),
+      room_(room) {
+  stack_.push_back(root_.get());
+  for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { run(); });
+}
+
+WalkAhead::~WalkAhead() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+  }
+  work_ready_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+void WalkAhead::list(Dir& dir) {
+  dir.listing_ = list_(dir.path_);
+  for (const DirListing::Entry& e : dir.listing_.entries) {
+    if (e.dir)
+      dir.subdirs_.push_back(std::make_unique<Dir>(join_(dir.path_, e.name)));
+  }
+}
+
+void WalkAhead::publish(Dir& dir) {
+  dir.state_ = State::kListed;
+  held_ += dir.listing_.entries.size();
+  for (size_t k = dir.subdirs_.size(); k-- > 0;)
+    stack_.push_back(dir.subdirs_[k].get());
+}
+
+const DirListing& WalkAhead::take(Dir& dir) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (dir.state_ == State::kQueued) {
+    // No helper is to find it any more: it is near the top, as the walk
+    // takes directories about in the order they were queued.
+    stack_.erase(std::find(stack_.rbegin(), stack_.rend(), &dir).base() - 1);
+    dir.state_ = State::kListing;
+    lock.unlock();
+    list(dir);
+    lock.lock();
+    publish(dir);
+    const bool wake = !dir.subdirs_.empty() && !helpers_.empty();
+    lock.unlock();
+    if (wake) work_ready_.notify_all();
+    return dir.listing_;
+  }
+  awaited_ = &dir;
+  listing_done_.wait(lock, [&dir] { return dir.state_ == State::kListed; });
+  awaited_ = nullptr;
+  return dir.listing_;
+}
+
+WalkAhead::Dir& WalkAhead::subdir(Dir& dir, size_t k) {
+  return *dir.subdirs_[k];
+}
+
+void WalkAhead::release(Dir& dir) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    wake = held_ >= room_;
+    held_ -= dir.listing_.entries.size();
+    wake = wake && held_ < room_;
+  }
+  // Every subdirectory has been taken, so no helper holds any of them.
+  dir.listing_ = DirListing();
+  dir.subdirs_.clear();
+  if (wake) work_ready_.notify_all();
+}
+
+void WalkAhead::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    work_ready_.wait(lock, [this] {
+      return stopped_ || (!stack_.empty() && held_ < room_);
+    });
+    if (stopped_) return;
+    Dir& dir = *stack_.back();
+    stack_.pop_back();
+    dir.state_ = State::kListing;
+    lock.unlock();
+    list(dir);
+    lock.lock();
+    publish(dir);
+    if (awaited_ == &dir) listing_done_.notify_one();
+    if (dir.subdirs_.size() > 1) work_ready_.notify_all();
+  }
+}
+
+}  // namespace torvane

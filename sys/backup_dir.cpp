@@ -1,0 +1,70 @@
+#include "sys/backup_dir.h"
+
+#ifdef _WIN32
+#include <direct.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#ifdef _WIN32
+#include "sys/win32_text.h"
+#endif
+
+namespace torvane {
+
+namespace {
+
+// The platform's half: the local time, and claiming a name with one mkdir
+// (errno says why not).
+#ifdef _WIN32
+bool local_time(std::time_t now, std::tm& local) {
+  return localtime_s(&local, &now) == 0;
+}
+bool claim_dir(const std::string& name) {
+  return _wmkdir(widen(name).c_str()) == 0;
+}
+#else
+bool local_time(std::time_t now, std::tm& local) {
+  return localtime_r(&now, &local) != nullptr;
+}
+bool claim_dir(const std::string& name) {
+  return mkdir(name.c_str(), 0777) == 0;
+}
+#endif
+
+}  // namespace
+
+bool make_backup_dir(std::string& dir, std::string& err) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char stamp[32];
+  if (!local_time(now, local) ||
+      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) {
+    err = "cannot format the backup directory's time stamp";
+    return false;
+  }
+  const std::string base = std::string(kBackupDirPrefix) + stamp;
+  // A bound on the probing, so that a directory full of old backups of the
+  // same second cannot keep the loop going for ever.
+  constexpr int kMaxProbe = 100000;
+  for (int i = 0; i <= kMaxProbe; ++i) {
+    std::string name = i == 0 ? base : base + "-" + std::to_string(i);
+    if (claim_dir(name)) {
+      dir = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      err = "cannot create backup directory " + name + ": " +
+            std::strerror(errno);
+      return false;
+    }
+  }
+  err = "cannot create backup directory " + base + ": every name is taken";
+  return false;
+}
+
+}  // namespace torvane

@@ -1,0 +1,173 @@
+// What checked_io.h does the same way on every platform, over the
+// platform primitives of checked_io_os.h.
+#include "sys/checked_io.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys/checked_io_os.h"
+#include "sys/file_time.h"
+
+namespace torvane {
+
+namespace {
+
+// Closes `fd` on a path that has already failed.
+void drop(int fd) {
+  std::string ignored;
+  close_file(fd, ignored);
+}
+
+// Reads `fd` from its current offset to the end into `out`. On failure
+// returns false with `err` set.
+bool read_to_end(int fd, std::string& out, std::string& err) {
+  out.clear();
+  char buf[65536];
+  while (true) {
+    const long n = read_some(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = std::string("read failed: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+// Writes all of `data` to the open file `fd` and then, when `mtime` is
+// given, sets its last-write time; a failure there is ignored, since the
+// content is what matters. On failure returns false with `err` set.
+bool write_content(int fd, std::string_view data,
+                   std::optional<int64_t> mtime, std::string& err) {
+  if (!write_all(fd, data, err)) {
+    err = "write failed: " + err;
+    return false;
+  }
+  std::string ignored;
+  if (mtime) set_fd_mtime_ns(fd, *mtime, ignored);
+  return true;
+}
+
+// Puts the old content from `copy` back into the open file `fd` (emptied
+// first) with the last-write time `mtime`. On failure returns false with
+// `err` set.
+bool put_back(int fd, const std::filesystem::path& copy, int64_t mtime,
+              std::string& err) {
+  std::string old;
+  if (!read_raw(copy, old, err)) return false;
+  if (!empty_file(fd, err)) return false;
+  return write_content(fd, old, mtime, err);
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view data, std::string& err) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const long n = write_some(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = std::strerror(n == 0 ? ENOSPC : errno);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_close(int fd, std::string_view data, std::string& err,
+                 std::optional<int64_t> mtime) {
+  if (!write_content(fd, data, mtime, err)) {
+    drop(fd);
+    return false;
+  }
+  return close_file(fd, err);
+}
+
+bool read_raw(const std::filesystem::path& path, std::string& out,
+              std::string& err) {
+  const int fd = open_to_read(path, err);
+  if (fd < 0) return false;
+  const bool ok = read_to_end(fd, out, err);
+  drop(fd);
+  return ok;
+}
+
+bool read_regular(const std::string& path, uint64_t max_size,
+                  std::string& out, FileStamp& stamp, std::string& err) {
+  bool refused = false;
+  const int fd = open_regular(path, false, stamp, err, refused);
+  if (fd < 0) return false;
+  bool ok = stamp.size <= max_size;
+  if (!ok) err = "it grew to " + std::to_string(stamp.size) + " bytes";
+  if (ok) {
+    out.reserve(static_cast<size_t>(stamp.size));
+    ok = read_to_end(fd, out, err);
+  }
+  drop(fd);
+  return ok;
+}
+
+RewriteOutcome rewrite_in_place(const std::string& path,
+                                const FileStamp& planned,
+                                std::string_view data,
+                                const std::filesystem::path& copy,
+                                std::string& err) {
+  FileStamp now;
+  bool refused = false;
+  const int fd = open_regular(path, true, now, err, refused);
+  if (fd < 0) {
+    return refused ? RewriteOutcome::kConflict : RewriteOutcome::kUnchanged;
+  }
+  if (!now.same_file(planned)) {
+    err = "another file is in its place";
+    drop(fd);
+    return RewriteOutcome::kConflict;
+  }
+  if (now != planned) {
+    err = "it changed since it was read";
+    drop(fd);
+    return RewriteOutcome::kConflict;
+  }
+  if (!empty_file(fd, err)) {
+    drop(fd);
+    return RewriteOutcome::kUnchanged;
+  }
+  if (write_all(fd, data, err)) {
+    // When the close fails the data may not have reached the file.
+    return close_file(fd, err) ? RewriteOutcome::kWritten
+                               : RewriteOutcome::kLost;
+  }
+  err = "write failed: " + err;
+  std::string why;
+  const bool back = put_back(fd, copy, planned.mtime, why);
+  if (!back) err += "; putting the copy back failed too: " + why;
+  if (!close_file(fd, why) && back) {
+    err += "; putting the copy back failed too: " + why;
+    return RewriteOutcome::kLost;
+  }
+  return back ? RewriteOutcome::kRestored : RewriteOutcome::kLost;
+}
+
+bool write_new_file(const std::filesystem::path& path, std::string_view data,
+                    std::string& err) {
+  int fd = -1;
+  return open_new_file(path, fd, err) && write_close(fd, data, err);
+}
+
+bool overwrite_file(const std::filesystem::path& path, std::string_view data,
+                    bool create, std::string& err, bool* truncated,
+                    std::optional<int64_t> mtime) {
+  *truncated = false;
+  const int fd = open_to_overwrite(path, create, err);
+  if (fd < 0) return false;
+  if (!empty_file(fd, err)) {
+    drop(fd);
+    return false;
+  }
+  *truncated = true;
+  return write_close(fd, data, err, mtime);
+}
+
+}  // namespace torvane

@@ -1,0 +1,48 @@
+// The platform primitives under checked_io.h. Each platform's half
+// (checked_io_posix.cpp, checked_io_win32.cpp) implements them on its own
+// calls; checked_io.cpp builds every checked operation that is the same on
+// both from them. Descriptors are the C runtime's, in binary mode.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "sys/file_stamp.h"
+
+namespace torvane {
+
+// Opens the regular file at `path` for reading, or with `write` for
+// writing, without following a link in its place and without blocking, and
+// fills `stamp`. Returns the descriptor, or -1 with `err` set and `refused`
+// telling whether the path no longer leads, without a link, to a regular
+// file (rather than the file refusing the access).
+int open_regular(const std::string& path, bool write, FileStamp& stamp,
+                 std::string& err, bool& refused);
+
+// Opens the file at `path` for reading (links followed). Returns the
+// descriptor, or -1 with `err` set.
+int open_to_read(const std::filesystem::path& path, std::string& err);
+
+// Opens the file at `path` for writing for overwrite_file (which see),
+// creating it with `create`, without emptying it. Returns the descriptor,
+// or -1 with `err` set.
+int open_to_overwrite(const std::filesystem::path& path, bool create,
+                      std::string& err);
+
+// One read from `fd` into `buf`: the number of bytes read, 0 at the end, or
+// -1 with errno set.
+long read_some(int fd, char* buf, std::size_t size);
+
+// One write of (a first part of) `data` to `fd`: the number of bytes
+// written, or -1 with errno set.
+long write_some(int fd, const char* data, std::size_t size);
+
+// Empties the open file `fd` and moves to its start. On failure returns
+// false with `err` set.
+bool empty_file(int fd, std::string& err);
+
+// Closes `fd`. On failure returns false with `err` set.
+bool close_file(int fd, std::string& err);
+
+}  // namespace torvane

@@ -1,0 +1,168 @@
+// The POSIX half of checked_io_os.h and of checked_io.h's opens, creation
+// and flush to disk.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys/checked_io.h"
+#include "sys/checked_io_os.h"
+
+namespace torvane {
+
+namespace {
+
+std::string reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+// Opens `path` with `flags`, opening each directory on the way and the
+// last element with O_NOFOLLOW, so that a link anywhere in the path fails
+// (ELOOP, or ENOTDIR for a directory's place). Never blocks on a FIFO or a
+// device. Returns the descriptor, or -1 with errno set.
+int open_no_links(const std::string& path, int flags) {
+  int dir = AT_FDCWD;
+  size_t pos = 0;
+  if (!path.empty() && path[0] == '/') {
+    dir = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    pos = 1;
+  }
+  int fd = -1;
+  for (;;) {
+    const size_t slash = path.find('/', pos);
+    const std::string name = path.substr(pos, slash - pos);
+    const bool last = slash == std::string::npos ||
+                      path.find_first_not_of('/', slash) == std::string::npos;
+    if (last) {
+      fd = openat(dir, name.empty() ? "." : name.c_str(),
+                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      break;
+    }
+    if (!name.empty() && name != ".") {
+      const int next =
+          openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) break;
+      if (dir != AT_FDCWD) close(dir);
+      dir = next;
+    }
+    pos = slash + 1;
+  }
+  const int saved = errno;
+  if (dir != AT_FDCWD) close(dir);
+  errno = saved;
+  return fd;
+}
+
+// Keeps the open `fd` when it is a regular file and fills `st`; otherwise
+// closes it and returns false with `err` set, `refused` telling whether it
+// is no regular file (rather than it could not be queried).
+bool keep_regular(int fd, struct stat& st, std::string& err, bool& refused) {
+  refused = false;
+  if (fstat(fd, &st) != 0) {
+    err = reason("cannot query");
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = true;
+    err = "not a regular file";
+  } else {
+    return true;
+  }
+  close(fd);
+  return false;
+}
+
+}  // namespace
+
+// A link anywhere in the path is refused, not only in the file's place.
+int open_regular(const std::string& path, bool write, FileStamp& stamp,
+                 std::string& err, bool& refused) {
+  refused = true;
+  const int fd = open_no_links(path, write ? O_WRONLY : O_RDONLY);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) {
+      err = "a symbolic link is in its place";
+    } else if (errno == ENXIO) {
+      err = "not a regular file";  // a FIFO without a reader
+    } else if (errno == ENOENT) {
+      err = "it is gone";
+    } else {
+      refused = false;
+      err = reason(write ? "cannot open for writing" : "cannot open");
+    }
+    return -1;
+  }
+  struct stat st;
+  if (!keep_regular(fd, st, err, refused)) return -1;
+  stamp = stamp_of(st);
+  return fd;
+}
+
+int open_to_overwrite(const std::filesystem::path& path, bool create,
+                      std::string& err) {
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (create ? O_CREAT : 0);
+  const int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) {
+      err = "a symbolic link is in its place";
+    } else if (errno == ENXIO) {
+      err = "not a regular file";  // a FIFO without a reader
+    } else {
+      err = reason("cannot open for writing");
+    }
+    return -1;
+  }
+  struct stat st;
+  bool refused = false;
+  return keep_regular(fd, st, err, refused) ? fd : -1;
+}
+
+int open_to_read(const std::filesystem::path& path, std::string& err) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) err = reason("cannot open");
+  return fd;
+}
+
+long read_some(int fd, char* buf, std::size_t size) {
+  return static_cast<long>(read(fd, buf, size));
+}
+
+long write_some(int fd, const char* data, std::size_t size) {
+  return static_cast<long>(write(fd, data, size));
+}
+
+bool empty_file(int fd, std::string& err) {
+  if (ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0) return true;
+  err = reason("cannot empty it");
+  return false;
+}
+
+bool close_file(int fd, std::string& err) {
+  if (close(fd) == 0) return true;
+  err = reason("close failed");
+  return false;
+}
+
+bool open_new_file(const std::filesystem::path& path, int& fd,
+                   std::string& err) {
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            0600);
+  if (fd < 0) err = reason("cannot create");
+  return fd >= 0;
+}
+
+bool sync_filesystem(const std::filesystem::path& path, std::string& err) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    err = reason("cannot open directory");
+    return false;
+  }
+  bool ok = syncfs(fd) == 0;
+  if (!ok) err = reason("flush to disk failed");
+  close(fd);
+  return ok;
+}
+
+}  // namespace torvane

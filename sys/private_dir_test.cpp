@@ -1,0 +1,96 @@
+#include "sys/private_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "sys/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace torvane {
+namespace {
+
+TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
+  std::string dir, file;
+  {
+    PrivateDir pd("torvane-run-");
+    ASSERT_TRUE(pd.ok()) << pd.error();
+    dir = pd.path();
+    EXPECT_EQ(fs::path(dir).parent_path(), tmp.path());
+    EXPECT_EQ(fs::path(dir).filename().string().rfind("torvane-run-", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::string err;
+    std::string bytes("a\r\nb\0c", 6);
+    ASSERT_TRUE(pd.write_file("torvane-archive-1.py", bytes, file, err))
+        << err;
+    EXPECT_EQ(testing::read_bytes(file), bytes);
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second file of the same name is refused, not overwritten.
+    std::string again;
+    EXPECT_FALSE(pd.write_file("torvane-archive-1.py", "x", again, err));
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(testing::read_bytes(file), bytes);
+  }
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(dir));
+}
+
+TEST(PrivateDir, NeverFollowsALinkPlantedInside) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
+  fs::path victim = tmp / "victim";
+  testing::write_bytes(victim, "keep");
+  {
+    PrivateDir pd("torvane-run-");
+    ASSERT_TRUE(pd.ok());
+    fs::create_symlink(victim, fs::path(pd.path()) / "s.py");
+    std::string file, err;
+    EXPECT_FALSE(pd.write_file("s.py", "evil", file, err));
+    EXPECT_FALSE(err.empty());
+  }
+  // Removing the directory removed the link, not its target.
+  EXPECT_EQ(testing::read_bytes(victim), "keep");
+}
+
+TEST(PrivateDir, RefusesNamesThatLeaveTheDirectory) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  testing::ScopedEnv env("TMPDIR", tmp.path().string());
+  PrivateDir pd("torvane-run-");
+  ASSERT_TRUE(pd.ok());
+  for (const char* name : {"", ".", "..", "../x", "a/b"}) {
+    std::string file, err;
+    EXPECT_FALSE(pd.write_file(name, "x", file, err)) << name;
+    EXPECT_FALSE(err.empty()) << name;
+  }
+  EXPECT_FALSE(fs::exists(tmp / "x"));
+}
+
+TEST(PrivateDir, ReportsAnUnusableTemporaryDirectory) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  testing::ScopedEnv env("TMPDIR", (tmp / "missing").string());
+  PrivateDir pd("torvane-run-");
+  EXPECT_FALSE(pd.ok());
+  EXPECT_NE(pd.error().find("missing"), std::string::npos) << pd.error();
+  std::string file, err;
+  EXPECT_FALSE(pd.write_file("a", "x", file, err));
+  EXPECT_FALSE(err.empty());
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,57 @@
+#include "sys/python_script.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr char kPlaceholder[] = "XXXXXX";
+constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
+
+#ifdef _WIN32
+// The Python launcher, asked for the newest Python 3.
+constexpr char kInterpreter[] = "py";
+const std::vector<std::string> kInterpreterOptions{"-3", "-I"};
+#else
+constexpr char kInterpreter[] = "python3";
+const std::vector<std::string> kInterpreterOptions{"-I"};
+#endif
+
+}  // namespace
+
+PythonScript::PythonScript(std::string_view text,
+                           const std::string& dir_prefix,
+                           const std::string& name, const std::string& root)
+    : dir_(dir_prefix, root) {
+  if (!dir_.ok()) {
+    error_ = dir_.error();
+    return;
+  }
+  std::string file_name = name;
+  std::size_t at = file_name.find(kPlaceholder);
+  if (at != std::string::npos) {
+    // mkdtemp made the directory's last six characters unique.
+    file_name.replace(at, kPlaceholderSize,
+                      dir_.path().substr(dir_.path().size() - kPlaceholderSize));
+  }
+  dir_.write_file(file_name, text, path_, error_);
+}
+
+bool PythonScript::start(Child& child, ChildOutput output,
+                         const std::vector<std::string>& options,
+                         const std::vector<std::string>& args,
+                         std::string& err) const {
+  if (!ok()) {
+    err = error_;
+    return false;
+  }
+  std::vector<std::string> argv(1);
+  if (!find_program(kInterpreter, argv[0], err)) return false;
+  argv.insert(argv.end(), kInterpreterOptions.begin(),
+              kInterpreterOptions.end());
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(path_);
+  argv.insert(argv.end(), args.begin(), args.end());
+  return child.start(argv, output, err);
+}
+
+}  // namespace torvane

@@ -1,0 +1,65 @@
+// An embedded Python 3 script run as a child process. The script's text is
+// written to a fresh private directory (mode 0700) as a file created
+// exclusively (mode 0600, no link followed), the interpreter is started
+// directly from an argument vector (never through a shell) as
+//
+//   python3 -I [OPTION...] SCRIPT [ARGUMENT...]
+//
+// (on Windows through the Python launcher: py -3 -I [OPTION...] ...)
+// and the file and its directory are removed when the object goes away.
+// -I keeps the interpreter from importing anything next to the script, in
+// the working directory, in the user's site directory or named by PYTHON*
+// variables.
+//
+// The object may serve one run or many: a console program writes the
+// script, runs it once and lets it go; a window writes it the first time it
+// is needed, keeps the object for the life of the process and starts one
+// child per action, and the script goes when the window's program ends.
+// Every child must have ended (Child::wait) before the object goes away.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sys/private_dir.h"
+#include "sys/spawn.h"
+
+namespace torvane {
+
+class PythonScript {
+ public:
+  // Creates the private directory `dir_prefix` + six random characters
+  // under `root` and writes `text`, byte for byte, to the file `name` (one
+  // path element) in it; an "XXXXXX" in `name` is replaced by the
+  // directory's six random characters. On failure ok() is false and
+  // error() says why, e.g. "cannot create a private directory under
+  // /tmp/gone: No such file or directory", and nothing is left once the
+  // object goes away.
+  PythonScript(std::string_view text, const std::string& dir_prefix,
+               const std::string& name, const std::string& root = temp_root());
+  PythonScript(const PythonScript&) = delete;
+  PythonScript& operator=(const PythonScript&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& error() const { return error_; }
+  // The script file's path; empty when !ok().
+  const std::string& path() const { return path_; }
+
+  // Starts one run in `child`, which must not have been started: python3
+  // looked up on PATH, "-I" (on Windows py, "-3", "-I"), `options` (such as "-u" for unbuffered
+  // output), the script's path, then `args`, each passed unchanged as one
+  // argument, with the output `output`. Returns false with `err` set when
+  // the script was not written (error()), when there is no python3 on PATH
+  // ("python3 not found on PATH"; "py not found on PATH" on Windows) or when the child cannot be started.
+  bool start(Child& child, ChildOutput output,
+             const std::vector<std::string>& options,
+             const std::vector<std::string>& args, std::string& err) const;
+
+ private:
+  PrivateDir dir_;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace torvane

@@ -1,0 +1,136 @@
+#include "sys/python_script.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sys/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace torvane {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+mode_t mode_of(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// A stand-in python3, first on PATH, that prints each of its arguments
+// followed by a NUL, and one line on standard error.
+class StandIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    for (const char* dir : {"bin", "root"}) fs::create_directory(tmp_ / dir);
+    testing::write_bytes(tmp_ / "bin" / "python3",
+                         "#!/bin/sh\nprintf '%s\\0' \"$@\"\necho oops >&2\n");
+    fs::permissions(tmp_ / "bin" / "python3", fs::perms::owner_all);
+  }
+
+  // Runs the script through the stand-in and returns its arguments.
+  Lines run(const PythonScript& script, ChildOutput output,
+            const Lines& options, const Lines& args) {
+    testing::ScopedEnv path("PATH", (tmp_ / "bin").string() + ":/bin");
+    Child child;
+    std::string err, piece, out;
+    EXPECT_TRUE(script.start(child, output, options, args, err)) << err;
+    while (child.read_line(piece)) out += piece;
+    EXPECT_EQ(child.wait(), 0);
+    Lines argv;
+    std::size_t start = 0;
+    for (std::size_t nul; (nul = out.find('\0', start)) != std::string::npos;
+         start = nul + 1)
+      argv.push_back(out.substr(start, nul - start));
+    argv.push_back(out.substr(start));  // what followed the last NUL
+    return argv;
+  }
+
+  testing::TempDir tmp_;
+};
+
+TEST_F(StandIn, WritesThePrivateScriptAndRemovesItWithTheObject) {
+  const std::string text("#!/usr/bin/env python3\r\nx = b'\0'\n", 31);
+  fs::path dir, file;
+  {
+    PythonScript script(text, "run-", "core-XXXXXX.py",
+                        (tmp_ / "root").string());
+    ASSERT_TRUE(script.ok()) << script.error();
+    file = script.path();
+    dir = file.parent_path();
+    EXPECT_EQ(dir.parent_path(), tmp_ / "root");
+    const std::string dir_name = dir.filename().string();
+    ASSERT_EQ(dir_name.size(), 10u);
+    EXPECT_EQ(dir_name.rfind("run-", 0), 0u);
+    // The placeholder takes the directory's unique characters.
+    EXPECT_EQ(file.filename().string(),
+              "core-" + dir_name.substr(4) + ".py");
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(file), 0600u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+    EXPECT_EQ(testing::read_bytes(file), text);
+  }
+  EXPECT_FALSE(fs::exists(dir));
+  EXPECT_TRUE(fs::is_empty(tmp_ / "root"));
+}
+
+TEST_F(StandIn, StartsTheInterpreterWithTheArgumentsUnchanged) {
+  PythonScript script("pass\n", "run-", "helper-1.py",
+                      (tmp_ / "root").string());
+  ASSERT_TRUE(script.ok()) << script.error();
+  const Lines odd = {"gui-scan", "", "two  words", "\"q\" 'q' \\", "$HOME;*",
+                     "-I", "line\nfeed"};
+  struct Case {
+    ChildOutput output;
+    Lines options;
+    std::string after;  // what the pipe holds after the last argument
+  };
+  for (const Case& c : {Case{ChildOutput::kPipe, {"-u"}, ""},
+                        Case{ChildOutput::kPipeWithStderr, {}, "oops\n"}}) {
+    Lines want = {"-I"};
+    want.insert(want.end(), c.options.begin(), c.options.end());
+    want.push_back(script.path());
+    want.insert(want.end(), odd.begin(), odd.end());
+    want.push_back(c.after);
+    EXPECT_EQ(run(script, c.output, c.options, odd), want);
+  }
+}
+
+TEST_F(StandIn, Failures) {
+  {
+    // No interpreter on PATH.
+    PythonScript script("pass\n", "run-", "s.py", (tmp_ / "root").string());
+    ASSERT_TRUE(script.ok());
+    testing::ScopedEnv path("PATH", (tmp_ / "root").string());
+    Child child;
+    std::string err;
+    EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
+    EXPECT_EQ(err, "python3 not found on PATH");
+    EXPECT_EQ(child.wait(), -1);
+  }
+  // A root that does not exist: the reason names it, and no run starts.
+  const std::string missing = (tmp_ / "missing").string();
+  PythonScript script("pass\n", "run-", "s.py", missing);
+  EXPECT_FALSE(script.ok());
+  EXPECT_EQ(script.path(), "");
+  EXPECT_EQ(script.error(), "cannot create a private directory under " +
+                                missing + ": No such file or directory");
+  Child child;
+  std::string err;
+  EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
+  EXPECT_EQ(err, script.error());
+  // A name that would leave the directory is refused.
+  EXPECT_FALSE(
+      PythonScript("pass\n", "run-", "../s.py", (tmp_ / "root").string())
+          .ok());
+  EXPECT_TRUE(fs::is_empty(tmp_ / "root"));
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,38 @@
+// The Windows half of real_path.h: the final path of the opened file, as
+// GetFinalPathNameByHandleW gives it, links and junctions resolved.
+#include <windows.h>
+
+#include "sys/real_path.h"
+#include "sys/win32_text.h"
+
+namespace torvane {
+
+bool real_path(const std::string& path, std::string& out, std::string& err) {
+  HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    err = "cannot resolve its path: " + win32_error_text(GetLastError());
+    return false;
+  }
+  std::wstring buf(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, buf.data(),
+                                      static_cast<DWORD>(buf.size()), 0);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buf.data(),
+                                  static_cast<DWORD>(buf.size()), 0);
+  }
+  const DWORD code = GetLastError();
+  CloseHandle(h);
+  if (n == 0 || n >= buf.size()) {
+    err = "cannot resolve its path: " + win32_error_text(code);
+    return false;
+  }
+  buf.resize(n);
+  out = narrow(buf);
+  return true;
+}
+
+}  // namespace torvane

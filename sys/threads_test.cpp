@@ -1,0 +1,42 @@
+#include "sys/threads.h"
+
+#include <gtest/gtest.h>
+
+namespace torvane {
+namespace {
+
+TEST(Threads, ReadsTheSettingOrFallsBackToTheHardwareCount) {
+  const struct {
+    const char* value;
+    unsigned hardware;
+    int threads;
+    bool warned;
+  } cases[] = {
+      {nullptr, 15, 15, false},
+      {"", 15, 15, false},
+      {"1", 15, 1, false},
+      {"8", 15, 8, false},
+      {"256", 4, 256, false},
+      {nullptr, 0, 1, false},      // an unknown hardware count
+      {nullptr, 1000, 256, false},  // no more than the largest setting
+      {"0", 15, 15, true},
+      {"-2", 15, 15, true},
+      {"257", 15, 15, true},
+      {"4x", 15, 15, true},
+      {" 4", 15, 15, true},
+      {"four", 15, 15, true},
+      {"99999999999999999999", 15, 15, true},
+  };
+  for (const auto& c : cases) {
+    const ThreadSetting s = parse_thread_setting(c.value, c.hardware);
+    const std::string shown = c.value ? c.value : "(unset)";
+    EXPECT_EQ(s.threads, c.threads) << shown;
+    EXPECT_EQ(!s.warning.empty(), c.warned) << shown;
+  }
+  EXPECT_EQ(parse_thread_setting("four", 15).warning,
+            "TORVANE_THREADS=\"four\" is not a whole number from 1 to 256; "
+            "using 15 thread(s)");
+}
+
+}  // namespace
+}  // namespace torvane
