@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -13,6 +12,7 @@
 #include "sys/backup_dir.h"
 #include "sys/checked_io.h"
 #include "sys/path_text.h"
+#include "engine/edit/guarded_rewrite.h"
 #include "engine/match/printable.h"
 #include "sys/real_path.h"
 
@@ -48,150 +48,143 @@ class CopyNames {
   std::unordered_map<std::string, int> next_;  // the last number tried
 };
 
-// A planned file whose copy is in the backup directory.
-struct Copied {
-  const Plan* plan;
-  std::string real;       // its real path, through which it is written
-  std::string copy;       // the copy's path
-  std::string copy_name;  // the copy's name in the backup directory
-};
+// The console's side of the guarded rewrite: copies named by the file's
+// name, made as each file passes its check, "manifest.txt", and the words
+// of its error lines.
+class PlansRewrite : public RewriteCaller {
+ public:
+  PlansRewrite(const std::vector<Plan>& plans, std::filesystem::path dir,
+               int manifest, ApplyPlansResult& res)
+      : plans_(plans), dir_(std::move(dir)), manifest_(manifest), res_(res) {}
 
-// Checks `plan` against its file and copies it into `dir`. Returns false,
-// with the message in `res.errors`, for a file that must not be written.
-// `seen` maps each file already copied (device and inode) to its path.
-bool copy_one(const Plan& plan, const std::string& real_root,
-              const std::filesystem::path& dir, CopyNames& names,
-              std::map<std::pair<uint64_t, uint64_t>, std::string>& seen,
-              std::vector<Copied>& copied, ApplyPlansResult& res) {
-  auto fail = [&](const std::string& why) {
-    res.errors.push_back(printable_name(plan.path) + ": " + why +
-                         "; not changed");
-    return false;
-  };
-  if (plan.path.find('\n') != std::string::npos) {
-    return fail("its name holds a line feed, which " + std::string(kManifest) +
+  bool admit(size_t i) override {
+    if (plans_[i].path.find('\n') == std::string::npos) return true;
+    fail(i, "its name holds a line feed, which " + std::string(kManifest) +
                 " cannot record");
-  }
-  std::string real, err;
-  if (!real_path(plan.path, real, err)) return fail(err);
-  if (!path_within(real_root, real)) {
-    return fail("it links to " + real + ", outside the root");
-  }
-  const auto [first, fresh] =
-      seen.try_emplace({plan.stamp.dev, plan.stamp.ino}, plan.path);
-  if (!fresh) return fail("same file as " + first->second);
-  std::string content;
-  FileStamp now;
-  if (!read_regular(real, plan.stamp.size, content, now, err)) {
-    return fail("cannot read it for the backup copy (" + err + ")");
-  }
-  if (now != plan.stamp) return fail("it changed since it was planned");
-  const std::string name = path_text(std::filesystem::path(plan.path).filename());
-  const std::string copy_name = names.claim(name);
-  const std::string copy = path_text(dir / copy_name);
-  if (!write_new_file(copy, content, err)) {
-    std::error_code ignored;
-    std::filesystem::remove(text_path(copy), ignored);
-    return fail("cannot make the backup copy " + copy + " (" + err + ")");
-  }
-  copied.push_back({&plan, std::move(real), copy, copy_name});
-  return true;
-}
-
-// The copy phase: the backup directory, a copy of every file that may be
-// written and the manifest, all flushed to disk. Returns the files that may
-// be written; none when the backup could not be completed.
-std::vector<Copied> copy_phase(const std::vector<Plan>& plans,
-                               const std::string& root,
-                               ApplyPlansResult& res) {
-  std::string err, real_root;
-  if (!plans.empty() && !real_path(root, real_root, err)) {
-    res.errors.push_back(root + ": " + err + "; nothing was changed");
-    return {};
-  }
-  if (!make_backup_dir(res.backup_dir, err)) {
-    res.errors.push_back(err + "; nothing was changed");
-    return {};
-  }
-  const std::filesystem::path dir = res.backup_dir;
-  const std::string manifest_path = path_text(dir / kManifest);
-  int manifest = -1;
-  if (!open_new_file(manifest_path, manifest, err)) {
-    res.errors.push_back(manifest_path + ": " + err + "; nothing was changed");
-    return {};
-  }
-  std::vector<Copied> copied;
-  CopyNames names;
-  std::map<std::pair<uint64_t, uint64_t>, std::string> seen;
-  for (const Plan& plan : plans) {
-    copy_one(plan, real_root, dir, names, seen, copied, res);
+    return false;
   }
 
-  // One write per line, so that a line is on disk whole or not at all.
-  bool written = true;
-  for (const Copied& c : copied) {
-    std::string line = c.plan->path + " " + std::to_string(c.plan->count);
-    const std::string own =
-        path_text(std::filesystem::path(c.plan->path).filename());
-    if (c.copy_name != own) line += " -> " + c.copy_name;
-    line += "\n";
-    if (!(written = write_all(manifest, line, err))) break;
-  }
-  if (close(manifest) != 0 && written) {
-    written = false;
-    err = std::strerror(errno);
-  }
-  if (!written) {
-    res.errors.push_back("cannot write " + manifest_path + ": " + err +
-                         "; nothing was changed");
-    return {};
-  }
-  if (!sync_filesystem(dir, err)) {
-    res.errors.push_back("cannot flush the backup in " + res.backup_dir +
-                         " to disk (" + err + "); nothing was changed");
-    return {};
-  }
-  return copied;
-}
-
-// The write phase: each copied file gets its new content.
-void write_phase(const std::vector<Copied>& copied,
-                 const RewriteHook& before_rewrite, ApplyPlansResult& res) {
-  std::string lost;  // the file that could not be put back
-  for (const Copied& c : copied) {
-    const Plan& plan = *c.plan;
-    const std::string shown = printable_name(plan.path);
-    if (!lost.empty()) {
-      res.errors.push_back(shown + ": not written: the run stopped after " +
-                           lost + " could not be put back");
-      continue;
+  void refused(size_t i, RewriteRefusal why,
+               const std::string& detail) override {
+    switch (why) {
+      case RewriteRefusal::kGone:
+        fail(i, detail);
+        break;
+      case RewriteRefusal::kOutside:
+        fail(i, "it links to " + detail + ", outside the root");
+        break;
+      case RewriteRefusal::kSameFile:
+        fail(i, "same file as " + detail);
+        break;
+      case RewriteRefusal::kUnreadable:
+        fail(i, "cannot read it for the backup copy (" + detail + ")");
+        break;
+      case RewriteRefusal::kChanged:
+        fail(i, "it changed since it was planned");
+        break;
     }
-    if (before_rewrite) before_rewrite(plan.path);
+  }
+
+  // Makes the copy at once, so that only one file's content is held.
+  bool take(RewriteJob& job) override {
+    const std::string name =
+        path_text(std::filesystem::path(plans_[job.target].path).filename());
+    const std::string copy_name = names_.claim(name);
+    job.copy = path_text(dir_ / copy_name);
     std::string err;
-    switch (rewrite_in_place(c.real, plan.stamp, plan.new_content, c.copy,
-                             err)) {
+    if (!write_new_file(job.copy, job.content, err)) {
+      std::error_code ignored;
+      std::filesystem::remove(text_path(job.copy), ignored);
+      fail(job.target,
+           "cannot make the backup copy " + job.copy + " (" + err + ")");
+      return false;
+    }
+    job.content = std::string();
+    copy_names_.push_back(copy_name);
+    return true;
+  }
+
+  // One write per manifest line, so that a line is on disk whole or not at
+  // all; then the copies and the manifest are flushed.
+  bool back_up(std::vector<RewriteJob>& jobs) override {
+    bool written = true;
+    std::string err;
+    for (size_t k = 0; k < jobs.size(); ++k) {
+      const Plan& plan = plans_[jobs[k].target];
+      std::string line = plan.path + " " + std::to_string(plan.count);
+      const std::string own =
+          path_text(std::filesystem::path(plan.path).filename());
+      if (copy_names_[k] != own) line += " -> " + copy_names_[k];
+      line += "\n";
+      if (!(written = write_all(manifest_, line, err))) break;
+    }
+    if (close(manifest_) != 0 && written) {
+      written = false;
+      err = std::strerror(errno);
+    }
+    const std::string manifest_path = path_text(dir_ / kManifest);
+    if (!written) {
+      res_.errors.push_back("cannot write " + manifest_path + ": " + err +
+                            "; nothing was changed");
+      return false;
+    }
+    if (!sync_filesystem(dir_, err)) {
+      res_.errors.push_back("cannot flush the backup in " + res_.backup_dir +
+                            " to disk (" + err + "); nothing was changed");
+      return false;
+    }
+    return true;
+  }
+
+  std::string_view new_content(const RewriteJob& job) override {
+    return plans_[job.target].new_content;
+  }
+
+  void rewritten(const RewriteJob& job, RewriteOutcome outcome,
+                 const std::string& err) override {
+    const std::string shown = printable_name(plans_[job.target].path);
+    switch (outcome) {
       case RewriteOutcome::kWritten:
         break;
       case RewriteOutcome::kConflict:
-        res.errors.push_back(shown + ": changed since it was planned (" + err +
-                             "); not changed");
+        res_.errors.push_back(shown + ": changed since it was planned (" +
+                              err + "); not changed");
         break;
       case RewriteOutcome::kUnchanged:
-        res.errors.push_back(shown + ": cannot write it (" + err +
-                             "); not changed");
+        res_.errors.push_back(shown + ": cannot write it (" + err +
+                              "); not changed");
         break;
       case RewriteOutcome::kRestored:
-        res.errors.push_back(shown + ": cannot write it (" + err +
-                             "); restored from " + c.copy);
+        res_.errors.push_back(shown + ": cannot write it (" + err +
+                              "); restored from " + job.copy);
         break;
       case RewriteOutcome::kLost:
-        res.errors.push_back(shown + ": cannot write it (" + err +
-                             "); its old content is in " + c.copy);
-        lost = shown;
+        res_.errors.push_back(shown + ": cannot write it (" + err +
+                              "); its old content is in " + job.copy);
         break;
     }
   }
-}
+
+  void stopped(const RewriteJob& job, const RewriteJob& lost) override {
+    res_.errors.push_back(printable_name(plans_[job.target].path) +
+                          ": not written: the run stopped after " +
+                          printable_name(plans_[lost.target].path) +
+                          " could not be put back");
+  }
+
+ private:
+  void fail(size_t i, const std::string& why) {
+    res_.errors.push_back(printable_name(plans_[i].path) + ": " + why +
+                          "; not changed");
+  }
+
+  const std::vector<Plan>& plans_;
+  const std::filesystem::path dir_;
+  const int manifest_;
+  ApplyPlansResult& res_;
+  CopyNames names_;
+  std::vector<std::string> copy_names_;  // per job, in order
+};
 
 }  // namespace
 
@@ -199,7 +192,30 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
                              const std::string& root,
                              const RewriteHook& before_rewrite) {
   ApplyPlansResult res;
-  write_phase(copy_phase(plans, root, res), before_rewrite, res);
+  std::string err, real_root;
+  if (!plans.empty() && !real_path(root, real_root, err)) {
+    res.errors.push_back(root + ": " + err + "; nothing was changed");
+    return res;
+  }
+  if (!make_backup_dir(res.backup_dir, err)) {
+    res.errors.push_back(err + "; nothing was changed");
+    return res;
+  }
+  const std::filesystem::path dir = res.backup_dir;
+  const std::string manifest_path = path_text(dir / kManifest);
+  int manifest = -1;
+  if (!open_new_file(manifest_path, manifest, err)) {
+    res.errors.push_back(manifest_path + ": " + err + "; nothing was changed");
+    return res;
+  }
+  std::vector<RewriteTarget> targets;
+  targets.reserve(plans.size());
+  for (const Plan& p : plans) {
+    targets.push_back({p.path, p.stamp.size, p.stamp.mtime, "",
+                       std::make_pair(p.stamp.dev, p.stamp.ino)});
+  }
+  PlansRewrite caller(plans, dir, manifest, res);
+  guarded_rewrite(targets, real_root, caller, before_rewrite);
   return res;
 }
 
