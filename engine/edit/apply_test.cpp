@@ -132,6 +132,20 @@ TEST(ApplyCycle, Cases) {
        },
        true, {{"a.txt", "bar one\n"}, {"b.txt", "fox bee\n"}}, {"a.txt"}, 1,
        {"src/b.txt"}, ""},
+      {"conflict by turning binary",
+       {{"a.txt", "foo one\n"}, {"b.txt", "foo bee\n"}}, "foo", "bar",
+       nullptr,
+       [](Groups& g) {
+         // A record that fits the file's new bytes in every field: only
+         // the text test tells that the file is binary now.
+         const std::string binary("foo\0bee\n", 8);
+         write_bytes("src/b.txt", binary);
+         FileGroup& b = group_of(g, "b.txt");
+         testing::set_mtime("src/b.txt", b.mtime);
+         b.hash = sha256_hex(binary);
+       },
+       true, {{"a.txt", "bar one\n"}, {"b.txt", std::string("foo\0bee\n", 8)}},
+       {"a.txt"}, 1, {"src/b.txt"}, ""},
       {"conflict by time",
        {{"a.txt", "foo one\n"}, {"b.txt", "foo bee\n"}}, "foo", "bar",
        nullptr,

@@ -1,7 +1,9 @@
 #include "engine/edit/guarded_rewrite.h"
 
+#include <algorithm>
 #include <map>
 
+#include "engine/walk/files.h"
 #include "sys/real_path.h"
 #include "sys/sha256.h"
 
@@ -22,14 +24,16 @@ bool check(const RewriteTarget& t, const std::string& real_root,
     detail = job.real;
     return false;
   }
-  if (!read_regular(job.real, t.size, job.content, job.stamp, detail)) {
+  if (!read_regular(job.real, std::min<uint64_t>(t.size, kMaxFileSize),
+                    job.content, job.stamp, detail)) {
     why = RewriteRefusal::kUnreadable;
     return false;
   }
   const bool same =
       job.stamp.size == t.size && job.stamp.mtime == t.mtime &&
       (!t.id || *t.id == std::make_pair(job.stamp.dev, job.stamp.ino)) &&
-      (t.hash.empty() || sha256_hex(job.content) == t.hash);
+      (t.hash.empty() || sha256_hex(job.content) == t.hash) &&
+      is_text(job.content);
   if (!same) {
     why = RewriteRefusal::kChanged;
     return false;

@@ -35,7 +35,8 @@ enum class RewriteRefusal {
   kGone,        // its real path cannot be found; the detail says why
   kOutside,     // its real path, the detail, lies outside the root
   kUnreadable,  // it cannot be read whole; the detail says why
-  kChanged,     // it is not the file, or not the content, the plan saw
+  kChanged,     // it is not the file, or not the content, the plan saw, or
+                // it is no longer text (is_text)
   kSameFile,    // an earlier target, whose path is the detail, is this file
 };
 
@@ -81,10 +82,11 @@ class RewriteCaller {
 // Runs one guarded rewrite of `targets`, which were found under the root
 // whose real path is `real_root`. Each target that `caller` admits is
 // resolved to its real path, which must lie within `real_root`, and read
-// whole without following a link (at most its planned size); it is taken
-// only when its size, last-write time, device and inode (when known) and
-// content digest (when known) are those its plan saw and no earlier target
-// was taken for the same file. Then `caller` backs up the jobs, and each is
+// whole without following a link (at most its planned size and
+// kMaxFileSize); it is taken only when it is still text, its size,
+// last-write time, device and inode (when known) and content digest (when
+// known) are those its plan saw, and no earlier target was taken for the
+// same file. Then `caller` backs up the jobs, and each is
 // rewritten in place through its real path, `before_rewrite` (when set)
 // being called with its planned path just before; after a job whose file
 // could not be put back (kLost) no further job is written.

@@ -322,6 +322,10 @@ std::vector<std::filesystem::path> iter_files(const std::string& root,
   return out;
 }
 
+bool is_text(std::string_view content) {
+  return std::memchr(content.data(), 0, content.size()) == nullptr;
+}
+
 bool lang_ok(const std::filesystem::path& file, const std::string& lang) {
   return lang_ok_name(path_text(file.filename()), lang);
 }
@@ -378,7 +382,7 @@ std::optional<std::string_view> read_whole(const char* file,
     if (short_read && got == size) break;
   }
   close_file(fd);
-  if (!ok || std::memchr(data, 0, got) != nullptr) return std::nullopt;
+  if (!ok || !is_text(std::string_view(data, got))) return std::nullopt;
   return std::string_view(data, got);
 }
 

@@ -19,6 +19,11 @@ namespace torvane {
 // Files are read whole; anything larger than this many bytes is skipped.
 constexpr std::uintmax_t kMaxFileSize = 8u * 1024 * 1024;
 
+// Whether `content` is text as every read of the engine takes it: it holds
+// no NUL byte. A file that fails this is binary and is never searched nor
+// rewritten.
+bool is_text(std::string_view content);
+
 // The candidate files under `root`, sorted element by element (each
 // directory and file name in turn, byte order). A root that is a regular
 // file (links followed) is returned alone, with no hidden-name or language
