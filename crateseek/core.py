@@ -250,10 +250,17 @@ class Run:
         self.errors = []
         self.decoded = 0      # every byte any decoder or tool produced
         self.tripped = False
-        self.write_failed = False  # an extracted file could not be written
+        # Something asked for could not be read or written: the run is not
+        # complete, and says so with status 2 whatever it found.
+        self.failed = False
 
     def warn(self, text):
         self.errors.append(text)
+
+    def fail(self, text):
+        """Records a warning for something that could not be done."""
+        self.errors.append(text)
+        self.failed = True
 
     def spend(self, n):
         """Counts n freshly decoded bytes against --max-total."""
@@ -750,7 +757,7 @@ def spilled(blob, filename):
 def _sevenz_members(run, blob, name, label, depth):
     tool = shutil.which("7z")
     if tool is None:
-        run.warn("7z tool not found (needed for 7z/rar)")
+        run.fail("7z tool not found (needed for 7z/rar)")
         return
     with spilled(blob, "a" + (ext_of(name) or ".7z")) as archive:
         rc, out, err = _run_listing([tool, "l", "-slt", "-ba", "--",
@@ -771,7 +778,7 @@ def _sevenz_members(run, blob, name, label, depth):
                     continue
                 rc, err = t.finish()
             if rc != 0:
-                run.warn(f"7z extract failed {n}: "
+                run.fail(f"7z extract failed {n}: "
                          f"{err.decode(errors='replace')[:160]}")
                 continue
             data = sink.value()
@@ -781,7 +788,7 @@ def _sevenz_members(run, blob, name, label, depth):
 def _morvy_members(run, blob, label, depth):
     tool = find_morvy()
     if tool is None:
-        run.warn("morvy-bin not found (set MORVY_BIN)")
+        run.fail("morvy-bin not found (set MORVY_BIN)")
         return
     lib_dir = os.path.dirname(tool)
     env = tool_env(None if os.path.realpath(lib_dir) in open_to_others()
@@ -790,14 +797,14 @@ def _morvy_members(run, blob, label, depth):
         rc, out, err = _run_listing([tool, "-l", archive], env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
-            run.warn("morvy list failed: " + excerpt)
+            run.fail("morvy list failed: " + excerpt)
             return
         outdir = os.path.join(os.path.dirname(archive), "out")
         rc, out, err = _run_listing([tool, "-d", "-y", archive, outdir],
                                     env=env)
         if rc != 0:
             excerpt = (err + out).decode(errors="replace")[:200]
-            run.warn("morvy extract failed: " + excerpt)
+            run.fail("morvy extract failed: " + excerpt)
             return
         for dirpath, dirnames, filenames in os.walk(outdir):
             dirnames.sort()
@@ -846,7 +853,7 @@ def members_of(run, blob, name, label, depth):
     except GuardTripped:
         raise
     except Exception as e:  # any reader, decoder or tool failure
-        run.warn(f"{label}: {type(e).__name__}: {e}")
+        run.fail(f"{label}: {type(e).__name__}: {e}")
         yield Member(label, name, len(blob), depth, "error", b"", str(e))
 
 
@@ -1142,38 +1149,32 @@ def write_member(args, run, m):
                     os.close(fd)
             except OSError as e:
                 remove_in(where, parts[-1])
-                run.write_failed = True
-                run.warn(f"cannot write {target}: {e.strerror or e}; "
+                run.fail(f"cannot write {target}: {e.strerror or e}; "
                          f"the partial file was removed")
                 return None
         return target
-    except (OSError, ValueError) as e:
+    except ValueError as e:  # a refused path: the refusal is the answer
         run.warn(str(e))
+        return None
+    except OSError as e:
+        run.fail(str(e))
         return None
 
 
 # ---------------------------------------------------------------------------
 # Inputs
 
-def not_regular(paths):
-    """The first of the named paths that exists and is neither a directory
-    nor a regular file (a FIFO, a device, a link to one), or None."""
-    for path in paths:
-        try:
-            st = os.stat(path)
-        except OSError:
-            continue  # reported as unreadable when its turn comes
-        if not (stat.S_ISDIR(st.st_mode) or stat.S_ISREG(st.st_mode)):
-            return path
-    return None
+# One input file: its path, and whether it was named on the command line
+# (else a directory walk found it).
+Input = collections.namedtuple("Input", ("path", "named"))
 
 
 def iter_inputs(run, paths):
-    """The input files: each named file, and the archive-named files of each
+    """The Inputs: each named file, and the archive-named files of each
     named directory's walk. A directory that cannot be listed is warned
     about and the walk goes on."""
     def unlisted(e):
-        run.warn(f"{e.filename}: {e.strerror}")
+        run.fail(f"{e.filename}: {e.strerror}")
 
     for path in paths:
         if os.path.isdir(path):
@@ -1181,50 +1182,54 @@ def iter_inputs(run, paths):
                                                          onerror=unlisted):
                 for fname in sorted(filenames):
                     if is_archive_name(fname):
-                        yield os.path.join(dirpath, fname)
+                        yield Input(os.path.join(dirpath, fname), False)
         else:
-            yield path
+            yield Input(path, True)
 
 
-def read_input(run, path):
-    """The whole content of the input file at path, or None when it cannot
+def read_input(run, inp):
+    """The whole content of the input file, or None when it cannot
     be read (warned, counted) or is no regular file (warned, skipped). The
     file is opened without blocking and checked once open, so that a FIFO
     or a device never stalls or floods the run."""
+    path = inp.path
     try:
         fd = os.open(path, os.O_RDONLY | O_BINARY |
                      getattr(os, "O_NONBLOCK", 0))
     except OSError as e:
         run.stats["archives"] += 1
-        run.warn(str(e))
+        run.fail(str(e))
         return None
     with os.fdopen(fd, "rb") as fh:
         if not stat.S_ISREG(os.fstat(fd).st_mode):
-            run.warn(f"{path}: not a regular file, skipped")
+            # Named outright it is an input that could not be searched;
+            # found by a walk, it is no file to search.
+            (run.fail if inp.named else run.warn)(
+                f"{path}: not a regular file, skipped")
             return None
         run.stats["archives"] += 1
         try:
             return fh.read()
         except OSError as e:
-            run.warn(str(e))
+            run.fail(str(e))
             return None
 
 
-def input_walk(run, path):
-    """A context giving the walk of the input file at path and closing it
-    on leaving, so that an abandoned walk lets go of its archives at once;
-    the walk is empty when the file cannot be read."""
-    blob = read_input(run, path)
+def input_walk(run, inp):
+    """A context giving the walk of the input file and closing it on
+    leaving, so that an abandoned walk lets go of its archives at once; the
+    walk is empty when the file cannot be read."""
+    blob = read_input(run, inp)
     if blob is None:
         return contextlib.nullcontext(())
     return contextlib.closing(
-        walk_archive(run, blob, os.path.basename(path), path, 0))
+        walk_archive(run, blob, os.path.basename(inp.path), inp.path, 0))
 
 
-def search_input(run, matcher, path, hits):
-    """Searches the input file at path, adding its hits to hits; its walk
-    is abandoned as soon as hits holds --max-results or more."""
-    with input_walk(run, path) as walk:
+def search_input(run, matcher, inp, hits):
+    """Searches the input file, adding its hits to hits; its walk is
+    abandoned as soon as hits holds --max-results or more."""
+    with input_walk(run, inp) as walk:
         for m in walk:
             hits.extend(search_member(run.args, matcher, m))
             if len(hits) >= run.args.max_results:
@@ -1237,13 +1242,15 @@ def process(args, matcher, paths):
     run = Run(args)
     members = []
     hits = []
-    for path in iter_inputs(run, paths):
+    for inp in iter_inputs(run, paths):
         if args.command == "search":
-            search_input(run, matcher, path, hits)
+            search_input(run, matcher, inp, hits)
             continue
-        with input_walk(run, path) as walk:
+        with input_walk(run, inp) as walk:
             for m in walk:
                 if args.command == "list":
+                    if m.kind == "file" and m.depth == 0:
+                        run.fail(f"{inp.path}: not an archive")
                     members.append(Member(m.archive, m.path, m.size,
                                           m.depth, m.kind))
                 else:
@@ -1279,25 +1286,16 @@ def search_workers():
     return min(os.cpu_count() or 1, MAX_WORKERS)
 
 
-class _Warnings:
-    """Stands in for the run where only warnings are collected."""
-
-    def __init__(self):
-        self.errors = []
-
-    def warn(self, text):
-        self.errors.append(text)
-
-
-def listed_inputs(paths):
+def listed_inputs(run, paths):
     """The input files as iter_inputs gives them, each with the warnings
-    the walk gave just before it, and the warnings given after the last."""
-    found = _Warnings()
+    the walk gave just before it, and the warnings given after the last.
+    A failure of the walk marks `run` failed; its warnings stay out of it."""
     items = []
-    for path in iter_inputs(found, paths):
-        items.append((found.errors, path))
-        found.errors = []
-    return items, found.errors
+    for inp in iter_inputs(run, paths):
+        items.append((run.errors, inp))
+        run.errors = []
+    trailing, run.errors = run.errors, []
+    return items, trailing
 
 
 def _worker_loop(conn, args, matcher, tmp):
@@ -1322,7 +1320,7 @@ def _search_alone(args, matcher, path):
     run = Run(args)
     hits = []
     search_input(run, matcher, path, hits)
-    return run.stats, run.errors, run.decoded, run.tripped, hits
+    return run.stats, run.errors, run.decoded, run.tripped, run.failed, hits
 
 
 def _commit(run, hits, before, alone):
@@ -1330,7 +1328,7 @@ def _commit(run, hits, before, alone):
     the whole run when that is what searching it within the whole run
     gives: when neither run reached --max-results or tripped the
     --max-total guard, together or alone. Returns whether it was added."""
-    stats, errors, decoded, tripped, found = alone
+    stats, errors, decoded, tripped, failed, found = alone
     limit = run.args.max_total
     if (tripped or run.tripped or run.decoded + decoded > limit
             or run.stats["bytes"] + stats["bytes"] > limit
@@ -1341,6 +1339,7 @@ def _commit(run, hits, before, alone):
         run.stats[key] += stats[key]
     run.errors.extend(errors)
     run.decoded += decoded
+    run.failed |= failed
     hits.extend(found)
     return True
 
@@ -1354,7 +1353,7 @@ def search_in_workers(args, matcher, paths):
     stopped. Output, caps and summary are those of one process."""
     run = Run(args)
     hits = []
-    items, trailing = listed_inputs(paths)
+    items, trailing = listed_inputs(run, paths)
     count = min(search_workers(), len(items))
     done = 0
     if count > 1:
@@ -1407,6 +1406,30 @@ def search_in_workers(args, matcher, paths):
 
 MEMBER_FIELDS = ("archive", "path", "size", "depth", "kind")
 
+# Control characters (C0 and DEL) and the stand-ins for undecodable name
+# bytes, as they are shown in a name.
+UNPRINTABLE = re.compile(r"[\x00-\x1f\x7f\ud800-\udfff]")
+SHOWN = {"\n": "\\n", "\r": "\\r", "\t": "\\t"}
+
+
+def _shown(found):
+    ch = found.group(0)
+    code = ord(ch)
+    if ch in SHOWN:
+        return SHOWN[ch]
+    if 0xDC80 <= code <= 0xDCFF:  # a byte that was no UTF-8
+        return "\\x%02x" % (code - 0xDC00)
+    return "\\x%02x" % code if code < 0x100 else "\\u%04x" % code
+
+
+def printable(name):
+    """A name (or a message holding names) as it is printed: a line feed,
+    an escape character or a byte that was not UTF-8 is written as an
+    escape, so that a name can neither forge a line of the output nor
+    drive the terminal, and never stops the output. Every other character
+    is kept."""
+    return UNPRINTABLE.sub(_shown, name)
+
 
 def render(args, run, members, hits):
     """The whole standard output of a run as one text."""
@@ -1419,6 +1442,12 @@ def render(args, run, members, hits):
             "hits": [h._asdict() for h in hits],
         }
         return json.dumps(doc, indent=2, ensure_ascii=True) + "\n"
+    # Names are shown printable; a content hit's context is text of the
+    # member, decoded already.
+    hits = [h._replace(archive=printable(h.archive),
+                       member=printable(h.member),
+                       context=h.context if h.kind == "content"
+                       else printable(h.context)) for h in hits]
     if args.format == "csv":
         buf = io.StringIO()
         writer = csv.writer(buf)
@@ -1429,8 +1458,8 @@ def render(args, run, members, hits):
     out = []
     if args.command == "list":
         for m in members:
-            out.append(f"{m.archive}!{m.path}\t{m.size}\tdepth={m.depth}"
-                       f"\t{m.kind}\n")
+            out.append(f"{printable(m.archive)}!{printable(m.path)}"
+                       f"\t{m.size}\tdepth={m.depth}\t{m.kind}\n")
     else:
         for h in hits:
             loc = f"{h.archive}!{h.member}"
@@ -1514,6 +1543,14 @@ def reorder(argv):
     return [argv[0]] + options + (["--"] if saw_dashdash else []) + positional
 
 
+def count(text):
+    """An integer option's value: a whole number, 0 or more."""
+    value = int(text)
+    if value < 0:
+        raise ValueError(text)
+    return value
+
+
 def build_parser():
     parser = argparse.ArgumentParser(
         prog=PROG, description=__doc__,
@@ -1543,22 +1580,22 @@ def build_parser():
         p.add_argument("--name-glob", help="only members matching this glob")
         p.add_argument("--ext", action="append", default=[],
                        help="only members with this extension (repeatable)")
-        p.add_argument("--min-size", type=int, default=0)
-        p.add_argument("--max-size", type=int, default=0,
+        p.add_argument("--min-size", type=count, default=0)
+        p.add_argument("--max-size", type=count, default=0,
                        help="0 means no limit")
         p.add_argument("--binary", action="store_true",
                        help="also search members that look binary")
         p.add_argument("--encoding", default="utf-8",
                        help="text decoding of member contents")
-        p.add_argument("-C", "--context", type=int, default=0,
+        p.add_argument("-C", "--context", type=count, default=0,
                        help="lines of context around a content match")
-        p.add_argument("--max-results", type=int, default=10000)
+        p.add_argument("--max-results", type=count, default=10000)
         p.add_argument("--no-nested", action="store_true",
                        help="do not open archives inside archives")
-        p.add_argument("--max-depth", type=int, default=5)
-        p.add_argument("--max-member", type=int, default=268435456,
+        p.add_argument("--max-depth", type=count, default=5)
+        p.add_argument("--max-member", type=count, default=268435456,
                        help="skip members larger than this (bytes)")
-        p.add_argument("--max-total", type=int, default=2147483648,
+        p.add_argument("--max-total", type=count, default=2147483648,
                        help="stop after this many member bytes in a run")
         p.add_argument("--format", choices=("text", "json", "csv"),
                        default="text")
@@ -1585,12 +1622,14 @@ def print_formats():
     return "".join(line + "\n" for line in lines)
 
 
-def text_encoding_known(name):
+def decodes_text(name):
+    """Whether `name` is an encoding that turns any bytes into text: one the
+    search can decode a member with (not idna, punycode or undefined, which
+    are no file encodings, nor bytes-to-bytes codecs such as rot13)."""
     try:
-        b"x".decode(name, "replace")
-    except LookupError:
+        return isinstance(bytes(range(256)).decode(name, "replace"), str)
+    except (LookupError, UnicodeError, ValueError, TypeError):
         return False
-    return True
 
 
 def main(argv):
@@ -1610,8 +1649,8 @@ def main(argv):
             return 2
         return 0
 
-    if not text_encoding_known(args.encoding):
-        args.subparser.error(f"unknown text encoding: {args.encoding!r}")
+    if not decodes_text(args.encoding):
+        args.subparser.error(f"not a text encoding: {args.encoding!r}")
     positional = args.args
     if args.command == "list":
         pattern_text, paths = "", positional
@@ -1628,11 +1667,6 @@ def main(argv):
     if args.command == "search" and not pattern_text:
         print("search requires a pattern or --construct", file=sys.stderr)
         return 2
-    odd = not_regular(paths)
-    if odd is not None:
-        print(f"{PROG}: error: {odd}: not a regular file or directory",
-              file=sys.stderr)
-        return 2
     matcher = None
     if args.command != "list":
         try:
@@ -1644,16 +1678,19 @@ def main(argv):
     run, members, hits = process(args, matcher, paths)
 
     message = emit(render(args, run, members, hits))
-    if args.format == "text":
+    # JSON carries the warnings in its document; the other forms give them
+    # on standard error, one line each, so that a table stays clean.
+    if args.format != "json":
         for w in run.errors:
-            print("warning: " + w, file=sys.stderr)
+            print("warning: " + printable(w), file=sys.stderr)
+    if args.format == "text":
         print(f"# {run.stats['archives']} archive(s), "
               f"{run.stats['members']} member(s), {len(hits)} hit(s), "
               f"{len(run.errors)} warning(s)", file=sys.stderr)
     if message:
         print(message, file=sys.stderr)
         return 2
-    if run.write_failed:
+    if run.failed:
         return 2
     if args.command == "list":
         return 0 if members else 1

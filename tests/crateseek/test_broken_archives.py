@@ -57,7 +57,7 @@ class BrokenArchivesTest(CrateseekTest):
                 path = self.put(name, data)
                 other = self.put("fine.gz", gzip.compress(b"Needle fine"))
                 proc = self.run_cs("list", path, other)
-                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(proc.returncode, 2)
                 rows = [line.split("\t") for line in proc.out.splitlines()]
                 self.assertEqual([r[0] for r in rows],
                                  [f"{path}!{k}" for k in kept] +

@@ -77,11 +77,11 @@ class CommandLineTest(CrateseekTest):
              [("bin/blob.dat", "content", 1, 3)]),
             (["--max-results", "2"], [("src/main.c", "content", 3, 16),
                                       ("docs/Needle.TXT", "name", 0, 6)]),
-            (["-w", "--mode", "content", "Need"], None),
+            (["-w", "--mode", "content"], None),
         ]
         for opts, expected in cases:
             with self.subTest(opts=opts):
-                pattern = [] if opts[-1:] == ["Need"] else ["Needle"]
+                pattern = ["Need"] if "-w" in opts else ["Needle"]
                 rc, got = self.hits(*pattern, p, *opts)
                 self.assertEqual(got, expected or [])
                 self.assertEqual(rc, 0 if expected else 1)
@@ -161,8 +161,23 @@ class CommandLineTest(CrateseekTest):
         cases = [
             (["search", "Needle", p], 0, None),
             (["search", "absent-text", p], 1, None),
-            (["search", "Needle", os.path.join(self.dir, "missing.zip")], 1,
+            # A named input that is not there: not searched, so no "no match".
+            (["search", "Needle", os.path.join(self.dir, "missing.zip")], 2,
              None),
+            (["search", "Needle", os.path.join(self.dir, "missing.zip"), p], 2,
+             None),
+            (["list", self.put("plain.txt", b"Needle")], 2, None),
+            # Negative counts are refused, not taken.
+            (["search", "-C", "-1", "x", p], 2, "usage: "),
+            (["search", "--context=-2", "x", p], 2, "usage: "),
+            (["search", "--max-depth", "-1", "x", p], 2, "usage: "),
+            (["search", "--max-results", "-5", "x", p], 2, "usage: "),
+            (["search", "--max-member", "-1", "x", p], 2, "usage: "),
+            # Encodings that do not turn bytes into text are refused.
+            (["search", "--encoding", "idna", "x", p], 2, "usage: "),
+            (["search", "--encoding", "undefined", "x", p], 2, "usage: "),
+            (["search", "--encoding", "punycode", "x", p], 2, "usage: "),
+            (["search", "--encoding", "utf-16", "absent-text", p], 1, None),
             (["list", p], 0, None),
             (["list", self.put("empty.zip", zip_bytes([]))], 1, None),
             (["search", p], 2, "search requires a pattern or --construct\n"),
@@ -192,7 +207,8 @@ class CommandLineTest(CrateseekTest):
         proc = self.run_cs("search", "--encoding", "no-such-codec", "x", p)
         self.assertIn("no-such-codec", proc.err)
         proc = self.run_cs("search", "Needle", p, "/nonexistent/x.zip")
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.returncode, 2)
+        self.assertEqual(proc.out.count("\n"), 3)
         self.assertIn("No such file or directory", proc.err)
         self.assertTrue(proc.err.endswith(
             "# 2 archive(s), 4 member(s), 3 hit(s), 1 warning(s)\n"), proc.err)
@@ -215,24 +231,51 @@ class CommandLineTest(CrateseekTest):
         rc, doc = self.json_run("search", "Needle", p)
         self.assertEqual(doc["hits"][0]["context"], "caf\ufffd Needle")
 
-    def test_output_the_terminal_cannot_encode(self):
-        # tar keeps a name that is no UTF-8 as it is; text output cannot
-        # show it, JSON escapes it.
+    def test_csv_gives_its_warnings_on_standard_error(self):
+        broken = self.put("broken.zip", b"PK\x03\x04 not really a zip")
+        missing = os.path.join(self.dir, "missing.zip")
+        proc = self.run_cs("search", "Needle", self.path, broken, missing,
+                           "--format", "csv")
+        self.assertEqual(proc.returncode, 2)
+        self.assertTrue(proc.out.startswith("archive,member,"), proc.out)
+        self.assertEqual(len(proc.out.splitlines()), 4)
+        warns = self.warnings(proc)
+        self.assertEqual(len(warns), 2, proc.err)
+        self.assertTrue(warns[0].startswith(broken + ": BadZipFile: "))
+        self.assertIn(missing, warns[1])
+        self.assertEqual(len(proc.err.splitlines()), 2)
+
+    def test_names_that_are_no_utf8_or_hold_controls_print_escaped(self):
+        # tar keeps a name that is no UTF-8 as it is. Such a byte, a line
+        # feed or an escape in a name is shown escaped in text and CSV and
+        # costs no other hit; JSON escapes it its own way.
         buf = io.BytesIO()
         with tarfile.open(fileobj=buf, mode="w",
                           format=tarfile.GNU_FORMAT,
                           encoding="latin-1") as tf:
-            info = tarfile.TarInfo("caf\xe9.txt")
-            info.size = 7
-            tf.addfile(info, io.BytesIO(b"Needle\n"))
+            for name in ("caf\xe9.txt", "x\n/forged:1:1: line",
+                         "e\x1b[31m.txt"):
+                info = tarfile.TarInfo(name)
+                info.size = 7
+                tf.addfile(info, io.BytesIO(b"Needle\n"))
         p = self.put("odd.tar", buf.getvalue())
-        proc = self.run_cs("search", "Needle", p)
-        self.assertNotEqual(proc.returncode, 0)
-        self.assertEqual(proc.out, "")
-        self.assertIn("cannot represent", proc.err)
+        shown = ["caf\\xe9.txt", "x\\n/forged:1:1: line",
+                 "e\\x1b[31m.txt"]
+        proc = self.run_cs("search", "Needle", self.path, p)
+        self.assertEqual(proc.returncode, 0, proc.err)
+        self.assertEqual(proc.out.splitlines()[-3:],
+                         [f"{p}!{n}:1:1: Needle" for n in shown])
+        self.assertEqual(proc.out.count("\n"), 6)
+        proc = self.run_cs("search", "Needle", p, "--format", "csv")
+        self.assertEqual(proc.returncode, 0, proc.err)
+        self.assertEqual(proc.out.splitlines()[1:],
+                         [f"{p},{n},0,1,1,Needle,Needle" for n in shown])
+        proc = self.run_cs("list", p)
+        self.assertEqual([line.split("\t")[0] for line in
+                          proc.out.splitlines()], [f"{p}!{n}" for n in shown])
         rc, doc = self.json_run("search", "Needle", p)
         self.assertEqual(rc, 0)
-        self.assertEqual(len(doc["hits"]), 1)
+        self.assertEqual(len(doc["hits"]), 3)
 
 
 if __name__ == "__main__":

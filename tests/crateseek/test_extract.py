@@ -88,7 +88,7 @@ class ExtractTest(CrateseekTest):
     def test_error_members_are_never_written(self):
         p = self.put("bad.zip", b"PK\x03\x04 not really a zip")
         proc = self.run_cs("extract", p, "--extract", self.out)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 2)
         self.assertEqual(os.listdir(self.out), [])
 
 

@@ -156,12 +156,15 @@ class InputKindsTest(CrateseekTest):
         self.assertEqual(doc["stats"]["archives"], 1)
 
     def test_named_outright_they_are_an_error(self):
+        # The other inputs are still searched; the status says the run is
+        # not complete.
         for path in (self.fifo, self.zero):
             with self.subTest(path=path):
                 proc = self.run_cs("search", "Needle", self.good, path)
-                self.assertEqual((proc.returncode, proc.out), (2, ""))
-                self.assertEqual(proc.err, f"crateseek: error: {path}: not a "
-                                           f"regular file or directory\n")
+                self.assertEqual((proc.returncode, proc.out),
+                                 (2, self.good + "!ok:1:1: Needle\n"))
+                self.assertEqual(self.warnings(proc),
+                                 [f"{path}: not a regular file, skipped"])
 
 
 class FullOutputTest(CrateseekTest):
@@ -257,7 +260,7 @@ class DeepDirectoryTest(CrateseekTest):
         os.close(deep)
         os.close(fd)
         rc, doc = self.json_run("search", "Needle", tree)
-        self.assertEqual(rc, 0)
+        self.assertEqual(rc, 2)
         self.assertEqual(len(doc["errors"]), 1, doc["errors"])
         self.assertRegex(doc["errors"][0],
                          "^%s(/%s)+: File name too long$" % (re.escape(tree),

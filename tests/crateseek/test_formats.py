@@ -52,7 +52,10 @@ class FormatsTest(CrateseekTest):
             with self.subTest(name=name):
                 path = self.put(name, data)
                 rc, doc = self.json_run("list", path)
-                self.assertEqual(rc, 0)
+                # A file that is no archive is listed, and said to be none.
+                self.assertEqual(rc, 2 if kind == "file" else 0)
+                self.assertEqual(doc["errors"], [f"{path}: not an archive"]
+                                 if kind == "file" else [])
                 self.assertEqual([(m["path"], m["kind"], m["depth"])
                                   for m in doc["members"]],
                                  [(member, kind, 0)])
@@ -97,7 +100,7 @@ class FormatsTest(CrateseekTest):
         env = dict(self.env, PATH=shim)
         seven = self.put("a.7z", sevenz_bytes([("x.txt", b"x")], self.dir))
         proc = self.run_cs("list", seven, env=env)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 2)
         self.assertEqual(self.warnings(proc),
                          ["7z tool not found (needed for 7z/rar)"])
         # RAR (both signatures) is recognised whatever the name says.
@@ -109,13 +112,13 @@ class FormatsTest(CrateseekTest):
                                  ["7z tool not found (needed for 7z/rar)"])
         zs = self.put("b.txt.zst", zst(b"Needle"))
         proc = self.run_cs("list", zs, env=env)
-        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(proc.returncode, 2)
         self.assertIn(zs + "!b.txt.zst\t", proc.out)
         self.assertTrue(proc.out.rstrip().endswith("\terror"), proc.out)
         self.assertTrue(self.warnings(proc)[0].startswith(
             zs + ": FileNotFoundError: "), proc.err)
         proc = self.run_cs("list", self.put("c.morvy", b"x"), env=env)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 2)
         self.assertEqual(self.warnings(proc),
                          ["morvy-bin not found (set MORVY_BIN)"])
 
@@ -127,7 +130,7 @@ class FormatsTest(CrateseekTest):
         os.chmod(fake, 0o755)
         env = dict(self.env, MORVY_BIN=fake, LD_LIBRARY_PATH="/old/lib")
         proc = self.run_cs("list", self.put("x.morvy", b"x"), env=env)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 2)
         warns = self.warnings(proc)
         self.assertEqual(len(warns), 1, warns)
         self.assertRegex(warns[0], "^morvy list failed: %s:/old/lib -l /.*"

@@ -35,7 +35,7 @@ class MorvyTest(CrateseekTest):
         env = dict(self.env, MORVY_BIN=MORVY)
         proc = self.run_cs("list", self.put("bad.morvy", b"not morvy"),
                            env=env)
-        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.returncode, 2)
         warns = self.warnings(proc)
         self.assertEqual(len(warns), 1)
         self.assertTrue(warns[0].startswith("morvy list failed: morvy: "),
