@@ -67,6 +67,10 @@ DESCRIPTOR_FLAG = 0x8
 GZIP_LEVEL = 6
 
 
+DRAVEX_MISSING = ("dravex not found on PATH (set DRAVEX_BIN) - uncheck "
+                  "dravex or install it")
+
+
 class Failure(Exception):
     """One archive's problem; its text becomes an ERR record."""
 
@@ -500,8 +504,7 @@ class Source:
             raise Failure("not a supported archive: " + self.path)
         tool = find_tool("DRAVEX_BIN", "dravex")
         if not tool:
-            raise Failure("dravex not found on PATH (set DRAVEX_BIN)"
-                          " - uncheck dravex or install it")
+            raise Failure(DRAVEX_MISSING)
         top = self._private_dir()
         archive = os.path.abspath(self.path)
         err = ""
@@ -645,6 +648,11 @@ def gui_scan(args):
         rx = compile_find(find, find_regex, case_sensitive, whole_word)
     except (re.error, OverflowError, RecursionError) as e:
         emit("ERR", esc("bad regex: %s" % e))
+        return 0
+    if os.environ.get("TORVANE_DRAVEX") == "1" and \
+            not find_tool("DRAVEX_BIN", "dravex"):
+        # Nothing but .morvy archives could be read: the scan cannot start.
+        emit("ERR", esc(DRAVEX_MISSING))
         return 0
     parts = parse_template(template, replace_regex) if replace else None
     # A literal, case-sensitive Find text must occur in a member for any of

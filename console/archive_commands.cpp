@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "console/switches.h"
 #include "engine/match/opts.h"
+#include "engine/match/printable.h"
 #include "engine/records.h"
 
 namespace torvane {
@@ -31,8 +32,26 @@ void parse_toggle(const std::string& a, ArchiveCommandLine& cl) {
 }
 
 void print_error(const std::string& message) {
-  std::string line = message + "\n";
+  std::string line = printable_name(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// Whether the helper's answer holds a record with this tag: END closes a
+// complete scan, REPORT opens a complete apply.
+bool has_record(const std::vector<std::string>& lines, const char* tag) {
+  const std::string head = std::string(tag) + "\t";
+  for (const std::string& line : lines)
+    if (line.rfind(head, 0) == 0) return true;
+  return false;
+}
+
+// A helper run that did not come to its end: its own ERR records said why,
+// or, with none, nothing could be run at all.
+int incomplete(const std::vector<std::string>& errors, const char* what) {
+  if (errors.empty())
+    std::fprintf(stderr, "archive helper failed (Python 3 required); %s\n",
+                 what);
+  return 2;
 }
 
 }  // namespace
@@ -54,11 +73,11 @@ int run_archive_command(const std::vector<std::string>& args) {
 
   Output out(STDOUT_FILENO);
   std::vector<std::string> errors;
-  const ScanResult scan = read_scan_answer(
-      run_archive_helper(scan_args(cl.root, cl.pattern, cl.repl, cl.opts,
-                                   replace, cl.dravex)),
-      errors);
+  const std::vector<std::string> answer = run_archive_helper(
+      scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex));
+  const ScanResult scan = read_scan_answer(answer, errors);
   for (const std::string& e : errors) print_error(e);
+  if (!has_record(answer, "END")) return incomplete(errors, "nothing searched");
   long long archives = 0;
   const std::string* archive = nullptr;
   for (const FileGroup& g : scan.groups) {
@@ -66,7 +85,8 @@ int run_archive_command(const std::vector<std::string>& args) {
     if (archive == nullptr || g.archive != *archive) ++archives;
     archive = &g.archive;
     for (const MatchItem& item : g.items) {
-      const std::string where = g.path + ":" + std::to_string(item.line);
+      const std::string where =
+          printable_name(g.path) + ":" + std::to_string(item.line);
       if (replace) {
         out.append("--- " + where + "\n- " + item.text + "\n+ " +
                    item.new_text + "\n");
@@ -86,14 +106,20 @@ int run_archive_command(const std::vector<std::string>& args) {
     if (answer.reported) {
       out.append("rebuilt " + std::to_string(answer.archives) +
                  " archive(s), " + std::to_string(answer.replacements) +
-                 " replacement(s), backup " + answer.backup_dir + "\n");
+                 " replacement(s), backup " +
+                 printable_name(answer.backup_dir) + "\n");
     }
     for (const std::string& path : answer.conflicts)
-      out.append("CONFLICT (changed on disk, skipped): " + path + "\n");
+      out.append("CONFLICT (changed on disk, skipped): " +
+                 printable_name(path) + "\n");
     for (const std::string& path : answer.verified)
-      out.append("verified " + path + "\n");
+      out.append("verified " + printable_name(path) + "\n");
     out.flush();
     for (const std::string& e : answer.errors) print_error(e);
+    if (!answer.reported) {
+      finish_stdout(out);
+      return incomplete(answer.errors, "nothing rewritten");
+    }
   }
   return finish_stdout(out);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -17,9 +18,11 @@
 #include "engine/match/compile.h"
 #include "engine/walk/files.h"
 #include "engine/match/opts.h"
+#include "engine/match/printable.h"
 #include "engine/walk/ordered_files.h"
 #include "engine/edit/replace.h"
 #include "engine/match/searcher.h"
+#include "sys/path_text.h"
 #include "sys/threads.h"
 
 namespace torvane {
@@ -78,6 +81,7 @@ struct FileHits {
   };
   std::string path;
   std::vector<Line> lines;
+  bool unreadable = false;  // a regular file that could not be read
 
   size_t bytes() const {
     size_t n = path.size();
@@ -86,12 +90,31 @@ struct FileHits {
   }
 };
 
+// Whether `path` names a regular file that cannot be opened for reading (a
+// file refused for its size or content can be).
+bool cannot_read(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(text_path(path), ec)) return false;
+  return !std::ifstream(text_path(path), std::ios::binary).is_open();
+}
+
+// Whether `root` is a directory that cannot be listed.
+bool cannot_list(const std::string& root) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(text_path(root), ec)) return false;
+  std::filesystem::directory_iterator it(text_path(root), ec);
+  return ec == std::errc::permission_denied;
+}
+
 FileHits search_file(const std::string& path, const Regex& re,
                      size_t hits_before, FileBuffer& buffer) {
   FileHits found;
   found.path = path;
   const std::optional<std::string_view> content = buffer.read(path);
-  if (!content) return found;
+  if (!content) {
+    found.unreadable = cannot_read(path);
+    return found;
+  }
   size_t hits = hits_before;
   for_each_matching_line(
       *content, re, LineForm::kKeepCR,
@@ -112,6 +135,9 @@ int search(const CommandLine& cl) {
     return 2;
   }
   warn_if_missing(cl.root);
+  // What cannot be read is not searched: the run says so and is no success.
+  bool unread = cannot_list(cl.root);
+  if (unread) print_warning(printable_name(cl.root) + ": cannot be read");
   // Each hit is formatted straight into the output buffer, which is written
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
@@ -124,6 +150,10 @@ int search(const CommandLine& cl) {
                            hits_so_far.load(std::memory_order_relaxed), buffer);
       },
       [&](FileHits& found) {
+        if (found.unreadable) {
+          print_warning(printable_name(found.path) + ": cannot be read");
+          unread = true;
+        }
         for (const FileHits::Line& line : found.lines) {
           if (line.limit) {
             print_warning(limit_warning(found.path, line.number));
@@ -141,7 +171,7 @@ int search(const CommandLine& cl) {
   files.finish();
   if (int status = finish_stdout(out)) return status;
   std::fprintf(stderr, "-- %zu result(s)\n", hits);
-  return 0;
+  return unread ? 2 : 0;
 }
 
 int replace(const CommandLine& cl, const RewriteHook& before_rewrite) {

@@ -126,9 +126,9 @@ class ConsoleCommands(ArchiveTest):
 
     def test_bad_pattern(self):
         rc, out, err = self.console("archive-search", "root", "(foo")
-        self.assertEqual((rc, out), (0, ""))
+        self.assertEqual((rc, out), (2, ""))
         self.assertEqual(err, "bad regex: missing ), unterminated subpattern"
-                         " at position 0\n-- 0 match(es) in 0 archive(s)\n")
+                         " at position 0\n")
         # A message holding a backslash arrives intact.
         rc, out, err = self.console("archive-search", "root", "\\q")
         self.assertTrue(err.startswith("bad regex: bad escape \\q"), err)
@@ -153,7 +153,7 @@ class ConsoleCommands(ArchiveTest):
     def test_member_name_with_a_tab(self):
         self.put("t.zip", zip_of({"we\tird\\n.txt": b"foo foo\n"}))
         rc, out, err = self.console("archive-search", "root/t.zip", "foo")
-        self.assertEqual(out, "root/t.zip!we\tird\\n.txt:1: foo foo\n")
+        self.assertEqual(out, "root/t.zip!we\\tird\\n.txt:1: foo foo\n")
         rc, out, err = self.console("archive-replace", "root/t.zip", "foo",
                                     "bar", "--apply")
         self.assertIn("rebuilt 1 archive(s), 2 replacement(s), backup ", out)
@@ -166,7 +166,7 @@ class ConsoleCommands(ArchiveTest):
         original = read_bytes(path)
         rc, out, err = self.console("archive-replace", "root", "foo", "bar",
                                     "--apply")
-        self.assertIn("root/ta\tb.zip: a path holding a tab or line break "
+        self.assertIn("root/ta\\tb.zip: a path holding a tab or line break "
                       "cannot be backed up\n", err)
         self.assertIn("verified root/a.zip\n", out)
         self.assertEqual(read_bytes(path), original)
@@ -186,13 +186,52 @@ class ConsoleCommands(ArchiveTest):
                                                    "MATCH", "END"], out)
         self.assertEqual(out.splitlines()[-1], "END\t3")
 
-    def test_without_python(self):
+    def test_runs_that_could_not_start_exit_2(self):
+        # (command line, environment change, message on standard error)
         empty = os.path.join(self.dir, "empty-path")
         os.mkdir(empty)
-        self.env["PATH"] = empty
-        rc, out, err = self.console("archive-search", "root", "foo")
-        self.assertEqual((rc, out), (0, ""))
-        self.assertEqual(err, "-- 0 match(es) in 0 archive(s)\n")
+        # A temporary folder that cannot be written, whoever runs the test.
+        locked = os.path.join(self.dir, "not-a-folder")
+        with open(locked, "wb"):
+            pass
+        no_python = "archive helper failed (Python 3 required); "
+        for command in (["archive-search", "root", "foo"],
+                        ["archive-replace", "root", "foo", "x", "--apply"]):
+            cases = [
+                ([command[0], "root", "(foo"] + command[3:], {},
+                 "bad regex: missing ), unterminated subpattern at "
+                 "position 0\n"),
+                (command, {"PATH": empty},
+                 no_python + "nothing searched\n"),
+                (command, {"TMPDIR": locked}, "cannot write the archive "
+                 "helper: "),
+                (command + ["--dravex"],
+                 {"DRAVEX_BIN": os.path.join(empty, "dravex")},
+                 "dravex not found on PATH (set DRAVEX_BIN) - uncheck "
+                 "dravex or install it\n"),
+            ]
+            for args, env, message in cases:
+                with self.subTest(args=args, env=env):
+                    saved = dict(self.env)
+                    self.env.update(env)
+                    try:
+                        rc, out, err = self.console(*args)
+                    finally:
+                        self.env = saved
+                    self.assertEqual((rc, out), (2, ""), err)
+                    self.assertTrue(err.startswith(message), err)
+                    self.assertNotIn("match(es)", err)
+        self.assertEqual(read_members(os.path.join(self.root, "a.zip"),
+                                      "zip")[0], {"src/a.txt": b"foo bar\n"})
+
+    def test_names_print_with_their_control_characters_escaped(self):
+        self.put("n.zip", zip_of({"x\x1b[2J\r.txt": b"foo\n"}))
+        rc, out, err = self.console("archive-search", "root/n.zip", "foo")
+        self.assertEqual((rc, out), (0, "root/n.zip!x\\x1b[2J\\r.txt:1: foo\n"))
+        rc, out, err = self.console("archive-replace", "root/n.zip", "foo",
+                                    "bar")
+        self.assertEqual(out, "--- root/n.zip!x\\x1b[2J\\r.txt:1\n- foo\n"
+                         "+ bar\n")
 
 
 if __name__ == "__main__":

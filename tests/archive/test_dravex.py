@@ -6,7 +6,7 @@ import unittest
 import zipfile
 
 from support import (ArchiveTest, DRAVEX, gzip_tar, morvy_bytes, read_members,
-                     zip_of)
+                     scan_args, zip_of)
 
 
 class Dravex(ArchiveTest):
@@ -33,11 +33,12 @@ class Dravex(ArchiveTest):
                     self.env["TORVANE_DRAVEX"] = "1"
                     rc, out, err = self.console("archive-search", "root",
                                                 "foo")
-                self.assertEqual(err, "root/a.zip: %s\nroot/b.tar.gz: %s\n"
-                                 "-- 2 match(es) in 1 archive(s)\n"
-                                 % (missing, missing))
-                self.assertEqual(out, "root/c.morvy!src/a.txt:1: foo bar\n"
-                                 "root/c.morvy!src/a.txt:2: keep foo\\t\n")
+                # Without it nothing but .morvy archives could be read: the
+                # scan does not start.
+                self.assertEqual((rc, out, err), (2, "", missing + "\n"))
+                rc, out, err = self.helper(*scan_args("root", "foo", "",
+                                                      dravex="1"))
+                self.assertEqual(out, "ERR\t" + missing + "\n")
 
     def test_replace_through_dravex(self):
         # With TORVANE_DRAVEX in the environment the accept reads through

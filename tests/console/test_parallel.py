@@ -52,9 +52,9 @@ class ParallelSearch(ConsoleCase):
                            timeout=120, **extra)
         return r.returncode, r.stdout, r.stderr
 
-    def assert_same_on_all_threads(self, args, as_nobody=False):
+    def assert_same_on_all_threads(self, args, as_nobody=False, status=0):
         one = self.run_search(1, args, as_nobody)
-        self.assertEqual(one[0], 0, one[2])
+        self.assertEqual(one[0], status, one[2])
         for threads in THREADS:
             self.assertEqual(self.run_search(threads, args, as_nobody), one,
                              "%s on %d threads" % (args, threads))
@@ -89,8 +89,9 @@ class ParallelSearch(ConsoleCase):
         for name in names[::4]:
             os.chmod(name, 0)
         as_nobody = os.geteuid() == 0  # root reads whatever the mode says
+        # Each is named as not read; the run is no success.
         out = self.assert_same_on_all_threads(["search", root, "alpha"],
-                                              as_nobody)[1]
+                                              as_nobody, status=2)[1]
         self.assertNotIn(names[0].encode() + b":", out)
         self.assertTrue(out)
 
