@@ -2,6 +2,7 @@
 #include "app/window.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/focus.h"
+#include "toolkit/key_text.h"
 
 namespace torvane {
 namespace {
@@ -122,11 +123,9 @@ void TorvaneWindow::on_motion(const XEvent& e) {
 }
 
 void TorvaneWindow::on_key(const XEvent& e) {
-  char text[32] = {};
-  KeySym keysym = 0;
-  XKeyEvent key = e.xkey;
-  const int n = XLookupString(&key, text, 31, &keysym, nullptr);
-  text[n > 0 && n < 32 ? n : 0] = '\0';
+  std::string typed;
+  const KeySym keysym = lookup_key(e.xkey, typed);
+  const char* text = typed.c_str();
   if (has_list(tab) && (keysym == kPageUp || keysym == kPageDown)) {
     scroll += keysym == kPageUp ? -10 : 10;
     rebuild_rows();

@@ -298,10 +298,8 @@ XArc make_arc(int x, int y, unsigned w, unsigned h, int angle1, int angle2) {
               clamp(angle1), clamp(angle2)};
 }
 
-int draw_text(Drawable dr, GC gc, int x, int y, const char* text, int length) {
+int draw_wide(Drawable dr, GC gc, int x, int y, const std::wstring& wide) {
   return with_gc(dr, gc, false, [&](DrawableImpl& d, const _XGC&, HDC dc) {
-    if (text == nullptr || length <= 0) return;
-    const std::wstring wide = widen(text, length);
     if (wide.empty()) return;
     SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
     const int n = static_cast<int>(wide.size());
@@ -311,6 +309,11 @@ int draw_text(Drawable dr, GC gc, int x, int y, const char* text, int length) {
     GetTextExtentPoint32W(dc, wide.c_str(), n, &size);
     touch(d, x - size.cy, y - size.cy, x + size.cx + size.cy, y + size.cy, 1);
   });
+}
+
+int draw_text(Drawable dr, GC gc, int x, int y, const char* text, int length) {
+  return draw_wide(dr, gc, x, y,
+                   length > 0 ? widen(text, length) : std::wstring());
 }
 
 }  // namespace
@@ -448,6 +451,18 @@ int XFillPolygon(Display*, Drawable dr, GC gc, XPoint* points, int n, int,
 int XDrawString(Display*, Drawable dr, GC gc, int x, int y, const char* text,
                 int length) {
   return draw_text(dr, gc, x, y, text, length);
+}
+
+int XDrawString16(Display*, Drawable dr, GC gc, int x, int y,
+                  const XChar2b* text, int length) {
+  std::wstring wide;
+  if (text != nullptr && length > 0) {
+    wide.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+      wide += static_cast<wchar_t>((text[i].byte1 << 8) | text[i].byte2);
+    }
+  }
+  return draw_wide(dr, gc, x, y, wide);
 }
 
 int XDrawImageString(Display*, Drawable dr, GC gc, int x, int y,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "backend_win32/state.h"
 
@@ -15,6 +16,9 @@ struct FontImpl {
   HFONT font;
   XFontStruct* info;
   HDC dc;  // a memory DC with the font selected, for measuring
+  // The advance of each character of the Basic Multilingual Plane, measured
+  // on first use; -1 while not yet measured.
+  std::vector<short> advance;
 };
 
 std::map<Font, FontImpl> g_fonts;
@@ -48,6 +52,17 @@ int text_width(HDC dc, const char* text, int length) {
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()),
                         &size);
   return size.cx;
+}
+
+int char_advance(FontImpl& f, wchar_t c) {
+  if (f.advance.empty()) f.advance.assign(0x10000, -1);
+  short& a = f.advance[static_cast<unsigned short>(c)];
+  if (a < 0) {
+    SIZE size{};
+    GetTextExtentPoint32W(f.dc, &c, 1, &size);
+    a = static_cast<short>(std::clamp<LONG>(size.cx, 0, 0x7FFF));
+  }
+  return a;
 }
 
 void free_font(FontImpl& f) {
@@ -112,8 +127,12 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
 
   const Font id = g_next_font++;
   info->fid = id;
-  info->min_char_or_byte2 = 32;
+  // Indexed by Unicode: every character of the Basic Multilingual Plane,
+  // which GDI draws with this font or one it links to.
+  info->min_char_or_byte2 = 0;
   info->max_char_or_byte2 = 255;
+  info->min_byte1 = 0;
+  info->max_byte1 = 255;
   info->ascent = tm.tmAscent;
   info->descent = tm.tmDescent;
   const bool fixed_pitch = fixed;
@@ -127,7 +146,7 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
   }
   info->min_bounds.width = narrow;
   info->max_bounds.width = wide;
-  g_fonts[id] = FontImpl{font, info, dc};
+  g_fonts[id] = FontImpl{font, info, dc, {}};
   return info;
 }
 
@@ -139,6 +158,21 @@ int XTextWidth(XFontStruct* font, const char* text, int length) {
     return length * font->max_bounds.width;
   }
   return text_width(it->second.dc, text, length);
+}
+
+int XTextWidth16(XFontStruct* font, const XChar2b* text, int length) {
+  if (font == nullptr || text == nullptr || length <= 0) return 0;
+  Lock lock(mu());
+  auto it = g_fonts.find(font->fid);
+  if (it == g_fonts.end() || it->second.info != font) {
+    return length * font->max_bounds.width;
+  }
+  int width = 0;
+  for (int i = 0; i < length; ++i) {
+    width += char_advance(
+        it->second, static_cast<wchar_t>((text[i].byte1 << 8) | text[i].byte2));
+  }
+  return width;
 }
 
 int XFreeFont(Display*, XFontStruct* font) {

@@ -180,6 +180,14 @@ typedef struct {
   unsigned long card32;
 } XFontProp;
 
+// A character of a 16-bit font: byte1 is the row, byte2 the column. Fonts
+// of this backend are indexed by Unicode, so (byte1 << 8) | byte2 is the
+// code point in the Basic Multilingual Plane.
+typedef struct {
+  unsigned char byte1;
+  unsigned char byte2;
+} XChar2b;
+
 typedef struct {
   XExtData* ext_data;
   Font fid;
@@ -695,6 +703,9 @@ int XDrawString(Display* display, Drawable d, GC gc, int x, int y,
                 const char* text, int length);
 int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y,
                      const char* text, int length);
+// Draws the characters with the wide GDI text call.
+int XDrawString16(Display* display, Drawable d, GC gc, int x, int y,
+                  const XChar2b* text, int length);
 int XCopyArea(Display* display, Drawable src, Drawable dest, GC gc,
               int src_x, int src_y, unsigned int width, unsigned int height,
               int dest_x, int dest_y);
@@ -723,6 +734,8 @@ int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x,
 // Fonts.
 XFontStruct* XLoadQueryFont(Display* display, const char* name);
 int XTextWidth(XFontStruct* font, const char* text, int length);
+// The sum of the characters' advances, as GDI measures each alone.
+int XTextWidth16(XFontStruct* font, const XChar2b* text, int length);
 int XFreeFont(Display* display, XFontStruct* font);
 
 // Colours.

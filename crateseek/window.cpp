@@ -8,6 +8,7 @@
 #include "crateseek/window_theme.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/focus.h"
+#include "toolkit/key_text.h"
 #include "toolkit/keys.h"
 #include "toolkit/widget.h"
 
@@ -283,11 +284,9 @@ void CrateseekWindow::route(const XEvent& e) {
 }
 
 void CrateseekWindow::on_key_press(const XEvent& e) {
-  char buf[32] = {};
-  KeySym keysym = 0;
-  XKeyEvent key = e.xkey;
-  int n = XLookupString(&key, buf, sizeof buf - 1, &keysym, nullptr);
-  buf[std::clamp(n, 0, 31)] = '\0';
+  std::string typed;
+  const KeySym keysym = lookup_key(e.xkey, typed);
+  const char* buf = typed.c_str();
   if (is_return(keysym)) {
     run_action("search");
     return;

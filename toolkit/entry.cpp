@@ -6,6 +6,7 @@
 #include "draw/shapes.h"
 #include "toolkit/keys.h"
 #include "toolkit/paint.h"
+#include "toolkit/utf8.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -30,7 +31,23 @@ GtkEntry::GtkEntry(Display* display, int screen, Window window, GC gc,
 int GtkEntry::char_x(const SStyle& style, int i) const {
   if (i <= 0) return 0;
   const std::size_t n = std::min(static_cast<std::size_t>(i), text.size());
-  return text_width(style, std::string_view(text).substr(0, n));
+  const std::string_view prefix = std::string_view(text).substr(0, n);
+  if (!masked || reveal) return text_width(style, prefix);
+  return text_width(style, std::string(chars_in(prefix), '*'));
+}
+
+std::size_t GtkEntry::chars_in(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); i = utf8_next(s, i)) ++n;
+  return n;
+}
+
+int GtkEntry::prev(int i) const {
+  return static_cast<int>(utf8_prev(text, static_cast<std::size_t>(i)));
+}
+
+int GtkEntry::next(int i) const {
+  return static_cast<int>(utf8_next(text, static_cast<std::size_t>(i)));
 }
 
 int GtkEntry::char_x(int i) { return char_x(manager->resolve(style_name), i); }
@@ -45,7 +62,13 @@ int GtkEntry::text_origin(const SStyle& style) const {
 }
 
 int GtkEntry::index_at(const SStyle& style, int x) const {
-  return nearest_boundary(style, text, scroll_x + (x - text_origin(style)));
+  const int target = scroll_x + (x - text_origin(style));
+  if (!masked || reveal) return nearest_boundary(style, text, target);
+  // Masked: the nearest star boundary, as the k-th character boundary.
+  int k = nearest_boundary(style, std::string(chars_in(text), '*'), target);
+  int i = 0;
+  while (k-- > 0) i = next(i);
+  return i;
 }
 
 void GtkEntry::ensure_cursor_visible() {
@@ -64,7 +87,8 @@ void GtkEntry::set_text(const std::string& s) {
   }
   if (max_length > 0 &&
       filtered.size() > static_cast<std::size_t>(max_length)) {
-    filtered.resize(static_cast<std::size_t>(max_length));
+    filtered.resize(
+        utf8_floor(filtered, static_cast<std::size_t>(max_length)));
   }
   text = std::move(filtered);
   cursor = anchor = length();
@@ -75,8 +99,12 @@ void GtkEntry::set_text(const std::string& s) {
 // The application may assign `text` directly; keep the cursor and anchor on
 // it so that no edit reaches past its end.
 void GtkEntry::clamp_positions() {
-  cursor = std::clamp(cursor, 0, length());
-  anchor = std::clamp(anchor, 0, length());
+  const auto boundary = [&](int i) {
+    return static_cast<int>(utf8_floor(
+        text, static_cast<std::size_t>(std::clamp(i, 0, length()))));
+  };
+  cursor = boundary(cursor);
+  anchor = boundary(anchor);
 }
 
 void GtkEntry::delete_selection() {
@@ -102,10 +130,10 @@ bool GtkEntry::on_key(KeySym k, const char* t) {
       if (has_selection()) {
         cursor =
             k == XK_Left ? std::min(cursor, anchor) : std::max(cursor, anchor);
-      } else if (k == XK_Left && cursor > 0) {
-        --cursor;
-      } else if (k == XK_Right && cursor < length()) {
-        ++cursor;
+      } else if (k == XK_Left) {
+        cursor = prev(cursor);
+      } else {
+        cursor = next(cursor);
       }
       anchor = cursor;
       ensure_cursor_visible();
@@ -125,25 +153,34 @@ bool GtkEntry::on_key(KeySym k, const char* t) {
       delete_selection();
     } else if (k == XK_BackSpace) {
       if (cursor == 0) return true;
-      text.erase(static_cast<std::size_t>(cursor - 1), 1);
-      --cursor;
+      const int from = prev(cursor);
+      text.erase(static_cast<std::size_t>(from),
+                 static_cast<std::size_t>(cursor - from));
+      cursor = from;
     } else {
       if (cursor == length()) return true;
-      text.erase(static_cast<std::size_t>(cursor), 1);
+      text.erase(static_cast<std::size_t>(cursor),
+                 static_cast<std::size_t>(next(cursor) - cursor));
     }
   } else {
-    if (t == nullptr || !printable(static_cast<unsigned char>(t[0]))) {
-      return false;
-    }
+    const std::string_view typed = t != nullptr ? t : "";
+    if (!types(typed)) return false;
     if (has_selection()) delete_selection();
-    for (const char* p = t; *p != '\0'; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (!printable(c) || (digits_only && !digit(c))) continue;
-      if (max_length > 0 && length() >= max_length) break;
-      text.insert(static_cast<std::size_t>(cursor), 1,
-                  apply_case(case_mode, *p));
-      ++cursor;
-    }
+    bool full = false;
+    type_text(typed, [&](std::string_view ch) {
+      const bool one = ch.size() == 1;
+      if (full || (digits_only && !(one && digit(static_cast<unsigned char>(ch[0]))))) {
+        return;
+      }
+      if (max_length > 0 && length() + static_cast<int>(ch.size()) > max_length) {
+        full = true;
+        return;
+      }
+      std::string put(ch);
+      if (one) put[0] = apply_case(case_mode, put[0]);
+      text.insert(static_cast<std::size_t>(cursor), put);
+      cursor += static_cast<int>(put.size());
+    });
   }
   anchor = cursor;
   ensure_cursor_visible();
@@ -204,16 +241,23 @@ void GtkEntry::draw() {
   if (!text.empty()) {
     const unsigned long fg = text_pixel(*this, style);
     const bool stars = masked && !reveal;
-    int x = screen_x(0);
-    for (int i = 0; i < length(); ++i) {
-      const std::string_view real =
-          std::string_view(text).substr(static_cast<std::size_t>(i), 1);
-      const int right = x + text_width(style, real);
-      if (right > x1 + 3 && x < x2 - 3) {
-        draw_text(display, window, gc, style, fg, x, baseline,
-                  stars ? std::string_view("*") : real);
+    const std::string_view all(text);
+    // Character by character, so that only what lies inside the frame is
+    // drawn; a tab keeps its stop from the start of the text.
+    int pen = 0;
+    const int x0 = screen_x(0);
+    for (std::size_t i = 0; i < all.size();) {
+      const std::size_t n = utf8_next(all, i) - i;
+      const std::string_view real = all.substr(i, n);
+      const std::string_view shown = stars ? std::string_view("*") : real;
+      const int end = stars ? pen + text_width(style, shown)
+                            : text_advance(style, real, pen);
+      if (x0 + end > x1 + 3 && x0 + pen < x2 - 3) {
+        draw_text(display, window, gc, style, fg, x0 + pen, baseline, shown,
+                  pen);
       }
-      x = right;
+      pen = end;
+      i += n;
     }
   }
   if (text.empty() && !has_selection()) {

@@ -1,11 +1,14 @@
-// GtkEntry: a single-line text field. One byte is one character; only
-// printable ASCII (32..126) can be typed. It scrolls horizontally to keep
+// GtkEntry: a single-line text field holding UTF-8. The cursor, deletion
+// and the selection go by character (an invalid byte is a character of its
+// own, see toolkit/utf8.h); any text without control characters can be
+// typed. It scrolls horizontally to keep
 // the cursor in view, shows a placeholder while empty, and can mask its
 // text, take digits only, force case and limit its length.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "draw/xlib.h"
 #include "toolkit/style.h"
@@ -31,13 +34,15 @@ class GtkEntry {
 
   std::string placeholder = "Type here...";  // shown while text is empty
   // Byte index of the cursor and the other end of the selection; equal when
-  // nothing is selected. Both stay within 0..length.
+  // nothing is selected. Both stay on character boundaries within
+  // 0..length.
   int cursor = static_cast<int>(text.size());
   int anchor = static_cast<int>(text.size());
   int scroll_x = 0;      // horizontal scroll in pixels, never negative
-  int max_length = 0;    // in bytes; 0 or less means unlimited
+  int max_length = 0;    // in bytes, never splitting a character; 0 or less
+                         // means unlimited
   bool editable = true;  // cursor keys work regardless
-  bool masked = false;   // draw each byte as "*"
+  bool masked = false;   // draw each character as "*"
   bool reveal = false;   // draw the real bytes even when masked
   int alignment = 0;     // 0 left, 1 centred, other positive: right
   int case_mode = 0;     // 0 as typed, 1 upper case, 2 lower case
@@ -87,7 +92,7 @@ class GtkEntry {
   // Scrolls horizontally just enough to show the cursor.
   void ensure_cursor_visible();
 
-  // Pixel width of the first min(i, length) bytes (0 for i <= 0).
+  // Pixel width of the first min(i, length) bytes as drawn (0 for i <= 0).
   int char_x(int i);
 
   // The field, its outline (the focus colour while focused), the selection,
@@ -99,6 +104,10 @@ class GtkEntry {
   int text_origin(const SStyle& style) const;
   int index_at(const SStyle& style, int x) const;
   int length() const { return static_cast<int>(text.size()); }
+  // The character boundary before and after byte i (see toolkit/utf8.h).
+  int prev(int i) const;
+  int next(int i) const;
+  static std::size_t chars_in(std::string_view s);
   bool has_selection() const { return cursor != anchor; }
   void delete_selection();
   void clamp_positions();

@@ -88,6 +88,26 @@ TEST_F(EntryKeysTest, Keys) {
       {"backspace past the end", "ab", 9, 9, XK_BackSpace, nullptr, true, "a",
        1, 1},
       {"type past the end", "ab", 9, 5, 'x', "x", true, "abx", 3, 1},
+      // By character: a 2-byte, a 3-byte character and invalid bytes.
+      {"type UTF-8", "caf", 3, 3, 0xE9, "\xc3\xa9", true, "caf\xc3\xa9", 5, 1},
+      {"type a 3-byte character", "", 0, 0, 0x1004E2D, "\xe4\xb8\xad", true,
+       "\xe4\xb8\xad", 3, 1},
+      {"type invalid bytes", "a", 1, 1, 'x', "\xff", false, "a", 1, 0},
+      {"left over 2 bytes", "h\xc3\xa9", 3, 3, XK_Left, nullptr, true,
+       "h\xc3\xa9", 1, 0},
+      {"right over 3 bytes", "\xe2\x82\xac!", 0, 0, XK_Right, nullptr, true,
+       "\xe2\x82\xac!", 3, 0},
+      {"right over an invalid byte", "\xff\xc3\xa9", 0, 0, XK_Right, nullptr,
+       true, "\xff\xc3\xa9", 1, 0},
+      {"backspace 2 bytes", "h\xc3\xa9", 3, 3, XK_BackSpace, nullptr, true,
+       "h", 1, 1},
+      {"delete 3 bytes", "\xe2\x82\xac!", 0, 0, XK_Delete, nullptr, true, "!",
+       0, 1},
+      {"delete one invalid byte", "a\xc3\xc3\xa9", 1, 1, XK_Delete, nullptr,
+       true, "a\xc3\xa9", 1, 1},
+      // A cursor the application left inside a character moves to its start.
+      {"backspace from inside a character", "h\xc3\xa9", 2, 2, XK_BackSpace,
+       nullptr, true, "\xc3\xa9", 0, 1},
   };
   for (const KeyCase& c : cases) {
     set(c.text, c.cursor, c.anchor);
@@ -147,6 +167,10 @@ TEST_F(EntryKeysTest, InputFilters) {
       {"digits, none", 0, true, 0, "ab", "abcd"},
       {"upper", 0, false, 1, "xY1", "abcdXY1"},
       {"lower", 0, false, 2, "XyZ", "abcdxyz"},
+      {"max_length keeps whole characters", 7, false, 0, "\xc3\xa9\xe2\x82\xac",
+       "abcd\xc3\xa9"},
+      {"digits skip UTF-8", 0, true, 0, "\xc3\xa9" "1", "abcd1"},
+      {"case leaves UTF-8 alone", 0, false, 1, "\xc3\xa9x", "abcd\xc3\xa9X"},
   };
   for (const Case& c : cases) {
     set("abcd", 4, 4);
@@ -174,6 +198,7 @@ TEST_F(EntryKeysTest, SetTextFiltersAndMovesTheCursorToTheEnd) {
       {0, true, 0, "a1b2c3", "123"},     {3, false, 0, "abcdef", "abc"},
       {0, false, 1, "MixEd1", "MIXED1"}, {0, false, 2, "MixEd1", "mixed1"},
       {2, true, 0, "x9y8z7", "98"},
+      {3, false, 0, "a\xe2\x82\xac", "a"},  // a character is never split
   };
   for (const Case& c : cases) {
     e.max_length = c.max_length;
@@ -366,6 +391,40 @@ TEST_F(EntryDrawTest, MaskedTextShowsStarsWithTheRealWidths) {
   e.reveal = true;
   e.draw();
   EXPECT_NE(s.surface.pixels(20, 20, 241, 29), stars);
+}
+
+// Masked UTF-8: one star per character, and the cursor after the second
+// character stands after the second star.
+TEST_F(EntryDrawTest, MaskedUtf8ShowsOneStarPerCharacter) {
+  e.set_text("**");
+  e.draw();
+  const auto stars = s.surface.pixels(20, 20, 241, 29);
+  e.set_text("\xc3\xa9\xe2\x82\xac");
+  e.masked = true;
+  e.draw();
+  EXPECT_EQ(s.surface.pixels(20, 20, 241, 29), stars);
+  EXPECT_EQ(e.char_x(5), 2 * XTextWidth(s.font(), "*", 1));
+}
+
+// The text drawn and the cursor agree: after "h\xc3\xa9" the cursor stands
+// two glyphs on, where the same text drawn as 16-bit glyphs ends.
+TEST_F(EntryDrawTest, CursorStandsAfterTheDrawnCharacters) {
+  const struct {
+    const char* text;
+    int columns;
+  } cases[] = {{"h\xc3\xa9", 2}, {"\xe2\x82\xac\xe2\x82\xac", 2},
+               {"a\xff", 2}, {"a\tb", 9}};
+  const int col = XTextWidth(s.font(), " ", 1);
+  for (const auto& c : cases) {
+    e.set_text(c.text);
+    EXPECT_EQ(e.char_x(e.cursor), c.columns * col) << c.text;
+    e.has_focus = true;
+    e.cursor_on = true;
+    e.draw();
+    const unsigned long cursor = s.rgb({20, 20, 20});
+    // The cursor line, 8 pixels in from x1 = 20.
+    EXPECT_EQ(s.surface.pixel(28 + c.columns * col, 26), cursor) << c.text;
+  }
 }
 
 TEST_F(EntryDrawTest, PlaceholderWhileEmpty) {

@@ -1,15 +1,111 @@
 #include "toolkit/paint.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "draw/color_cache.h"
 #include "draw/shapes.h"
+#include "toolkit/utf8.h"
 
 namespace torvane {
 
+namespace {
+
+// Whether the font has a glyph at row byte1, column byte2: inside its
+// ranges, and (with per-character metrics) not all-zero metrics, which is
+// how a core font marks a missing glyph.
+bool has_glyph(const XFontStruct* f, unsigned byte1, unsigned byte2) {
+  if (byte1 < f->min_byte1 || byte1 > f->max_byte1 ||
+      byte2 < f->min_char_or_byte2 || byte2 > f->max_char_or_byte2) {
+    return false;
+  }
+  if (f->per_char == nullptr) return true;
+  const unsigned cols = f->max_char_or_byte2 - f->min_char_or_byte2 + 1;
+  const XCharStruct& c =
+      f->per_char[(byte1 - f->min_byte1) * cols + (byte2 - f->min_char_or_byte2)];
+  return c.width != 0 || c.ascent != 0 || c.descent != 0 || c.lbearing != 0 ||
+         c.rbearing != 0;
+}
+
+// The glyph that shows `cp`: its own, else U+FFFD, else "?". Control
+// characters show as U+FFFD too.
+XChar2b glyph_of(const XFontStruct* f, char32_t cp) {
+  const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+  if (!control && cp <= 0xFFFF && has_glyph(f, cp >> 8, cp & 0xFF)) {
+    return XChar2b{static_cast<unsigned char>(cp >> 8),
+                   static_cast<unsigned char>(cp & 0xFF)};
+  }
+  if (has_glyph(f, 0xFF, 0xFD)) return XChar2b{0xFF, 0xFD};
+  return XChar2b{0, '?'};
+}
+
+// The width of one column: a space, 8 pixels without a font.
+int column_width(const SStyle& style) {
+  if (style.font == nullptr) return 8;
+  XChar2b space{0, ' '};
+  return std::max(1, XTextWidth16(style.font, &space, 1));
+}
+
+int next_tab_stop(const SStyle& style, int pen) {
+  const int stop = kTabColumns * column_width(style);
+  return (pen / stop + 1) * stop;
+}
+
+// Walks `text` as runs of glyphs between tabs: `run` gets each run (never
+// empty) with the pen position it starts at and returns the pen after it;
+// a tab moves the pen to the next stop. Returns the final pen.
+template <typename Run>
+int walk_runs(const SStyle& style, std::string_view text, int pen, Run&& run) {
+  std::vector<XChar2b> glyphs;
+  const auto flush = [&] {
+    if (glyphs.empty()) return;
+    pen = run(glyphs, pen);
+    glyphs.clear();
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = utf8_decode(text, i);
+    i += static_cast<std::size_t>(c.len);
+    if (c.cp == '\t') {
+      flush();
+      pen = next_tab_stop(style, pen);
+    } else {
+      glyphs.push_back(glyph_of(style.font, c.cp));
+    }
+  }
+  flush();
+  return pen;
+}
+
+int glyphs_width(const SStyle& style, const std::vector<XChar2b>& glyphs) {
+  return XTextWidth16(style.font, glyphs.data(),
+                      static_cast<int>(glyphs.size()));
+}
+
+}  // namespace
+
+int char_advance(const SStyle& style, char32_t cp, int pen) {
+  if (cp == '\t') return next_tab_stop(style, pen) - pen;
+  if (style.font == nullptr) return 8;
+  XChar2b g = glyph_of(style.font, cp);
+  return XTextWidth16(style.font, &g, 1);
+}
+
+int text_advance(const SStyle& style, std::string_view text, int pen) {
+  if (style.font == nullptr) {
+    for (std::size_t i = 0; i < text.size(); i = utf8_next(text, i)) {
+      pen += char_advance(style, utf8_decode(text, i).cp, pen);
+    }
+    return pen;
+  }
+  return walk_runs(style, text, pen,
+                   [&](const std::vector<XChar2b>& glyphs, int at) {
+                     return at + glyphs_width(style, glyphs);
+                   });
+}
+
 int text_width(const SStyle& style, std::string_view text) {
-  if (style.font == nullptr) return 8 * static_cast<int>(text.size());
-  return XTextWidth(style.font, text.data(), static_cast<int>(text.size()));
+  return text_advance(style, text, 0);
 }
 
 unsigned long pixel_of(Display* display, int screen, Srgb c) {
@@ -21,12 +117,26 @@ int centred_baseline(const SStyle& style, int y1, int y2) {
 }
 
 void draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style,
-               unsigned long pixel, int x, int y, std::string_view text) {
-  if (style.font == nullptr || text.empty()) return;
+               unsigned long pixel, int x, int y, std::string_view text,
+               int pen, int right) {
+  if (style.font == nullptr || text.empty() || x >= right) return;
   XSetForeground(display, gc, pixel);
   XSetFont(display, gc, style.font->fid);
-  XDrawString(display, drawable, gc, x, y, text.data(),
-              static_cast<int>(text.size()));
+  const int origin = x - pen;
+  // No glyph is narrower than min_bounds.width, so no more than this many
+  // of a run can start left of `right`.
+  const int narrowest = style.font->min_bounds.width;
+  walk_runs(style, text, pen, [&](const std::vector<XChar2b>& glyphs, int at) {
+    const int left = origin + at;
+    int n = static_cast<int>(glyphs.size());
+    if (narrowest > 0 && left < right) {
+      n = std::min(n, (right - left + narrowest - 1) / narrowest);
+    }
+    if (left < right) {
+      XDrawString16(display, drawable, gc, left, y, glyphs.data(), n);
+    }
+    return at + glyphs_width(style, glyphs);
+  });
 }
 
 void draw_text_line(Display* display, Drawable drawable, GC gc,
@@ -48,14 +158,17 @@ void draw_text_centred(Display* display, Drawable drawable, GC gc,
 int nearest_boundary(const SStyle& style, std::string_view text, int target) {
   int best = 0;
   int best_dist = std::abs(target);
-  int width = 0;  // of the first i bytes
-  for (std::size_t i = 1; i <= text.size(); ++i) {
-    width += text_width(style, text.substr(i - 1, 1));
-    const int dist = std::abs(width - target);
+  int pen = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = utf8_decode(text, i);
+    pen += char_advance(style, c.cp, pen);
+    i += static_cast<std::size_t>(c.len);
+    const int dist = std::abs(pen - target);
     if (dist < best_dist) {
       best = static_cast<int>(i);
       best_dist = dist;
     }
+    if (pen > target) break;  // later boundaries lie further away
   }
   return best;
 }

@@ -5,6 +5,9 @@
 
 #include "toolkit/paint.h"
 
+#include <string>
+#include <vector>
+
 #include "toolkit/testutil.h"
 
 namespace torvane {
@@ -36,6 +39,121 @@ TEST(Paint, NearestBoundary) {
   const SStyle style = s.manager.resolve("");
   const int ab = XTextWidth(style.font, "ab", 2);
   EXPECT_EQ(nearest_boundary(style, "abc", ab), 2);
+}
+
+// Widths and boundaries in columns of the fixed font: every glyph is one
+// column wide, whatever the number of bytes behind it.
+TEST(Paint, WidthsAndBoundariesByCharacter) {
+  StyledSurface s;
+  const SStyle style = s.manager.resolve("");
+  XChar2b space{0, ' '};
+  const int col = XTextWidth16(style.font, &space, 1);
+  ASSERT_GT(col, 0);
+  struct Case {
+    const char* what;
+    std::string text;
+    int pen;                     // columns of the pen before the text
+    int columns;                 // where the pen ends, in columns
+    std::vector<int> boundaries;  // byte index of each character boundary
+  };
+  const Case cases[] = {
+      {"ascii", "abc", 0, 3, {0, 1, 2, 3}},
+      {"two bytes", "h\xc3\xa9llo", 0, 5, {0, 1, 3, 4, 5, 6}},
+      {"three bytes", "\xe2\x82\xac" "1", 0, 2, {0, 3, 4}},
+      {"invalid bytes", "a\xff\xc3" "b", 0, 4, {0, 1, 2, 3, 4}},
+      {"overlong form", "\xc0\xaf", 0, 2, {0, 1, 2}},
+      {"encoded surrogate", "\xed\xa0\x80", 0, 3, {0, 1, 2, 3}},
+      {"tab first", "\tx", 0, 9, {0, 1, 2}},
+      {"tab after text", "ab\tc", 0, 9, {0, 1, 2, 3, 4}},
+      {"tab on a stop", "abcdefgh\t", 0, 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"tab after a 2-byte character", "\xc3\xa9\tx", 0, 9, {0, 2, 3, 4}},
+      {"tab from a pen of 2 columns", "\tx", 2, 9, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_advance(style, c.text, c.pen * col), c.columns * col)
+        << c.what;
+    if (c.pen != 0) continue;
+    EXPECT_EQ(text_width(style, c.text), c.columns * col) << c.what;
+    // Each boundary is where a click on its pen position lands.
+    for (int b : c.boundaries) {
+      const int x = text_width(style, std::string_view(c.text).substr(0, b));
+      EXPECT_EQ(nearest_boundary(style, c.text, x), b) << c.what << " " << b;
+    }
+  }
+  // Without a font every character is 8 pixels and a tab stop 64.
+  const SStyle none;
+  EXPECT_EQ(text_width(none, "h\xc3\xa9\xff"), 24);
+  EXPECT_EQ(text_width(none, "a\tb"), 72);
+}
+
+// What is drawn for a text: the glyph of each code point, and the font's
+// U+FFFD for each invalid byte, read back from the pixels against the
+// 16-bit glyphs drawn directly.
+TEST(Paint, DrawsOneGlyphPerCharacter) {
+  StyledSurface s;
+  const SStyle style = s.manager.resolve("");
+  Display* d = s.surface.display();
+  const unsigned long fg = s.rgb(testing::kFg);
+  const int base = 20;
+  const auto shot = [&](auto&& paint) {
+    s.surface.clear(255, 255, 255);
+    paint();
+    return s.surface.pixels(0, 0, 200, 30);
+  };
+  const auto glyphs = [&](std::vector<XChar2b> g, int x) {
+    return shot([&] {
+      XSetForeground(d, s.surface.gc(), fg);
+      XSetFont(d, s.surface.gc(), style.font->fid);
+      XDrawString16(d, s.surface.pixmap(), s.surface.gc(), x, base, g.data(),
+                    static_cast<int>(g.size()));
+    });
+  };
+  const auto text = [&](const char* t) {
+    return shot([&] {
+      draw_text(d, s.surface.pixmap(), s.surface.gc(), style, fg, 10, base, t);
+    });
+  };
+  XChar2b space{0, ' '};
+  const int col = XTextWidth16(style.font, &space, 1);
+  EXPECT_EQ(text("h\xc3\xa9"), glyphs({{0, 'h'}, {0, 0xE9}}, 10));
+  EXPECT_EQ(text("\xe2\x82\xac"), glyphs({{0x20, 0xAC}}, 10));
+  EXPECT_EQ(text("a\xff"), glyphs({{0, 'a'}, {0xFF, 0xFD}}, 10));
+  EXPECT_EQ(text("\tZ"), glyphs({{0, 'Z'}}, 10 + 8 * col));
+  EXPECT_NE(text("h\xc3\xa9"), glyphs({{0, 'h'}, {0, 0xC3}, {0, 0xA9}}, 10));
+  // A pen already 3 columns on: the tab stop is still 8 columns from the
+  // origin, 5 columns right of x.
+  EXPECT_EQ(shot([&] {
+              draw_text(d, s.surface.pixmap(), s.surface.gc(), style, fg, 10,
+                        base, "\tZ", 3 * col);
+            }),
+            glyphs({{0, 'Z'}}, 10 + 5 * col));
+  // Nothing at or right of the right edge.
+  EXPECT_EQ(shot([&] {
+              draw_text(d, s.surface.pixmap(), s.surface.gc(), style, fg, 10,
+                        base, "abcdef", 0, 10 + 2 * col);
+            }),
+            glyphs({{0, 'a'}, {0, 'b'}}, 10));
+}
+
+// Bad input is drawn without a crash or a read past the text: a 1 MB line,
+// binary-looking bytes, combining marks and right-to-left text.
+TEST(Paint, DrawsBadInputWithinBounds) {
+  StyledSurface s;
+  const SStyle style = s.manager.resolve("");
+  std::string binary;
+  for (int i = 1; i < 256; ++i) binary += static_cast<char>(i);
+  const std::string texts[] = {
+      std::string(1 << 20, 'x'),
+      binary,
+      "e\xcc\x81\xcc\x81",                     // combining acute accents
+      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d abc",  // Hebrew, then Latin
+      "\xf0\x9f\x98",                           // a cut 4-byte form
+  };
+  for (const std::string& t : texts) {
+    draw_text(s.surface.display(), s.surface.pixmap(), s.surface.gc(), style,
+              s.rgb(testing::kFg), 0, 20, t, 0, 400);
+    EXPECT_GE(text_width(style, t), 0);
+  }
 }
 
 TEST(Paint, InsetFrame) {

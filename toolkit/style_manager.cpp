@@ -1,6 +1,7 @@
 #include "toolkit/style_manager.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "draw/color_cache.h"
 #include "draw/font_cache.h"
@@ -10,6 +11,30 @@ namespace {
 
 // Up to this many styles a lookup scans the list; above it, the index.
 constexpr std::size_t kScanLimit = 16;
+
+// The name of the same font in its ISO 10646 (Unicode) encoding, for a
+// font name in the long "-foundry-family-...-registry-encoding" form: the
+// missing trailing fields are filled with "*" and the last two become
+// "iso10646" and "1". Empty for any other name.
+std::string unicode_font_name(const std::string& name) {
+  constexpr int kFields = 14;
+  if (name.empty() || name[0] != '-') return {};
+  std::vector<std::string> fields;
+  std::size_t start = 1;
+  while (true) {
+    const std::size_t dash = name.find('-', start);
+    fields.push_back(name.substr(start, dash - start));
+    if (dash == std::string::npos) break;
+    start = dash + 1;
+  }
+  if (fields.size() > static_cast<std::size_t>(kFields)) return {};
+  fields.resize(kFields, "*");
+  fields[kFields - 2] = "iso10646";
+  fields[kFields - 1] = "1";
+  std::string out;
+  for (const std::string& f : fields) out += "-" + f;
+  return out;
+}
 
 }  // namespace
 
@@ -25,7 +50,13 @@ void SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
   s.line_width = line_width;
   s.name = name;
 
-  if (!font_name.empty()) s.font = xf::load_font_cached(display, font_name);
+  // The Unicode encoding of the font first, so that every character a text
+  // holds can be drawn; then the font as named.
+  for (const std::string& name : {unicode_font_name(font_name), font_name}) {
+    if (s.font == nullptr && !name.empty()) {
+      s.font = xf::load_font_cached(display, name);
+    }
+  }
   for (const char* fallback : {"fixed", "helvetica"}) {
     if (s.font != nullptr) break;
     s.font = xf::load_font_cached(display, fallback);

@@ -28,8 +28,9 @@ struct SStyle_Manager {
   int current = 0;
 
   // Registers a style: c0..c3 become bg, bg_alt, border and fg (allocated in
-  // that order). The font is `font_name`, or when that is empty or fails to
-  // load, "fixed" and then "helvetica". When no font loads, prints
+  // that order). The font is `font_name` in its ISO 10646 encoding (for a
+  // name in the long XLFD form), else `font_name` itself, or when that is
+  // empty or fails to load, "fixed" and then "helvetica". When no font loads, prints
   // "Failed to load any font (tried: ...)" on standard output and registers
   // nothing. A repeated name appends a second style, but lookups keep
   // finding the first.

@@ -61,7 +61,9 @@ TEST(StyleManager, RegistersColoursShapeAndFont) {
   EXPECT_EQ(s.fg, xf::alloc_color_cached(d, m.screen, 120, 220, 255));
   EXPECT_EQ(s.radius, 8);
   EXPECT_EQ(s.line_width, 2);
-  EXPECT_EQ(s.font, xf::load_font_cached(d, kFixed13));
+  // The font of that name in its Unicode encoding.
+  EXPECT_EQ(s.font, xf::load_font_cached(
+                        d, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1"));
   EXPECT_EQ(s.name, "dark");
 }
 

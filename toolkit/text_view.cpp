@@ -5,6 +5,7 @@
 
 #include "toolkit/keys.h"
 #include "toolkit/paint.h"
+#include "toolkit/utf8.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -39,10 +40,6 @@ void GtkTextView::build_lines(const SStyle& style,
   const int avail = inner_width();
   const bool narrow = avail <= 10;
   const std::string_view all(text);
-  const auto width = [&](int s, int n) {
-    return text_width(style, all.substr(static_cast<std::size_t>(s),
-                                        static_cast<std::size_t>(n)));
-  };
 
   int s = 0;
   while (true) {
@@ -52,26 +49,32 @@ void GtkTextView::build_lines(const SStyle& style,
     if (!wrap || narrow) {
       out.emplace_back(s, e - s);
     } else {
-      // Widths add up byte by byte (see text_width): the rest of the line is
-      // measured once, and each break is found by summing byte widths.
-      int rest = width(s, e - s);
+      // Each visual line is measured from its own start, character by
+      // character, until it reaches the inner width or the line's end.
       while (true) {
-        if (rest <= avail) {
+        int longest = 0;   // bytes of the longest prefix that fits
+        int at_space = 0;  // ... and of the longest ending in a space
+        int pen = 0;
+        bool fits_whole = true;
+        for (int i = s; i < e;) {
+          const Utf8Char c = utf8_decode(all, static_cast<std::size_t>(i));
+          pen += char_advance(style, c.cp, pen);
+          if (pen > avail) {
+            fits_whole = false;
+            break;
+          }
+          i += c.len;
+          longest = i - s;
+          if (c.cp == ' ') at_space = longest;
+        }
+        if (fits_whole) {
           out.emplace_back(s, e - s);
           break;
         }
-        int longest = 0;
-        int at_space = 0;
-        int fits = 0;  // width of the first n bytes
-        for (int n = 1; n <= e - s; ++n) {
-          fits += width(s + n - 1, 1);
-          if (fits > avail) break;
-          longest = n;
-          if (text[static_cast<std::size_t>(s + n - 1)] == ' ') at_space = n;
-        }
-        const int taken = at_space > 0 ? at_space : std::max(longest, 1);
+        const int taken =
+            at_space > 0 ? at_space
+                         : std::max(longest, utf8_decode(all, static_cast<std::size_t>(s)).len);
         out.emplace_back(s, taken);
-        rest -= width(s, taken);
         s += taken;
         if (s >= e) break;
       }
@@ -129,7 +132,8 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
   if (!has_focus || !sensitive) return false;
   cursor_on = true;
   // The application may assign `text` directly; keep the cursor on it.
-  cursor = std::clamp(cursor, 0, length());
+  cursor = static_cast<int>(
+      utf8_floor(text, static_cast<std::size_t>(std::clamp(cursor, 0, length()))));
   const SStyle style = manager->resolve(style_name);
   const std::string_view all(text);
   const auto line_start = [&](int at) {
@@ -145,10 +149,10 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
   bool edited = false;
   switch (k) {
     case XK_Left:
-      if (cursor > 0) --cursor;
+      cursor = static_cast<int>(utf8_prev(all, static_cast<std::size_t>(cursor)));
       break;
     case XK_Right:
-      if (cursor < length()) ++cursor;
+      cursor = static_cast<int>(utf8_next(all, static_cast<std::size_t>(cursor)));
       break;
     case XK_Home:
       cursor = line_start(cursor);
@@ -158,8 +162,11 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
       break;
     case XK_Up:
     case XK_Down: {
+      // The cursor keeps its place on screen: the boundary of the target
+      // line nearest to the cursor's x within its own line.
       const int start = line_start(cursor);
-      const int column = cursor - start;
+      const int x = text_width(style, all.substr(static_cast<std::size_t>(start),
+                                                 static_cast<std::size_t>(cursor - start)));
       int target;
       if (k == XK_Up) {
         if (start == 0) break;
@@ -169,7 +176,11 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
         if (end == length()) break;
         target = end + 1;
       }
-      cursor = std::min(target + column, line_end(target));
+      cursor = target + nearest_boundary(
+                            style,
+                            all.substr(static_cast<std::size_t>(target),
+                                       static_cast<std::size_t>(line_end(target) - target)),
+                            x);
       break;
     }
     case XK_Page_Up:
@@ -194,23 +205,32 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
         ++cursor;
       } else if (k == XK_BackSpace) {
         if (cursor == 0) return true;
-        text.erase(static_cast<std::size_t>(cursor - 1), 1);
-        --cursor;
+        const int from =
+            static_cast<int>(utf8_prev(all, static_cast<std::size_t>(cursor)));
+        text.erase(static_cast<std::size_t>(from),
+                   static_cast<std::size_t>(cursor - from));
+        cursor = from;
       } else if (k == XK_Delete) {
         if (cursor == length()) return true;
-        text.erase(static_cast<std::size_t>(cursor), 1);
+        const int to =
+            static_cast<int>(utf8_next(all, static_cast<std::size_t>(cursor)));
+        text.erase(static_cast<std::size_t>(cursor),
+                   static_cast<std::size_t>(to - cursor));
         if (changed) changed();
         return true;
       } else {
-        if (t == nullptr || !printable(static_cast<unsigned char>(t[0]))) {
-          return false;
-        }
-        for (const char* p = t; *p != '\0'; ++p) {
-          if (!printable(static_cast<unsigned char>(*p))) continue;
-          if (max_length > 0 && length() >= max_length) break;
-          text.insert(static_cast<std::size_t>(cursor), 1, *p);
-          ++cursor;
-        }
+        bool full = false;
+        const bool typed =
+            type_text(t != nullptr ? t : "", [&](std::string_view ch) {
+              if (max_length > 0 &&
+                  length() + static_cast<int>(ch.size()) > max_length) {
+                full = true;
+              }
+              if (full) return;
+              text.insert(static_cast<std::size_t>(cursor), ch);
+              cursor += static_cast<int>(ch.size());
+            });
+        if (!typed) return false;
       }
       edited = true;
       break;
@@ -258,7 +278,8 @@ void GtkTextView::draw() {
   for (int i = 0; i < rows && top_line + i >= 0 && top_line + i < count; ++i) {
     const Line& l = lines[static_cast<std::size_t>(top_line + i)];
     draw_text(display, window, gc, style, fg, line_x(style, l),
-              y1 + margin + i * m.lh + m.ascent, bytes(l, l.second));
+              y1 + margin + i * m.lh + m.ascent, bytes(l, l.second), 0,
+              x2 - margin);
   }
 
   if (show_cursor && has_focus && sensitive && cursor_on) {

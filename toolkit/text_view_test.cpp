@@ -74,6 +74,17 @@ TEST_F(TextViewTest, BuildLines) {
       {"hello world again", true, 26, {{0, 17}}},
       // Inner width 11: one byte a line at least.
       {"abc", true, 27, {{0, 1}, {1, 1}, {2, 1}}},
+      // Widths go by character: ten 2-byte characters fit, and a break
+      // never splits one.
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", true, 96,
+       {{0, 20}}},
+      {"abcdefghi\xe2\x82\xac\xe2\x82\xac", true, 96, {{0, 12}, {12, 3}}},
+      {"\xe2\x82\xac", true, 27, {{0, 3}}},
+      // A tab reaches the stop of 8 columns: "\tab" is 10 columns.
+      {"\tab", true, 96, {{0, 3}}},
+      {"\tabc", true, 96, {{0, 3}, {3, 1}}},
+      // Each visual line counts its stops from its own start.
+      {"abcdefghij\tx", true, 96, {{0, 10}, {10, 2}}},
   };
   for (const Case& c : cases) {
     v.x2 = v.x1 + c.width;
@@ -192,6 +203,53 @@ struct EditCase {
   int changes;
 };
 
+// Up and Down keep the cursor's place on screen, so over tabs and
+// multi-byte characters it lands on the character drawn below it.
+TEST_F(TextViewTest, UpAndDownKeepTheScreenColumn) {
+  struct Case {
+    const char* text;
+    int cursor;
+    KeySym key;
+    int result;
+  };
+  const Case cases[] = {
+      {"\tx\n0123456789", 1, XK_Down, 11},   // after the tab: column 8
+      {"0123456789\n\tx", 10, XK_Down, 13},  // column 10: after the x
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\nabc", 4, XK_Down, 9},
+      {"abc\n\xc3\xa9\xc3\xa9\xc3\xa9", 6, XK_Up, 1},
+  };
+  for (const Case& c : cases) {
+    set(c.text, c.cursor);
+    v.x2 = v.x1 + 400;
+    EXPECT_TRUE(v.on_key(c.key, nullptr)) << c.text;
+    EXPECT_EQ(v.cursor, c.result) << c.text;
+  }
+}
+
+// With the fixed font: the cursor drawn after a tab and after multi-byte
+// characters stands where the glyphs drawn before it end.
+TEST(TextViewDraw, CursorAgreesWithTheDrawnText) {
+  StyledSurface s;
+  auto v = s.make<GtkTextView>(10, 10, 300, 60);
+  v.has_focus = true;
+  const int col = XTextWidth(s.font(), " ", 1);
+  const unsigned long cursor = s.rgb({20, 20, 20});
+  const struct {
+    const char* text;
+    int columns;
+  } cases[] = {{"\tx", 9}, {"ab\tc", 9}, {"\xc3\xa9\xe2\x82\xac", 2},
+               {"a\xffz", 3}};
+  for (const auto& c : cases) {
+    v.set_text(c.text);
+    v.cursor = static_cast<int>(v.text.size());
+    s.surface.clear(255, 255, 255);
+    v.draw();
+    const int x = 10 + v.margin + c.columns * col;
+    EXPECT_EQ(s.surface.pixel(x, 10 + v.margin + 3), cursor) << c.text;
+    EXPECT_NE(s.surface.pixel(x + 1, 10 + v.margin + 3), cursor) << c.text;
+  }
+}
+
 TEST_F(TextViewTest, Editing) {
   const EditCase cases[] = {
       {"type", "abc", 1, 0, 'x', "xy", true, "axybc", 3, 1},
@@ -214,6 +272,17 @@ TEST_F(TextViewTest, Editing) {
       {"delete at end", "abc", 3, 0, XK_Delete, nullptr, true, "abc", 3, 0},
       {"backspace past the end", "abc", 7, 0, XK_BackSpace, nullptr, true, "ab",
        2, 1},
+      {"type UTF-8", "ab", 1, 0, 0xE9, "\xc3\xa9", true, "a\xc3\xa9" "b", 3, 1},
+      {"type up to max_length, whole characters", "abc", 3, 5, 0xE9,
+       "\xc3\xa9\xc3\xa9", true, "abc\xc3\xa9", 5, 1},
+      {"backspace 3 bytes", "a\xe2\x82\xac", 4, 0, XK_BackSpace, nullptr, true,
+       "a", 1, 1},
+      {"delete an invalid byte", "\xffz", 0, 0, XK_Delete, nullptr, true, "z", 0,
+       1},
+      {"left over 2 bytes", "a\xc3\xa9", 3, 0, XK_Left, nullptr, true,
+       "a\xc3\xa9", 1, 0},
+      {"right over 3 bytes", "\xe2\x82\xac", 0, 0, XK_Right, nullptr, true,
+       "\xe2\x82\xac", 3, 0},
   };
   for (const EditCase& c : cases) {
     v.max_length = 0;

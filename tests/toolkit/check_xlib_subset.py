@@ -30,10 +30,10 @@ XSetFunction XSetLineAttributes XSetClipMask XSetClipOrigin
 XSetClipRectangles
 XDrawPoint XDrawPoints XDrawLine XDrawSegments XDrawLines XDrawRectangle
 XDrawRectangles XFillRectangle XFillRectangles XDrawArc XDrawArcs XFillArc
-XFillArcs XFillPolygon XDrawString XDrawImageString XCopyArea
+XFillArcs XFillPolygon XDrawString XDrawString16 XDrawImageString XCopyArea
 XCreatePixmap XCreateBitmapFromData XFreePixmap
 XCreateImage XDestroyImage XGetPixel XPutPixel XGetImage XPutImage
-XLoadQueryFont XTextWidth XFreeFont
+XLoadQueryFont XTextWidth XTextWidth16 XFreeFont
 XAllocColor XQueryColor XAllocNamedColor
 """.split())
 

@@ -42,7 +42,7 @@ class Checker(unittest.TestCase):
             '#include "draw/xlib.h"\n'
             "void f(Display* d, Window w, GC gc) {\n"
             "  XDrawLine(d, w, gc, 0, 0, 1, 1);\n"
-            "  XDrawString16(d, w, gc, 0, 0, nullptr, 0);\n"
+            "  XDrawText16(d, w, gc, 0, 0, nullptr, 0);\n"
             "  XSetForeground(d, gc, WhitePixel(d, 0));\n"
             "  int fd = ConnectionNumber(d);\n"
             "  XftDrawString8 (nullptr, nullptr, nullptr, 0, 0, nullptr, 0);\n"
@@ -51,7 +51,7 @@ class Checker(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         path = os.path.join(self.dir, "widget.cpp")
         self.assertEqual(result.stdout.splitlines(), [
-            "%s:4: XDrawString16 is outside the Xlib subset" % path,
+            "%s:4: XDrawText16 is outside the Xlib subset" % path,
             "%s:6: ConnectionNumber is outside the Xlib subset" % path,
             "%s:7: XftDrawString8 is outside the Xlib subset" % path,
         ])

@@ -1,0 +1,42 @@
+#include "toolkit/key_text.h"
+
+#include <algorithm>
+
+#include "toolkit/utf8.h"
+
+namespace torvane {
+
+char32_t keysym_char(KeySym k) {
+  if ((k >= 0x20 && k <= 0x7E) || (k >= 0xA0 && k <= 0xFF)) {
+    return static_cast<char32_t>(k);
+  }
+  if ((k & 0xFF000000UL) == 0x01000000UL) {
+    const auto cp = static_cast<char32_t>(k & 0x00FFFFFFUL);
+    if (cp >= 0x20 && cp <= 0x10FFFF) return cp;
+  }
+  return 0;
+}
+
+KeySym lookup_key(const XKeyEvent& event, std::string& text) {
+  char buf[32] = {};
+  KeySym keysym = 0;
+  XKeyEvent key = event;
+  const int n = std::clamp(
+      XLookupString(&key, buf, static_cast<int>(sizeof buf) - 1, &keysym,
+                    nullptr),
+      0, static_cast<int>(sizeof buf) - 1);
+  const std::string looked_up(buf, static_cast<std::size_t>(n));
+  text.clear();
+  // A key typing a control character (Ctrl+A gives "\x01") keeps its bytes.
+  const bool control = n == 1 && static_cast<unsigned char>(buf[0]) < 0x20;
+  if (const char32_t cp = keysym_char(keysym); cp != 0 && !control) {
+    utf8_append(text, cp);
+  } else if (utf8_valid(looked_up)) {
+    text = looked_up;
+  } else {
+    for (char c : looked_up) utf8_append(text, static_cast<unsigned char>(c));
+  }
+  return keysym;
+}
+
+}  // namespace torvane

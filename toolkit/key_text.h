@@ -1,0 +1,23 @@
+// The text a key press types, as UTF-8. Xlib's XLookupString gives the
+// text in Latin-1 on X11, and nothing at all for a key whose keysym holds
+// a Unicode character; the keysym says which character it is.
+#pragma once
+
+#include <string>
+
+#include "draw/xlib.h"
+
+namespace torvane {
+
+// Looks the key up with XLookupString and returns its keysym; `text` gets
+// what it types as UTF-8: the character of a Latin-1 or Unicode keysym, else
+// the looked-up bytes (kept when they are UTF-8 already, as the Windows
+// backend gives them, else read as Latin-1). Empty for a key that types
+// nothing.
+KeySym lookup_key(const XKeyEvent& event, std::string& text);
+
+// The character a keysym stands for, or 0: a printable Latin-1 keysym is
+// its own code point, and 0x01000000 + cp is the Unicode character cp.
+char32_t keysym_char(KeySym keysym);
+
+}  // namespace torvane
