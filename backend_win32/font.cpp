@@ -65,6 +65,20 @@ int char_advance(FontImpl& f, wchar_t c) {
   return a;
 }
 
+// The width of `length` characters of a font: measured by `width` on the
+// font's record under the lock, or max_bounds.width each for a font this
+// backend did not load; 0 for no font or no characters.
+template <typename Width>
+int measure(XFontStruct* font, int length, Width&& width) {
+  if (font == nullptr || length <= 0) return 0;
+  Lock lock(mu());
+  auto it = g_fonts.find(font->fid);
+  if (it == g_fonts.end() || it->second.info != font) {
+    return length * font->max_bounds.width;
+  }
+  return width(it->second);
+}
+
 void free_font(FontImpl& f) {
   DeleteDC(f.dc);
   DeleteObject(f.font);
@@ -151,28 +165,22 @@ XFontStruct* XLoadQueryFont(Display*, const char* name) {
 }
 
 int XTextWidth(XFontStruct* font, const char* text, int length) {
-  if (font == nullptr || text == nullptr || length <= 0) return 0;
-  Lock lock(mu());
-  auto it = g_fonts.find(font->fid);
-  if (it == g_fonts.end() || it->second.info != font) {
-    return length * font->max_bounds.width;
-  }
-  return text_width(it->second.dc, text, length);
+  if (text == nullptr) return 0;
+  return measure(font, length, [&](FontImpl& f) {
+    return text_width(f.dc, text, length);
+  });
 }
 
 int XTextWidth16(XFontStruct* font, const XChar2b* text, int length) {
-  if (font == nullptr || text == nullptr || length <= 0) return 0;
-  Lock lock(mu());
-  auto it = g_fonts.find(font->fid);
-  if (it == g_fonts.end() || it->second.info != font) {
-    return length * font->max_bounds.width;
-  }
-  int width = 0;
-  for (int i = 0; i < length; ++i) {
-    width += char_advance(
-        it->second, static_cast<wchar_t>((text[i].byte1 << 8) | text[i].byte2));
-  }
-  return width;
+  if (text == nullptr) return 0;
+  return measure(font, length, [&](FontImpl& f) {
+    int width = 0;
+    for (int i = 0; i < length; ++i) {
+      width += char_advance(
+          f, static_cast<wchar_t>((text[i].byte1 << 8) | text[i].byte2));
+    }
+    return width;
+  });
 }
 
 int XFreeFont(Display*, XFontStruct* font) {
