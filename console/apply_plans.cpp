@@ -211,7 +211,7 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
   std::vector<RewriteTarget> targets;
   targets.reserve(plans.size());
   for (const Plan& p : plans) {
-    targets.push_back({p.path, p.stamp.size, p.stamp.mtime, "",
+    targets.push_back({p.path, p.stamp.size, p.stamp.mtime, p.hash,
                        std::make_pair(p.stamp.dev, p.stamp.ino)});
   }
   PlansRewrite caller(plans, dir, manifest, res);

@@ -21,7 +21,8 @@ struct ApplyPlansResult {
 // The copy phase creates a fresh backup directory (make_backup_dir) and
 // copies every planned file into it, read afresh without following a link
 // and only when it is still the file that was planned (same device, inode,
-// size and last-write time). Copies are named by the file's name; when that
+// size and last-write time) with the content that was planned (same
+// sha256_hex, and still text). Copies are named by the file's name; when that
 // name is already used in this directory (two files of the same name, or a
 // file named "manifest.txt") the copy gets the first free name NAME.1,
 // NAME.2, ... (with NAME cut short where the name would grow past 255

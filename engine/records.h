@@ -18,6 +18,7 @@ struct Plan {
                      // path with its control characters escaped
   std::string new_content;  // every line ended by a line feed
   FileStamp stamp;          // the file as it was read for the plan
+  std::string hash;         // sha256_hex of the content the plan was made from
 };
 
 // One matching line of a grouped scan.

@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 TORVANE_WINDOWS_TARGETS="backend_win32/all draw/all toolkit/all tests/toolkit/all \
-sys/all engine/all tests/windows/all torvane-console crateseek torvane vantor-crateseek \
+sys/all engine/all console/all tests/windows/all crateseek torvane vantor-crateseek \
 crateseek_extract_dir_win32_test crateseek_window_args_test crateseek_core_args_test \
 crateseek_output_cap_test" \
   ./scripts/build-windows.sh -DTORVANE_WERROR=ON

@@ -32,7 +32,7 @@ bool check(const RewriteTarget& t, const std::string& real_root,
   const bool same =
       job.stamp.size == t.size && job.stamp.mtime == t.mtime &&
       (!t.id || *t.id == std::make_pair(job.stamp.dev, job.stamp.ino)) &&
-      (t.hash.empty() || sha256_hex(job.content) == t.hash) &&
+      sha256_hex(job.content) == t.hash &&
       is_text(job.content);
   if (!same) {
     why = RewriteRefusal::kChanged;

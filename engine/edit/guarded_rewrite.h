@@ -24,7 +24,7 @@ struct RewriteTarget {
   std::string path;  // as planned (UTF-8)
   uint64_t size = 0;
   int64_t mtime = 0;  // ns since the Unix epoch
-  std::string hash;   // sha256_hex of the content; empty when not known
+  std::string hash;   // sha256_hex of the content
   // The file's device and inode, when the plan knows them: another file in
   // its place is then a change too.
   std::optional<std::pair<uint64_t, uint64_t>> id;
@@ -84,8 +84,8 @@ class RewriteCaller {
 // resolved to its real path, which must lie within `real_root`, and read
 // whole without following a link (at most its planned size and
 // kMaxFileSize); it is taken only when it is still text, its size,
-// last-write time, device and inode (when known) and content digest (when
-// known) are those its plan saw, and no earlier target was taken for the
+// last-write time, device and inode (when known) and content digest are
+// those its plan saw, and no earlier target was taken for the
 // same file. Then `caller` backs up the jobs, and each is
 // rewritten in place through its real path, `before_rewrite` (when set)
 // being called with its planned path just before; after a job whose file

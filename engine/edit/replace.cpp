@@ -9,6 +9,7 @@
 #include "engine/walk/files.h"
 #include "engine/walk/ordered_files.h"
 #include "sys/path_text.h"
+#include "sys/sha256.h"
 #include "engine/match/printable.h"
 #include "engine/match/searcher.h"
 #include "sys/threads.h"
@@ -146,6 +147,7 @@ FilePlan plan_file(const std::string& path, const Regex& re,
   if (content.back() != '\n') plan.new_content += '\n';
   if (plan.new_content == content) return out;
   plan.path = path;
+  plan.hash = sha256_hex(content);
   out.plan = std::move(plan);
   return out;
 }
