@@ -12,11 +12,9 @@
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
+#include "sys/parent_console.h"
 #include "sys/program_args.h"
 #include "toolkit/event_loop.h"
-#ifdef _WIN32
-#include "sys/parent_console.h"
-#endif
 
 namespace {
 
@@ -67,9 +65,7 @@ int run_window(const StartOptions& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
   torvane::attach_parent_console();
-#endif
   const std::vector<std::string> args = program_args(argc, argv);
   const StartRequest request = parse_command_line(args);
   switch (request.action) {

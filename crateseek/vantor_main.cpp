@@ -8,11 +8,9 @@
 #include "crateseek/window.h"
 #include "crateseek/window_args.h"
 #include "draw/xlib.h"
+#include "sys/parent_console.h"
 #include "sys/program_args.h"
 #include "toolkit/event_loop.h"
-#ifdef _WIN32
-#include "sys/parent_console.h"
-#endif
 
 namespace {
 
@@ -24,11 +22,9 @@ extern "C" void on_stop_signal(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   using namespace torvane;
-#ifdef _WIN32
   // A window program: the usage and version texts go to the console or
   // pipe it was started from.
   attach_parent_console();
-#endif
   const WindowArgs args = parse_window_args(program_args(argc, argv));
   if (args.command == WindowCommand::kHelp) {
     std::fputs(kWindowUsage, stdout);

@@ -1,7 +1,8 @@
-// The console of the process that started a windowed program (Windows
-// only). A program linked for the GUI subsystem gets no console of its own,
-// so without this its answers to --version, --help, --selftest and --cli
-// would go nowhere when it is started from a command prompt.
+// The console of the process that started a windowed program. On Windows a
+// program linked for the GUI subsystem gets no console of its own, so
+// without this its answers to --version, --help, --selftest and --cli would
+// go nowhere when it is started from a command prompt. On POSIX it does
+// nothing: the program keeps the descriptors its parent gave it.
 #pragma once
 
 namespace torvane {
