@@ -47,7 +47,7 @@ int run_window(const StartOptions& start) {
     std::fputs("cannot open display\n", stderr);
     return 1;
   }
-  WindowHandles handles;
+  ShellWindow handles;
   std::string err;
   if (!open_main_window(display, start, handles, err)) {
     std::fprintf(stderr, "%s\n", err.c_str());

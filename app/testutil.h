@@ -37,7 +37,7 @@ class TestWindow {
   Display* display() const { return handles_.display; }
 
  private:
-  WindowHandles handles_;
+  ShellWindow handles_;
   std::unique_ptr<TorvaneWindow> window_;
 };
 

@@ -7,16 +7,10 @@
 #include <algorithm>
 
 #include "engine/walk/langs.h"
-#include "toolkit/event_loop.h"
+#include "toolkit/window_side.h"
 
 namespace torvane {
 namespace {
-
-// StructureNotify, Exposure, PointerMotion, ButtonRelease, ButtonPress and
-// KeyPress: 0x2804D.
-constexpr long kEventMask = KeyPressMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask;
 
 constexpr const char* kIntroduction =
     "Type in Find - results update live (250ms debounce, async, stale scans "
@@ -26,7 +20,7 @@ constexpr const char* kIntroduction =
     "Tab 3: grouped files/matches with checkboxes; Accept Selected / Accept "
     "All, Undo restores.";
 
-SStyle_Manager default_style(const WindowHandles& h) {
+SStyle_Manager default_style(const ShellWindow& h) {
   SStyle_Manager m;
   m.display = h.display;
   m.window = h.window;
@@ -42,38 +36,25 @@ SStyle_Manager default_style(const WindowHandles& h) {
 }  // namespace
 
 bool open_main_window(Display* display, const StartOptions& start,
-                      WindowHandles& out, std::string& err) {
-  out.display = display;
-  out.screen = DefaultScreen(display);
-  const int w = std::clamp(start.win_w, 1, kMaxWindowSide);
-  const int h = std::clamp(start.win_h, 1, kMaxWindowSide);
-  out.window = XCreateSimpleWindow(
-      display, RootWindow(display, out.screen), start.win_x, start.win_y,
-      static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
-      BlackPixel(display, out.screen), WhitePixel(display, out.screen));
-  if (out.window == 0) {
-    err = "cannot create the window";
-    return false;
-  }
-  XStoreName(display, out.window, "Torvane - find / replace / regex");
-  XSelectInput(display, out.window, kEventMask);
-  out.wm_delete = watch_close_request(display, out.window);
-  XMapWindow(display, out.window);
-  out.gc = DefaultGC(display, out.screen);
-  return true;
+                      ShellWindow& out, std::string& err) {
+  ShellSpec spec;
+  spec.title = "Torvane - find / replace / regex";
+  spec.x = start.win_x;
+  spec.y = start.win_y;
+  spec.width = start.win_w;
+  spec.height = start.win_h;
+  spec.background = WhitePixel(display, DefaultScreen(display));
+  return open_shell_window(display, spec, out, err);
 }
 
 template <typename W>
-static W make_widget(const WindowHandles& h, SStyle_Manager* m) {
+static W make_widget(const ShellWindow& h, SStyle_Manager* m) {
   return W(h.display, h.screen, h.window, h.gc, m, 0, 0, 10, 10);
 }
 
-TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
-    : display(h.display),
-      screen(h.screen),
-      window(h.window),
-      gc(h.gc),
-      wm_delete(h.wm_delete),
+TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
+    : Shell(h, std::clamp(start.win_w, 1, kMaxWindowSide),
+            std::clamp(start.win_h, 1, kMaxWindowSide)),
       manager(default_style(h)),
       title_label(make_widget<GtkLabel>(h, &manager)),
       desc_label(make_widget<GtkLabel>(h, &manager)),
@@ -112,9 +93,7 @@ TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
       row_widgets(kListRows, RowWidgets{make_widget<GtkButton>(h, &manager),
                                         make_widget<GtkCheckButton>(h, &manager),
                                         make_widget<GtkLabel>(h, &manager)}),
-      tab(std::clamp(start.tab, 1, 5)),
-      win_w(std::clamp(start.win_w, 1, kMaxWindowSide)),
-      win_h(std::clamp(start.win_h, 1, kMaxWindowSide)) {
+      tab(std::clamp(start.tab, 1, 5)) {
   title_label.text = "Torvane";
   desc_label.text = "";
   live_check.text = "Live";
@@ -206,7 +185,7 @@ TorvaneWindow::TorvaneWindow(const WindowHandles& h, const StartOptions& start)
     row_widgets[i].select_check.clicked = [this, i] { select_row(i); };
   }
 
-  layout = compute_layout(win_w, win_h, tab);
+  layout = compute_layout(width, height, tab);
   demo_deselect = start.demo && has_list(tab);
   refresh_constructs();
   start_values(start);

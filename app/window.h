@@ -29,26 +29,18 @@
 #include "toolkit/combo_box_text.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
+#include "toolkit/shell.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
 
 namespace torvane {
 
-// The X resources of the top-level window, made before any widget.
-struct WindowHandles {
-  Display* display = nullptr;
-  int screen = 0;
-  Window window = 0;
-  GC gc = nullptr;
-  Atom wm_delete = 0;
-};
-
 // Creates the top-level window at (win_x, win_y) of win_w x win_h, named
-// "Torvane - find / replace / regex", with the input events the window
-// routes and the close request registered, and maps it. Returns false with
-// `err` set when the window cannot be created.
+// "Torvane - find / replace / regex", on a white background, and maps it
+// (see open_shell_window). Returns false with `err` set when the window
+// cannot be created.
 bool open_main_window(Display* display, const StartOptions& start,
-                      WindowHandles& out, std::string& err);
+                      ShellWindow& out, std::string& err);
 
 // The widgets of one list row.
 struct RowWidgets {
@@ -68,37 +60,75 @@ struct RowMap {
   int item_index = -1;  // into that group's items; -1 on a file row
 };
 
-class TorvaneWindow {
+class TorvaneWindow : public Shell<TorvaneWindow> {
  public:
   // Builds every widget in order on the window, registers the "default"
   // style, fills in the start values (and the demonstration set-up when
   // `start.demo`), lays out the current tab, writes the introduction and,
   // when Find is not empty, starts a scan. Nothing is drawn yet.
-  TorvaneWindow(const WindowHandles& handles, const StartOptions& start);
+  TorvaneWindow(const ShellWindow& shell, const StartOptions& start);
   // Cancels and joins the worker. The display stays open.
   ~TorvaneWindow();
   TorvaneWindow(const TorvaneWindow&) = delete;
   TorvaneWindow& operator=(const TorvaneWindow&) = delete;
 
   // --- The event loop's side (see run_event_loop) ---------------------
+  // route() and redraw() are the shell's (toolkit/shell.h); the panes are
+  // painted behind the widgets.
 
-  // One X event: routed to the widgets as the routing tables say. Sets
-  // `dirty` when something shown changed; the close request clears
-  // `running`.
-  void route(const XEvent& e);
   // The steps after the events of one pass, with the steady clock's
   // milliseconds: the signature check and debounce, the deadline, the
   // progress line and the collection of a worker's result.
   void after_events(int64_t now_ms);
-  // Clears the window and paints the panes and every widget.
-  void redraw();
 
-  bool running = true;
-  bool dirty = false;
+  // Calls f(name, widget) for every widget, in reading order: the one list
+  // that gives the drawing, the press order and the focus order.
+  template <typename F>
+  void for_each_widget(F&& f) {
+    f("title", title_label);
+    f("gpu", gpu_check);
+    f("live", live_check);
+    f("cancel", cancel_button);
+    f("desc", desc_label);
+    f("path_label", path_label);
+    f("path", path_entry);
+    f("recursive", recursive_check);
+    f("hidden", hidden_check);
+    f("lang_label", lang_label);
+    f("lang", lang_combo);
+    f("construct_label", construct_label);
+    f("construct", construct_combo);
+    f("use_construct", use_construct_button);
+    for (GtkButton& b : tab_buttons) f("tab", b);
+    f("find_label", find_pane_label);
+    f("find_rx", find_rx_check);
+    f("find", find_entry);
+    f("match_case", match_case_check);
+    f("whole_word", whole_word_check);
+    f("find_now", find_now_button);
+    f("repl_label", repl_pane_label);
+    f("repl_rx", repl_rx_check);
+    f("repl", repl_entry);
+    f("preview_now", preview_now_button);
+    f("accept_sel", accept_selected_button);
+    f("accept", accept_button);
+    for (GtkButton& b : tool_buttons) f("tool", b);
+    f("list_label", list_label);
+    f("up", up_button);
+    f("down", down_button);
+    for (RowWidgets& r : row_widgets) {
+      f("row_expand", r.expand_button);
+      f("row_check", r.select_check);
+      f("row_label", r.row_label);
+    }
+    f("preview_label", preview_label);
+    f("preview", preview_view);
+    f("status", status_label);
+  }
 
   // --- Tabs and layout ---------------------------------------------------
 
-  // Recomputes the layout for win_w, win_h and tab and applies every
+  // Recomputes the layout for width, height and tab and applies every
   // rectangle, visibility and text that depends on them.
   void relayout();
   // Tab button n (1..5): nothing for the current tab; else relayout and,
@@ -155,13 +185,6 @@ class TorvaneWindow {
   void expand_row(int row);
   void select_row(int row);
 
-  // --- X resources ---------------------------------------------------------
-
-  Display* display;
-  int screen;
-  Window window;
-  GC gc;
-  Atom wm_delete;
   SStyle_Manager manager;
 
   // --- Widgets, in creation order --------------------------------------
@@ -205,8 +228,6 @@ class TorvaneWindow {
   // --- Window state ------------------------------------------------------
 
   int tab;
-  int win_w;
-  int win_h;
   Layout layout;
   Debounce debounce;  // last_sig, deadline_ms, debounce_ms
   std::atomic<int64_t> scan_gen{0};
@@ -238,20 +259,12 @@ class TorvaneWindow {
   std::string last_backup;
 
  private:
-  // The routing of each event type.
-  void on_expose(const XEvent& e);
-  void on_configure(const XEvent& e);
-  void on_button(const XEvent& e);
-  void on_motion(const XEvent& e);
-  void on_key(const XEvent& e);
-  void on_client_message(const XEvent& e);
-
-  // Offers a press or release at (x, y) with `button` to the widgets in
-  // routing order; returns whether one took it.
-  bool route_button(int x, int y, int button, bool press);
-  // The focus rule: `taker` took a press, so no other widget keeps focus.
-  template <typename W>
-  void focus_on(const W& taker);
+  friend class Shell<TorvaneWindow>;
+  // What the shell calls (toolkit/shell.h).
+  void resized();
+  void draw_backdrop();
+  bool take_press(int x, int y, int button);
+  bool take_key(const KeyInput& key);
 
   void start_values(const StartOptions& start);
   // Tells the running worker, if any, to stop, and makes its result stale.

@@ -43,9 +43,9 @@ constexpr const char* kDescriptions[] = {
 }  // namespace
 
 void TorvaneWindow::relayout() {
-  layout = compute_layout(win_w, win_h, tab);
+  layout = compute_layout(width, height, tab);
   const Layout& l = layout;
-  const bool wide = win_w > 899;
+  const bool wide = width > 899;
 
   place_min1(title_label, l.title);
   place_min1(gpu_check, l.gpu);

@@ -397,8 +397,8 @@ TEST(TorvaneWindow, AResizeRelayoutsAndAMoveDoesNot) {
   EXPECT_EQ(w.find_entry.cursor, 2);  // relayout would have reset it
   EXPECT_FALSE(w.dirty);
   w.route(configure_event(760, 560));
-  EXPECT_EQ(w.win_w, 760);
-  EXPECT_EQ(w.win_h, 560);
+  EXPECT_EQ(w.width, 760);
+  EXPECT_EQ(w.height, 560);
   EXPECT_TRUE(w.dirty);
   EXPECT_EQ(w.find_entry.cursor, 6);
   expect_tab_layout(w, 760, 560, 1);

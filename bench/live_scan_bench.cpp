@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   StartOptions start;
   start.root = argv[1];
-  WindowHandles handles;
+  ShellWindow handles;
   std::string err;
   if (!open_main_window(display, start, handles, err)) {
     std::fprintf(stderr, "%s\n", err.c_str());

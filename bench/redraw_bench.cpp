@@ -171,7 +171,7 @@ void BM_TorvaneWindowRedraw(benchmark::State& state) {
   StartOptions start;
   start.tab = static_cast<int>(state.range(0));
   start.win_x = start.win_y = 0;
-  WindowHandles handles;
+  ShellWindow handles;
   std::string err;
   if (!open_main_window(display, start, handles, err)) {
     state.SkipWithError(err.c_str());

@@ -33,9 +33,11 @@ struct Open {
     WindowSettings s;
     s.width = 1200;
     s.height = 900;
-    Atom wm_delete = 0;
-    window = create_main_window(display, s, &wm_delete);
-    w = std::make_unique<CrateseekWindow>(display, window, wm_delete, s);
+    ShellWindow shell;
+    std::string err;
+    if (!open_main_window(display, s, shell, err)) return;
+    window = shell.window;
+    w = std::make_unique<CrateseekWindow>(shell, s);
   }
 };
 

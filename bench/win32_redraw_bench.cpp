@@ -98,7 +98,7 @@ bool torvane_tab(Display* d, int tab, int redraws) {
   StartOptions start;
   start.tab = tab;
   start.win_x = start.win_y = 0;
-  WindowHandles handles;
+  ShellWindow handles;
   std::string err;
   if (!open_main_window(d, start, handles, err)) {
     std::fprintf(stderr, "win32_redraw_bench: %s\n", err.c_str());

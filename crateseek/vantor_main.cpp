@@ -39,15 +39,15 @@ int main(int argc, char** argv) {
     std::fputs("cannot open display\n", stderr);
     return 1;
   }
-  Atom wm_delete = 0;
-  Window window = create_main_window(display, args.settings, &wm_delete);
-  if (window == 0) {
-    std::fputs("cannot create the window\n", stderr);
+  ShellWindow shell;
+  std::string err;
+  if (!open_main_window(display, args.settings, shell, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
     XCloseDisplay(display);
     return 1;
   }
   {
-    CrateseekWindow w(display, window, wm_delete, args.settings);
+    CrateseekWindow w(shell, args.settings);
     // Interrupted or told to end, the window closes as if asked to, so
     // that the core's script goes with it.
     w.stop = &g_stop;

@@ -6,9 +6,6 @@
 #include "crateseek/extract_dir.h"
 #include "crateseek/window_layout.h"
 #include "crateseek/window_theme.h"
-#include "toolkit/event_loop.h"
-#include "toolkit/focus.h"
-#include "toolkit/key_text.h"
 #include "toolkit/keys.h"
 #include "toolkit/widget.h"
 
@@ -18,11 +15,6 @@ namespace {
 
 constexpr int kLeft = 60;
 constexpr int kTop = 60;
-// KeyPress, ButtonPress, ButtonRelease, PointerMotion, Exposure and
-// StructureNotify.
-constexpr long kEventMask = KeyPressMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask |
-                            ExposureMask | StructureNotifyMask;
 
 const char kTitle[] = "Vantor Archive Find - search inside archives";
 
@@ -55,35 +47,25 @@ const char kReadOnly[] =
 
 }  // namespace
 
-Window create_main_window(Display* display, const WindowSettings& s,
-                          Atom* wm_delete) {
-  const int screen = DefaultScreen(display);
-  Window w = XCreateSimpleWindow(
-      display, RootWindow(display, screen), kLeft, kTop,
-      static_cast<unsigned>(s.width), static_cast<unsigned>(s.height), 1,
-      BlackPixel(display, screen), theme_window_pixel(s.theme));
-  if (w == 0) return 0;
-  XStoreName(display, w, kTitle);
-  XSelectInput(display, w, kEventMask);
-  *wm_delete = watch_close_request(display, w);
-  XMapWindow(display, w);
-  return w;
+bool open_main_window(Display* display, const WindowSettings& s,
+                      ShellWindow& out, std::string& err) {
+  ShellSpec spec;
+  spec.title = kTitle;
+  spec.x = kLeft;
+  spec.y = kTop;
+  spec.width = s.width;
+  spec.height = s.height;
+  spec.background = theme_window_pixel(s.theme);
+  return open_shell_window(display, spec, out, err);
 }
 
 #define TORVANE_WIDGET(x, y, w, h) \
-  display, screen_, window, gc_, &manager, x, y, w, h
+  display, screen, window, gc, &manager, x, y, w, h
 
-CrateseekWindow::CrateseekWindow(Display* display, Window window,
-                                 Atom wm_delete,
+CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
                                  const WindowSettings& settings)
-    : display_(display),
-      screen_(DefaultScreen(display)),
-      window_(window),
-      gc_(DefaultGC(display, screen_)),
-      wm_delete_(wm_delete),
+    : Shell(shell, settings.width, settings.height),
       theme_(settings.theme),
-      width_(settings.width),
-      height_(settings.height),
       autostart_(settings.autostart),
       title(TORVANE_WIDGET(24, 16, 900, 34)),
       subtitle(TORVANE_WIDGET(24, 50, 1100, 22)),
@@ -107,10 +89,10 @@ CrateseekWindow::CrateseekWindow(Display* display, Window window,
       extract_field(TORVANE_WIDGET(910, 174, 320, 30)),
       output(TORVANE_WIDGET(24, 272, 1232, 474)),
       status(TORVANE_WIDGET(24, 756, 1232, 24)) {
-  manager.display = display_;
-  manager.window = window_;
-  manager.screen = screen_;
-  manager.gc = gc_;
+  manager.display = display;
+  manager.window = window;
+  manager.screen = screen;
+  manager.gc = gc;
   register_theme_styles(manager, theme_);
 
   title.text =
@@ -148,7 +130,7 @@ CrateseekWindow::CrateseekWindow(Display* display, Window window,
   extract_field.set_text("/tmp/crateseek-extract");
   extract_field.placeholder.clear();
 
-  place(progress, display_, screen_, window_, gc_, &manager, 24, 240, 1232,
+  place(progress, display, screen, window, gc, &manager, 24, 240, 1232,
         20);
   progress.trough_rgb = {225, 225, 225};
   progress.bar_rgb = {52, 101, 164};
@@ -185,17 +167,11 @@ void CrateseekWindow::layout() {
   for_each_widget([this](std::string_view name, auto& w) {
     for (const LayoutRow& row : window_layout()) {
       if (name == row.widget) {
-        set_rect(w, row.left.at(width_), row.top.at(height_),
-                 row.right.at(width_), row.bottom.at(height_));
+        set_rect(w, row.left.at(width), row.top.at(height),
+                 row.right.at(width), row.bottom.at(height));
       }
     }
   });
-}
-
-void CrateseekWindow::redraw() {
-  XClearWindow(display_, window_);
-  for_each_widget([](std::string_view, auto& w) { w.draw(); });
-  XFlush(display_);
 }
 
 CoreFields CrateseekWindow::fields() const {
@@ -267,89 +243,10 @@ void CrateseekWindow::formats_action() {
   redraw();
 }
 
-// ---------------------------------------------------------------------------
-// Events
-
-void CrateseekWindow::route(const XEvent& e) {
-  static constexpr EventRoute<CrateseekWindow> kRoutes[] = {
-      {KeyPress, &CrateseekWindow::on_key_press},
-      {ButtonPress, &CrateseekWindow::on_button_press},
-      {ButtonRelease, &CrateseekWindow::on_button_release},
-      {MotionNotify, &CrateseekWindow::on_motion},
-      {Expose, &CrateseekWindow::on_expose},
-      {ConfigureNotify, &CrateseekWindow::on_configure},
-      {ClientMessage, &CrateseekWindow::on_client_message},
-  };
-  dispatch_event(*this, kRoutes, e);
-}
-
-void CrateseekWindow::on_key_press(const XEvent& e) {
-  std::string typed;
-  const KeySym keysym = lookup_key(e.xkey, typed);
-  const char* buf = typed.c_str();
-  if (is_return(keysym)) {
-    run_action("search");
-    return;
-  }
-  // Only the focused widget takes a key.
-  auto offer = [&](auto&... w) { ((dirty |= w.on_key(keysym, buf)), ...); };
-  offer(archive_field, find_field, extract_field, construct, output);
-}
-
-void CrateseekWindow::on_button_press(const XEvent& e) {
-  const int x = e.xbutton.x, y = e.xbutton.y;
-  const int b = static_cast<int>(e.xbutton.button);
-  // The widget that takes the press has the focus alone, and the press
-  // goes no further.
-  auto take = [&](auto& w) {
-    if (!w.on_button_press(x, y, b)) return false;
-    focus_only(w, construct, archive_field, find_field, extract_field, regex,
-               ignore_case, nested, binary, gate, search, list, formats,
-               extract, output);
-    dirty = true;
-    return true;
-  };
-  // The construct list first, since its open list lies over the widgets
-  // below it; a press anywhere else closes that list.
-  const bool was_open = construct.popup_open;
-  if (take(construct)) return;
-  dirty |= was_open;
-  take(archive_field) || take(find_field) || take(extract_field) ||
-      take(regex) || take(ignore_case) || take(nested) || take(binary) ||
-      take(gate) || take(search) || take(list) || take(formats) ||
-      take(extract) || take(output);
-}
-
-void CrateseekWindow::on_button_release(const XEvent& e) {
-  const int x = e.xbutton.x, y = e.xbutton.y;
-  const int b = static_cast<int>(e.xbutton.button);
-  auto release = [&](auto&... w) {
-    ((dirty |= w.on_button_release(x, y, b)), ...);
-  };
-  release(construct, archive_field, find_field, extract_field, regex,
-          ignore_case, nested, binary, gate, search, list, formats, extract);
-}
-
-void CrateseekWindow::on_motion(const XEvent& e) {
-  const int x = e.xmotion.x, y = e.xmotion.y;
-  // The open construct list follows the pointer, and a drag that began in
-  // a field extends its selection.
-  auto move = [&](auto&... w) { ((dirty |= w.on_motion(x, y)), ...); };
-  move(construct, archive_field, find_field, extract_field);
-}
-
-void CrateseekWindow::on_expose(const XEvent&) { dirty = true; }
-
-void CrateseekWindow::on_configure(const XEvent& e) {
-  if (e.xconfigure.width == width_ && e.xconfigure.height == height_) return;
-  width_ = e.xconfigure.width;
-  height_ = e.xconfigure.height;
-  layout();
-  dirty = true;
-}
-
-void CrateseekWindow::on_client_message(const XEvent& e) {
-  if (is_close_request(e, wm_delete_)) running = false;
+bool CrateseekWindow::take_key(const KeyInput& key) {
+  if (!is_return(key.keysym)) return false;
+  run_action("search");
+  return true;
 }
 
 }  // namespace torvane

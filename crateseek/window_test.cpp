@@ -79,10 +79,12 @@ class WindowTest : public ::testing::Test {
 
   CrateseekWindow& open(const WindowSettings& s = {}) {
     display = testing::test_display();
-    Atom wm_delete = 0;
-    window = create_main_window(display, s, &wm_delete);
+    ShellWindow shell;
+    std::string err;
+    EXPECT_TRUE(open_main_window(display, s, shell, err)) << err;
+    window = shell.window;
     EXPECT_NE(window, 0u);
-    w = std::make_unique<CrateseekWindow>(display, window, wm_delete, s);
+    w = std::make_unique<CrateseekWindow>(shell, s);
     XSync(display, False);
     return *w;
   }

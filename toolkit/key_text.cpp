@@ -39,4 +39,11 @@ KeySym lookup_key(const XKeyEvent& event, std::string& text) {
   return keysym;
 }
 
+KeyInput decode_key(const XKeyEvent& event) {
+  KeyInput k;
+  k.keysym = lookup_key(event, k.text);
+  k.state = event.state;
+  return k;
+}
+
 }  // namespace torvane

@@ -16,6 +16,16 @@ namespace torvane {
 // nothing.
 KeySym lookup_key(const XKeyEvent& event, std::string& text);
 
+// One key press, decoded once for everything that looks at it.
+struct KeyInput {
+  KeySym keysym = 0;
+  unsigned state = 0;  // the event's modifier mask (ShiftMask, ...)
+  std::string text;    // what it types, as lookup_key gives it
+};
+
+// The key press as lookup_key reads it, with the event's state.
+KeyInput decode_key(const XKeyEvent& event);
+
 // The character a keysym stands for, or 0: a printable Latin-1 keysym is
 // its own code point, and 0x01000000 + cp is the Unicode character cp.
 char32_t keysym_char(KeySym keysym);

@@ -1,0 +1,189 @@
+// The window shell: what every top-level window of the toolkit does alike.
+// A window class derives from Shell<itself>; the base holds the X resources
+// of a window made by open_shell_window, its size and the flags the event
+// loop (toolkit/event_loop.h) reads, and routes every event.
+//
+// The window lists its widgets once, in reading order, in one public member
+// template that calls f(name, widget) for each:
+//
+//   template <typename F> void for_each_widget(F&& f) {
+//     f("find", find_entry);
+//     f("go", go_button);
+//   }
+//
+// and that one list gives all the shell does with widgets:
+//   drawing   in list order, then each widget with a drop-down list (a
+//             `popup_open` field) again on top, so that an open list lies
+//             over the rest;
+//   presses   offered to the widgets with a drop-down first, then in list
+//             order; the first that takes one has the focus alone;
+//   releases  and pointer motion: offered to every widget that takes them;
+//   keys      to the focused widget.
+//
+// The window may also define, for the shell to call (the shell is a friend
+// when they are private):
+//   void resized()                       after the window's size changed
+//   void draw_backdrop()                 after clearing, before the widgets
+//   bool take_key(const KeyInput&)       a key, before the focused widget
+//   bool take_press(int x, int y, int button)   a press, before the widgets
+// each returning whether it took the event, which then goes no further.
+#pragma once
+
+#include <string_view>
+#include <type_traits>
+
+#include "draw/xlib.h"
+#include "toolkit/event_loop.h"
+#include "toolkit/key_text.h"
+#include "toolkit/shell_window.h"
+
+namespace torvane {
+
+// What the shell asks of a widget type, by the operations it has.
+template <typename T>
+concept PopupWidget = requires(T& w) { w.popup_open; };
+template <typename T>
+concept PressWidget = requires(T& w) { w.on_button_press(0, 0, 0); };
+template <typename T>
+concept ReleaseWidget = requires(T& w) { w.on_button_release(0, 0, 0); };
+template <typename T>
+concept MotionWidget = requires(T& w) { w.on_motion(0, 0); };
+template <typename T>
+concept KeyWidget = requires(T& w, const char* t) { w.on_key(KeySym{}, t); };
+
+template <typename W>
+class Shell {
+ public:
+  // One event, handled as the header says. Sets `dirty` when something
+  // shown changed; the window manager's close request clears `running`.
+  void route(const XEvent& e) {
+    static constexpr EventRoute<Shell> kRoutes[] = {
+        {Expose, &Shell::on_expose},
+        {ConfigureNotify, &Shell::on_configure},
+        {ButtonPress, &Shell::on_press},
+        {ButtonRelease, &Shell::on_release},
+        {MotionNotify, &Shell::on_motion},
+        {KeyPress, &Shell::on_key},
+        {ClientMessage, &Shell::on_client_message},
+    };
+    dispatch_event(*this, kRoutes, e);
+  }
+
+  // Clears the window, draws the backdrop and every widget, then flushes.
+  void redraw() {
+    XClearWindow(display, window);
+    if constexpr (requires { self().draw_backdrop(); }) self().draw_backdrop();
+    self().for_each_widget([](std::string_view, auto& w) {
+      if constexpr (!PopupWidget<std::remove_cvref_t<decltype(w)>>) w.draw();
+    });
+    self().for_each_widget([](std::string_view, auto& w) {
+      if constexpr (PopupWidget<std::remove_cvref_t<decltype(w)>>) w.draw();
+    });
+    XFlush(display);
+  }
+
+  bool running = true;
+  bool dirty = false;
+
+  Display* display;
+  int screen;
+  Window window;
+  GC gc;
+  Atom wm_delete;
+  int width;   // the window's size as last configured
+  int height;
+
+ protected:
+  Shell(const ShellWindow& x, int width, int height)
+      : display(x.display),
+        screen(x.screen),
+        window(x.window),
+        gc(x.gc),
+        wm_delete(x.wm_delete),
+        width(width),
+        height(height) {}
+
+  // Gives `taker` the focus and takes it from every other widget.
+  void focus_only(const void* taker) {
+    self().for_each_widget([&](std::string_view, auto& w) {
+      w.has_focus = static_cast<const void*>(&w) == taker;
+    });
+  }
+
+ private:
+  W& self() { return static_cast<W&>(*this); }
+
+  void on_expose(const XEvent&) { dirty = true; }
+
+  void on_configure(const XEvent& e) {
+    if (e.xconfigure.width == width && e.xconfigure.height == height) return;
+    width = e.xconfigure.width;
+    height = e.xconfigure.height;
+    if constexpr (requires { self().resized(); }) self().resized();
+    dirty = true;
+  }
+
+  void on_client_message(const XEvent& e) {
+    if (is_close_request(e, wm_delete)) running = false;
+  }
+
+  void on_press(const XEvent& e) {
+    const int x = e.xbutton.x, y = e.xbutton.y;
+    const int b = static_cast<int>(e.xbutton.button);
+    if constexpr (requires { self().take_press(x, y, b); }) {
+      if (self().take_press(x, y, b)) return;
+    }
+    const void* taker = nullptr;
+    auto offer = [&](auto& w) {
+      if (taker == nullptr && w.on_button_press(x, y, b)) taker = &w;
+    };
+    // A press anywhere closes an open list, which is then drawn away.
+    self().for_each_widget([&](std::string_view, auto& w) {
+      using T = std::remove_cvref_t<decltype(w)>;
+      if constexpr (PopupWidget<T>) {
+        dirty |= w.popup_open;
+        offer(w);
+      }
+    });
+    self().for_each_widget([&](std::string_view, auto& w) {
+      using T = std::remove_cvref_t<decltype(w)>;
+      if constexpr (PressWidget<T> && !PopupWidget<T>) offer(w);
+    });
+    if (taker == nullptr) return;
+    focus_only(taker);
+    dirty = true;
+  }
+
+  void on_release(const XEvent& e) {
+    const int x = e.xbutton.x, y = e.xbutton.y;
+    const int b = static_cast<int>(e.xbutton.button);
+    self().for_each_widget([&](std::string_view, auto& w) {
+      if constexpr (ReleaseWidget<std::remove_cvref_t<decltype(w)>>)
+        dirty |= w.on_button_release(x, y, b);
+    });
+  }
+
+  void on_motion(const XEvent& e) {
+    const int x = e.xmotion.x, y = e.xmotion.y;
+    self().for_each_widget([&](std::string_view, auto& w) {
+      if constexpr (MotionWidget<std::remove_cvref_t<decltype(w)>>)
+        dirty |= w.on_motion(x, y);
+    });
+  }
+
+  void on_key(const XEvent& e) {
+    const KeyInput k = decode_key(e.xkey);
+    if constexpr (requires { self().take_key(k); }) {
+      if (self().take_key(k)) return;
+    }
+    bool taken = false;
+    self().for_each_widget([&](std::string_view, auto& w) {
+      if constexpr (KeyWidget<std::remove_cvref_t<decltype(w)>>) {
+        if (!taken && w.has_focus) taken = w.on_key(k.keysym, k.text.c_str());
+      }
+    });
+    dirty |= taken;
+  }
+};
+
+}  // namespace torvane
