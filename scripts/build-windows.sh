@@ -11,8 +11,10 @@ out="$top/build-windows"
 prefix="$out/prefix"
 deps="$out/deps"
 triple=x86_64-w64-mingw32
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of jobs (all cores,
+# at most 8, else).
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+if [ -z "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && [ "$jobs" -gt 8 ]; then jobs=8; fi
 mkdir -p "$prefix" "$deps"
 
 SUDO=""
