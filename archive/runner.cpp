@@ -42,11 +42,6 @@ struct RunOutcome {
   std::vector<std::string> lines;  // the lines to answer
 };
 
-// The answer's one line when the script could not be written.
-std::string unwritten_line(const std::string& err) {
-  return "ERR\t" + escape_field("cannot write the archive helper: " + err);
-}
-
 // Writes the script and runs it with `args` to its end. With `done` (and
 // `total`), PROGRESS lines go into the counters instead of the answer; with
 // `cancel`, the helper is killed once the flag is set.
@@ -60,7 +55,7 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
   PythonScript script(archive_helper_script(), "torvane-",
                       "torvane-archive-" + pid_text() + ".py");
   if (!script.ok()) {
-    err = script.error();
+    err = "cannot write the archive helper: " + script.error();
     return false;
   }
   outcome.written = true;
@@ -118,13 +113,10 @@ std::string_view archive_helper_script() {
 }
 
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args) {
+    const std::vector<std::string>& args, std::string& failure) {
   RunOutcome outcome;
-  std::string err;
-  if (!run_helper(args, false, nullptr, nullptr, nullptr, outcome, err) &&
-      !outcome.written)
-    return {unwritten_line(err)};
-  // No lines when the interpreter could not be started.
+  if (!run_helper(args, false, nullptr, nullptr, nullptr, outcome, failure))
+    return {};
   return outcome.lines;
 }
 
@@ -133,8 +125,10 @@ std::vector<std::string> run_archive_helper(
     std::atomic<int32_t>& total, const std::atomic<bool>* cancel) {
   RunOutcome outcome;
   std::string err;
-  if (!run_helper(args, true, &done, &total, cancel, outcome, err))
-    return {outcome.written ? kHelperFailed : unwritten_line(err)};
+  if (!run_helper(args, true, &done, &total, cancel, outcome, err)) {
+    if (outcome.written && err != kPythonMissing) return {kHelperFailed};
+    return {"ERR\t" + escape_field(err)};
+  }
   if (outcome.lines.empty() && outcome.status != 0) return {kHelperFailed};
   return outcome.lines;
 }
@@ -250,18 +244,33 @@ std::string accept_list(const std::vector<FileGroup>& groups,
   return text;
 }
 
-std::vector<std::string> run_archive_apply(const std::string& accept,
-                                           bool window_form) {
+namespace {
+
+// Runs "gui-apply" on `accept` as run_archive_apply() does, in the console
+// form when `failure` is given, else in the window form, whose failures
+// are ERR lines.
+std::vector<std::string> run_apply(const std::string& accept,
+                                   std::string* failure) {
   PrivateDir dir("torvane-");
   std::string path, err;
   if (!dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
-                      err))
-    return {"ERR\t" +
-            escape_field("cannot write the accept list: " + err)};
+                      err)) {
+    err = "cannot write the accept list: " + err;
+    if (failure == nullptr) return {"ERR\t" + escape_field(err)};
+    *failure = err;
+    return {};
+  }
   std::vector<std::string> args = {"gui-apply", path};
-  if (!window_form) return run_archive_helper(args);
+  if (failure != nullptr) return run_archive_helper(args, *failure);
   std::atomic<int32_t> done{0}, total{0};
   return run_archive_helper(args, done, total);
+}
+
+}  // namespace
+
+std::vector<std::string> run_archive_apply(const std::string& accept,
+                                           std::string& failure) {
+  return run_apply(accept, &failure);
 }
 
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
@@ -288,8 +297,8 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only) {
   ArchiveApplyAnswer answer =
-      read_apply_answer(run_archive_apply(accept_list(groups, selected_only),
-                                          true));
+      read_apply_answer(run_apply(accept_list(groups, selected_only),
+                                  nullptr));
   ApplyReport report;
   report.files = answer.archives;
   report.replacements = answer.replacements;

@@ -24,18 +24,22 @@ std::string_view archive_helper_script();
 // in order, trailing CRs and LFs removed. A line longer than 65,536 bytes
 // (its line feed included) is read in pieces and dropped whole, and so is
 // a last line without a line feed, since a cut record could pass for a
-// complete one. The helper's standard error
-// stays this process's. No lines when the interpreter cannot be started;
-// one ERR line when the script cannot be written. The exit status is not
-// looked at. The directory and the script are removed afterwards.
+// complete one. The helper's standard error stays this process's. The exit
+// status is not looked at. The directory and the script are removed
+// afterwards. When the helper did not run at all, because the script could
+// not be written ("cannot write the archive helper: " + the reason) or the
+// interpreter could not be started (kPythonMissing when there is none),
+// there are no lines and `failure` says why; otherwise it is left empty.
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args);
+    const std::vector<std::string>& args, std::string& failure);
 
 // Window form: as above with the helper's standard error on the same pipe;
 // each line of exactly three fields "PROGRESS", done, total is stored into
-// `done` and `total` and not returned. When the interpreter cannot be
-// started, or no line is returned and the exit status is not 0, the answer
-// is the single line "ERR\tarchive helper failed (Python 3 required)".
+// `done` and `total` and not returned. When the helper did not run, the
+// answer is the single line "ERR" + tab + the reason: the script's, or
+// kPythonMissing, or "archive helper failed (Python 3 required)" when the
+// interpreter was found but could not be started; so it is too when no
+// line is returned and the exit status is not 0.
 //
 // With `cancel` (a scan's, never an apply's: a rewrite must not be cut
 // short), the helper is killed once the flag is set, seen within
@@ -87,12 +91,12 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
 std::string accept_list(const std::vector<FileGroup>& groups,
                         bool selected_only);
 
-// Runs "gui-apply" on the accept list `accept`, written as "torvane-spec-" +
-// pid + ".tsv" in a fresh 0700 directory under the temporary directory and
-// removed after the helper ends; the console or window form as
-// `window_form` says.
+// Runs "gui-apply" (console form) on the accept list `accept`, written as
+// "torvane-spec-" + pid + ".tsv" in a fresh 0700 directory under the
+// temporary directory and removed after the helper ends. `failure` as for
+// run_archive_helper(), or "cannot write the accept list: " + the reason.
 std::vector<std::string> run_archive_apply(const std::string& accept,
-                                           bool window_form);
+                                           std::string& failure);
 
 // The reading of a gui-apply answer, every text decoded.
 struct ArchiveApplyAnswer {

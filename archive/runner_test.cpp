@@ -203,8 +203,10 @@ TEST_F(HelperRun, WindowFormCountsProgressAndLeavesNoFiles) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 
   // The console form returns the progress lines too.
+  std::string failure;
   lines = run_archive_helper(
-      scan_args("root", "\"$HOME\" 50% &", "x", o, false, false));
+      scan_args("root", "\"$HOME\" 50% &", "x", o, false, false), failure);
+  EXPECT_EQ(failure, "");
   EXPECT_EQ(lines.front(), "PROGRESS\t1\t2");
   EXPECT_EQ(lines.back(), "END\t2");
 }
@@ -230,7 +232,9 @@ TEST_F(HelperRun, EmptyRootAndFailures) {
     if (std::string(status) == "1")
       want = {"ERR\tarchive helper failed (Python 3 required)"};
     EXPECT_EQ(run_archive_helper(args, done, total), want) << status;
-    EXPECT_TRUE(run_archive_helper(args).empty()) << status;
+    std::string failure;
+    EXPECT_TRUE(run_archive_helper(args, failure).empty()) << status;
+    EXPECT_EQ(failure, "") << status;
   }
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 }
@@ -252,28 +256,31 @@ TEST_F(HelperRun, WholeLinesOnlyTrailingEndsGoAndThreeFieldProgressCounts) {
             (Lines{"PROGRESS\t5\t9\t1", "END\t9"}));
   EXPECT_EQ(done.load(), 4);
   EXPECT_EQ(total.load(), 9);
-  EXPECT_EQ(run_archive_helper(args),
+  std::string failure;
+  EXPECT_EQ(run_archive_helper(args, failure),
             (Lines{"PROGRESS\t4\t9", "PROGRESS\t5\t9\t1", "END\t9"}));
 }
 
 TEST_F(HelperRun, UnusableTemporaryDirectory) {
   ScopedEnv tmpdir("TMPDIR", (tmp_ / "missing").string());
-  for (bool window : {false, true}) {
-    std::atomic<int32_t> done{0}, total{0};
-    const Lines args = scan_args("root", "x", "", Opts{}, false, false);
-    Lines lines = window ? run_archive_helper(args, done, total)
-                         : run_archive_helper(args);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("ERR\tcannot write the archive helper: ", 0),
-              0u)
-        << lines[0];
-    lines = run_archive_apply("SELECTED_ONLY\t0\n", window);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(
-        lines[0].rfind("ERR\tcannot write the accept list: ", 0),
-        0u)
-        << lines[0];
-  }
+  const Lines args = scan_args("root", "x", "", Opts{}, false, false);
+  // The window form answers with the reason; the console form gives it
+  // apart from the lines.
+  std::atomic<int32_t> done{0}, total{0};
+  Lines lines = run_archive_helper(args, done, total);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("ERR\tcannot write the archive helper: ", 0), 0u)
+      << lines[0];
+  EXPECT_EQ(apply_archive_groups({}, false).error.rfind(
+                "cannot write the accept list: ", 0),
+            0u);
+  std::string failure;
+  EXPECT_TRUE(run_archive_helper(args, failure).empty());
+  EXPECT_EQ(failure.rfind("cannot write the archive helper: ", 0), 0u)
+      << failure;
+  failure.clear();
+  EXPECT_TRUE(run_archive_apply("SELECTED_ONLY\t0\n", failure).empty());
+  EXPECT_EQ(failure.rfind("cannot write the accept list: ", 0), 0u) << failure;
 }
 
 TEST_F(HelperRun, WithoutAnInterpreter) {
@@ -281,9 +288,12 @@ TEST_F(HelperRun, WithoutAnInterpreter) {
   ScopedEnv path("PATH", (tmp_ / "empty-path").string());
   std::atomic<int32_t> done{0}, total{0};
   const Lines args = scan_args("root", "x", "", Opts{}, false, false);
-  EXPECT_EQ(run_archive_helper(args, done, total),
-            Lines{"ERR\tarchive helper failed (Python 3 required)"});
-  EXPECT_TRUE(run_archive_helper(args).empty());
+  const std::string missing =
+      "Python 3 is needed for archives (python3 was not found)";
+  EXPECT_EQ(run_archive_helper(args, done, total), Lines{"ERR\t" + missing});
+  std::string failure;
+  EXPECT_TRUE(run_archive_helper(args, failure).empty());
+  EXPECT_EQ(failure, missing);
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
 }
 
@@ -307,8 +317,9 @@ TEST_F(HelperRun, PlantedModulesAndLinksAreNotUsed) {
   const std::string old_name =
       "torvane-archive-" + std::to_string(getpid()) + ".py";
   fs::create_symlink(tmp_ / "victim", tmp_ / "t" / old_name);
+  std::string failure;
   Lines lines = run_archive_helper(
-      scan_args("root", "foo", "", Opts{}, false, false));
+      scan_args("root", "foo", "", Opts{}, false, false), failure);
   EXPECT_EQ(lines.back(), "END\t1");
   EXPECT_EQ(read_scan_answer(lines).groups.size(), 1u);
   EXPECT_FALSE(fs::exists(tmp_ / "planted-ran"));
@@ -336,8 +347,9 @@ TEST_F(HelperRun, RecordsLongerThanOnePieceAreDroppedWhole) {
   const Lines args = scan_args("root", "x", "", Opts{}, false, false);
   std::atomic<int32_t> done{0}, total{0};
   for (bool window : {false, true}) {
+    std::string failure;
     Lines lines = window ? run_archive_helper(args, done, total)
-                         : run_archive_helper(args);
+                         : run_archive_helper(args, failure);
     ASSERT_EQ(lines.size(), 2u) << window;
     EXPECT_EQ(lines[0].size(), 65535u);
     EXPECT_EQ(lines[1], "END\t1");

@@ -46,7 +46,7 @@ bool has_record(const std::vector<std::string>& lines, const char* tag) {
 }
 
 // A helper run that did not come to its end: its own ERR records said why,
-// or, with none, nothing could be run at all.
+// or, with none, it died before it could say anything.
 int incomplete(const std::vector<std::string>& errors, const char* what) {
   if (errors.empty())
     std::fprintf(stderr, "archive helper failed (Python 3 required); %s\n",
@@ -73,8 +73,14 @@ int run_archive_command(const std::vector<std::string>& args) {
 
   Output out(STDOUT_FILENO);
   std::vector<std::string> errors;
+  std::string failure;
   const std::vector<std::string> answer = run_archive_helper(
-      scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex));
+      scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex),
+      failure);
+  if (!failure.empty()) {
+    print_error(failure);
+    return 2;
+  }
   const ScanResult scan = read_scan_answer(answer, errors);
   for (const std::string& e : errors) print_error(e);
   if (!has_record(answer, "END")) return incomplete(errors, "nothing searched");
@@ -102,7 +108,11 @@ int run_archive_command(const std::vector<std::string>& args) {
   if (replace && cl.apply && scan.total > 0) {
     // Every member of every archive found, as a whole.
     const ArchiveApplyAnswer answer = read_apply_answer(
-        run_archive_apply(accept_list(scan.groups, false), false));
+        run_archive_apply(accept_list(scan.groups, false), failure));
+    if (!failure.empty()) {
+      print_error(failure);
+      return 2;
+    }
     if (answer.reported) {
       out.append("rebuilt " + std::to_string(answer.archives) +
                  " archive(s), " + std::to_string(answer.replacements) +

@@ -16,7 +16,7 @@ CoreOutput CoreRunner::run_core(const std::vector<std::string>& args) {
   Child child;
   std::string err;
   if (!script_->start(child, ChildOutput::kPipeWithStderr, {}, args, err)) {
-    out.text = "failed to launch python3 core";
+    out.text = err == kPythonMissing ? err : "failed to launch python3 core";
     return out;
   }
   OutputCap cap(kCoreLineEnds);

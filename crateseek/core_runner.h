@@ -31,8 +31,9 @@ class CoreRunner {
   // written on the first run (and again after a run that could not write
   // it) and kept, for every later run, until the runner goes away. The
   // core's exit status is not looked at: every outcome reaches the user as
-  // the core's own text. When Python cannot be started the text is "failed
-  // to launch python3 core".
+  // the core's own text. Without an interpreter the text is kPythonMissing;
+  // when one is found but cannot be started, "failed to launch python3
+  // core".
   CoreOutput run_core(const std::vector<std::string>& args);
 
  private:

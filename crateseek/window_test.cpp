@@ -343,7 +343,8 @@ TEST_F(WindowTest, SaysSoWhenPythonCannotStart) {
   CrateseekWindow& win = open();
   ScopedEnv path("PATH", (tmp_ / "nowhere").string());
   click(win.search);
-  EXPECT_EQ(win.output.text, "failed to launch python3 core");
+  EXPECT_EQ(win.output.text,
+            "Python 3 is needed for archives (python3 was not found)");
   EXPECT_EQ(win.progress.text, "0 line(s) - search complete");
   EXPECT_EQ(win.progress.fraction, 1.0);
 }

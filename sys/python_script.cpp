@@ -11,12 +11,17 @@ constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
 // The Python launcher, asked for the newest Python 3.
 constexpr char kInterpreter[] = "py";
 const std::vector<std::string> kInterpreterOptions{"-3", "-I"};
+#define TORVANE_INTERPRETER_WORDS "py -3"
 #else
 constexpr char kInterpreter[] = "python3";
 const std::vector<std::string> kInterpreterOptions{"-I"};
+#define TORVANE_INTERPRETER_WORDS "python3"
 #endif
 
 }  // namespace
+
+const char kPythonMissing[] = "Python 3 is needed for archives ("
+    TORVANE_INTERPRETER_WORDS " was not found)";
 
 PythonScript::PythonScript(std::string_view text,
                            const std::string& dir_prefix,
@@ -45,7 +50,10 @@ bool PythonScript::start(Child& child, ChildOutput output,
     return false;
   }
   std::vector<std::string> argv(1);
-  if (!find_program(kInterpreter, argv[0], err)) return false;
+  if (!find_program(kInterpreter, argv[0], err)) {
+    err = kPythonMissing;
+    return false;
+  }
   argv.insert(argv.end(), kInterpreterOptions.begin(),
               kInterpreterOptions.end());
   argv.insert(argv.end(), options.begin(), options.end());

@@ -27,6 +27,11 @@
 
 namespace torvane {
 
+// What a program says when there is no interpreter to start:
+// "Python 3 is needed for archives (python3 was not found)", with "py -3"
+// in place of "python3" on Windows.
+extern const char kPythonMissing[];
+
 class PythonScript {
  public:
   // Creates the private directory `dir_prefix` + six random characters
@@ -50,8 +55,8 @@ class PythonScript {
   // looked up on PATH, "-I" (on Windows py, "-3", "-I"), `options` (such as "-u" for unbuffered
   // output), the script's path, then `args`, each passed unchanged as one
   // argument, with the output `output`. Returns false with `err` set when
-  // the script was not written (error()), when there is no python3 on PATH
-  // ("python3 not found on PATH"; "py not found on PATH" on Windows) or when the child cannot be started.
+  // the script was not written (error()), when there is no python3 (py) on
+  // PATH (kPythonMissing) or when the child cannot be started.
   bool start(Child& child, ChildOutput output,
              const std::vector<std::string>& options,
              const std::vector<std::string>& args, std::string& err) const;

@@ -111,7 +111,7 @@ TEST_F(StandIn, Failures) {
     Child child;
     std::string err;
     EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
-    EXPECT_EQ(err, "python3 not found on PATH");
+    EXPECT_EQ(err, "Python 3 is needed for archives (python3 was not found)");
     EXPECT_EQ(child.wait(), -1);
   }
   // A root that does not exist: the reason names it, and no run starts.

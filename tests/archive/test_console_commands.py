@@ -194,15 +194,14 @@ class ConsoleCommands(ArchiveTest):
         locked = os.path.join(self.dir, "not-a-folder")
         with open(locked, "wb"):
             pass
-        no_python = "archive helper failed (Python 3 required); "
         for command in (["archive-search", "root", "foo"],
                         ["archive-replace", "root", "foo", "x", "--apply"]):
             cases = [
                 ([command[0], "root", "(foo"] + command[3:], {},
                  "bad regex: missing ), unterminated subpattern at "
                  "position 0\n"),
-                (command, {"PATH": empty},
-                 no_python + "nothing searched\n"),
+                (command, {"PATH": empty}, "Python 3 is needed for archives "
+                 "(python3 was not found)\n"),
                 (command, {"TMPDIR": locked}, "cannot write the archive "
                  "helper: "),
                 (command + ["--dravex"],

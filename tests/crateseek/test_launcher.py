@@ -77,8 +77,9 @@ class LauncherTest(CrateseekTest):
         empty = os.path.join(self.dir, "empty")
         os.mkdir(empty)
         proc = self.run_cs("formats", env=dict(self.env, PATH=empty))
-        self.assertNotEqual(proc.returncode, 0)
-        self.assertIn("python3", proc.err)
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn("Python 3 is needed for archives (python3 was not found)",
+                      proc.err)
         self.assertEqual(os.listdir(self.tmp), [])
 
     def test_unwritable_temporary_directory(self):

@@ -123,7 +123,7 @@ TEST(WindowsChild, MissingLauncherIsReported) {
   Child child;
   std::string err;
   EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
-  EXPECT_EQ(err, "py not found on PATH");
+  EXPECT_EQ(err, "Python 3 is needed for archives (py -3 was not found)");
   set_env("PATH", std::string(old, n));
 }
 

@@ -37,6 +37,11 @@ HITS = [
 ]
 
 
+# No py.exe anywhere on the Windows PATH.
+NO_LAUNCHER = {"WINEPATH": "C:\\nowhere"}
+PY_MISSING = b"Python 3 is needed for archives (py -3 was not found)"
+
+
 def quiet(*cmd):
     return subprocess.run(list(cmd), stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
@@ -164,7 +169,21 @@ class ConsoleUnderWine(WineCase):
         self.assertIn('"gui-scan" "." "a \\"q\\" & b|c %x%" ', cmdline)
 
 
+    def test_without_the_launcher_archive_commands_say_so_and_exit_2(self):
+        for args in (["archive-search", ".", "foo"],
+                     ["archive-replace", ".", "foo", "bar", "--apply"]):
+            with self.subTest(args=args):
+                r = self.run_exe(CONSOLE, *args, env=NO_LAUNCHER)
+                self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                 (2, b"", PY_MISSING + b"\n"))
+
+
 class CrateseekUnderWine(WineCase):
+    def test_without_the_launcher_says_so_and_exits_2(self):
+        r = self.run_exe(CRATESEEK, "formats", env=NO_LAUNCHER)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(PY_MISSING, r.stderr)
+
     def test_arguments_and_status_pass_through(self):
         args = ["search", "Needle", "back up.zip", "-i", "say \"hi\"",
                 "dir\\", "a&b|c", "100%", "\u00fcml\u00e4ut"]
