@@ -72,7 +72,7 @@ class AcceptReport : public ::testing::Test {
                       const std::string& repl = "bar") {
     StartOptions s;
     s.root = root;
-    s.tab = tab;
+    s.tab = Tab{tab};
     s.find = "foo";
     s.repl = repl;
     s.win_w = 3000;  // room for whole messages on the status line

@@ -56,7 +56,7 @@ class Fixture {
 StartOptions start_on(const fs::path& root, int tab) {
   StartOptions s;
   s.root = root.string();
-  s.tab = tab;
+  s.tab = Tab{tab};
   s.find = "hello";
   s.repl = "bye";
   return s;
@@ -102,7 +102,7 @@ TEST(Accept, StalePreviewsAreNeverWritten) {
        },
        true},
       {"tab 1 has nothing to accept",
-       [](TorvaneWindow& w, Display*) { w.switch_tab(1); collect(w); },
+       [](TorvaneWindow& w, Display*) { w.switch_tab(Tab{1}); collect(w); },
        true},
   };
   for (const Case& c : cases) {

@@ -56,7 +56,7 @@ void TorvaneWindow::use_construct() {
 }
 
 void TorvaneWindow::preset_scan(const std::string& pattern, bool redact) {
-  tab = 1;
+  tab = Tab::kFind;
   relayout();
   find_entry.set_text(pattern);
   find_rx_check.set_active(true);

@@ -23,7 +23,7 @@ Rect rect(i64 x, i64 y, i64 w, i64 h) {
 
 }  // namespace
 
-Layout compute_layout(int w, int h, int tab) {
+Layout compute_layout(int w, int h, Tab tab) {
   Layout l;
   l.w = w;
   l.h = h;

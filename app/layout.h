@@ -2,6 +2,8 @@
 // and how a status or description text is cut to fit its label.
 #pragma once
 
+#include "app/tab.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,7 @@ struct Rect {
 struct Layout {
   int w = 0;    // window width it was computed for
   int h = 0;    // window height
-  int tab = 0;  // tab 1..5 (any int is accepted)
+  Tab tab = Tab::kFind;  // any value of the underlying int is accepted
   bool split_side = false;  // Find and Replace panes side by side
   bool show_desc = false;   // the description row is shown
 
@@ -42,10 +44,6 @@ struct Layout {
   Rect status;
 };
 
-// Tabs 2, 3 and 5 have a Replace pane; tabs 3 and 5 the list of files and
-// matches.
-inline bool has_replace_pane(int tab) { return tab == 2 || tab == 3 || tab == 5; }
-inline bool has_list(int tab) { return tab == 3 || tab == 5; }
 
 // Lays out the window of width `w` and height `h` showing tab `tab`, from
 // fixed pixel constants and a few proportions, in integer arithmetic with
@@ -58,7 +56,7 @@ inline bool has_list(int tab) { return tab == 3 || tab == 5; }
 // from a width of 800 and below it otherwise. Tabs 3 and 5 have a list of
 // files and matches, beside the preview from a width of 700 and above it
 // otherwise.
-Layout compute_layout(int w, int h, int tab);
+Layout compute_layout(int w, int h, Tab tab);
 
 // Cuts `text` to fit `px` pixels at 7 pixels per byte. Above 14 pixels a
 // text of up to px / 7 bytes is returned whole; a longer one keeps its first

@@ -17,10 +17,10 @@ namespace {
 // Every rectangle of one wide, tall window in tab 2, worked out by hand from
 // the constants. Any slip in a constant or a formula shows up here.
 TEST(ComputeLayout, WideTallFindReplace) {
-  const Layout l = compute_layout(1280, 800, 2);
+  const Layout l = compute_layout(1280, 800, Tab{2});
   EXPECT_EQ(l.w, 1280);
   EXPECT_EQ(l.h, 800);
-  EXPECT_EQ(l.tab, 2);
+  EXPECT_EQ(l.tab, Tab::kFindReplace);
   EXPECT_TRUE(l.split_side);
   EXPECT_TRUE(l.show_desc);
 
@@ -81,7 +81,7 @@ TEST(ComputeLayout, WideTallFindReplace) {
 TEST(ComputeLayout, SmallFilesTabStacked) {
   for (int tab : {3, 5}) {
     SCOPED_TRACE(tab);
-    const Layout l = compute_layout(760, 560, tab);
+    const Layout l = compute_layout(760, 560, Tab{tab});
     EXPECT_FALSE(l.split_side);
     EXPECT_FALSE(l.show_desc);
     EXPECT_EQ(l.find_pane, (Rect{14, 152, 732, 100}));
@@ -110,7 +110,7 @@ TEST(ComputeLayout, SplitSideNeedsReplaceTabAndWidth800) {
       {1280, 800, 6, false},
   };
   for (const Case& c : cases) {
-    const Layout l = compute_layout(c.w, c.h, c.tab);
+    const Layout l = compute_layout(c.w, c.h, Tab{c.tab});
     EXPECT_EQ(l.split_side, c.split) << c.w << "x" << c.h << " tab " << c.tab;
   }
 }
@@ -120,7 +120,7 @@ TEST(ComputeLayout, FindOnlyTabsHaveNoReplacePane) {
   for (int w : {640, 1280, 1920}) {
     for (int tab : {1, 4}) {
       SCOPED_TRACE(testing::Message() << w << " tab " << tab);
-      const Layout l = compute_layout(w, 800, tab);
+      const Layout l = compute_layout(w, 800, Tab{tab});
       const int m = w < 900 ? 14 : 20;
       EXPECT_FALSE(l.split_side);
       EXPECT_EQ(l.repl_pane, (Rect{m, l.find_pane.y, 0, 0}));
@@ -139,7 +139,7 @@ TEST(ComputeLayout, FindOnlyTabsHaveNoReplacePane) {
 // In a stacked layout the Replace pane sits 10 pixels under the Find pane
 // and the tool row moves down by a second pane.
 TEST(ComputeLayout, StackedPanes) {
-  const Layout l = compute_layout(799, 800, 2);
+  const Layout l = compute_layout(799, 800, Tab{2});
   EXPECT_EQ(l.find_pane, (Rect{14, 200, 771, 112}));
   EXPECT_EQ(l.repl_pane, (Rect{14, 322, 771, 112}));
   EXPECT_EQ(l.tools[0].y, 444);
@@ -155,7 +155,7 @@ TEST(ComputeLayout, MarginsSwitchAtWidth900) {
   const Case cases[] = {{899, 14, 871, 150}, {900, 20, 860, 210}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
-    const Layout l = compute_layout(c.w, 800, 1);
+    const Layout l = compute_layout(c.w, 800, Tab{1});
     EXPECT_EQ(l.title.x, c.m);
     EXPECT_EQ(l.status, (Rect{c.m, 762, c.cw, 26}));
     EXPECT_EQ(l.preview.x + l.preview.w, c.w - c.m);
@@ -187,7 +187,7 @@ TEST(ComputeLayout, RowsDependOnHeight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.h);
-    const Layout l = compute_layout(1280, c.h, 1);
+    const Layout l = compute_layout(1280, c.h, Tab{1});
     EXPECT_EQ(l.show_desc, c.show_desc);
     EXPECT_EQ(l.desc, c.desc);
     EXPECT_EQ(l.path, (Rect{74, c.y2, 942, c.rh}));
@@ -226,7 +226,7 @@ TEST(ComputeLayout, ListBesideOrAbovePreviewAtWidth700) {
   for (const Case& c : cases) {
     for (int tab : {3, 5}) {
       SCOPED_TRACE(testing::Message() << c.w << " tab " << tab);
-      const Layout l = compute_layout(c.w, 800, tab);
+      const Layout l = compute_layout(c.w, 800, Tab{tab});
       EXPECT_EQ(l.list_label, c.list_label);
       EXPECT_EQ(l.list, c.list);
       EXPECT_EQ(l.up, c.up);
@@ -249,7 +249,7 @@ TEST(ComputeLayout, CheckButtonWidthsFollowFindPaneWidth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fw);
     // A narrow window in tab 1: the Find pane is the content width.
-    const Layout l = compute_layout(c.fw + 28, 800, 1);
+    const Layout l = compute_layout(c.fw + 28, 800, Tab{1});
     ASSERT_EQ(l.find_pane.w, c.fw);
     EXPECT_EQ(l.match_case, (Rect{26, 274, c.j, 30}));
     EXPECT_EQ(l.whole_word, (Rect{34 + c.j, 274, c.j, 30}));
@@ -261,14 +261,14 @@ TEST(ComputeLayout, CheckButtonWidthsFollowFindPaneWidth) {
 // The Replace pane's buttons: two in tab 2 (Preview takes 38 % of the
 // inner width), three of equal width in tabs 3 and 5.
 TEST(ComputeLayout, ReplacePaneButtons) {
-  const Layout two = compute_layout(1920, 1200, 2);
+  const Layout two = compute_layout(1920, 1200, Tab{2});
   // repl_pane (966, 200, 934, 112): P = 910 * 38 / 100 = 345.
   EXPECT_EQ(two.repl_pane, (Rect{966, 200, 934, 112}));
   EXPECT_EQ(two.preview_now, (Rect{978, 274, 345, 30}));
   EXPECT_EQ(two.accept_sel, Rect{});
   EXPECT_EQ(two.accept, (Rect{1331, 274, 557, 30}));
 
-  const Layout three = compute_layout(1920, 1200, 3);
+  const Layout three = compute_layout(1920, 1200, Tab{3});
   // P = (934 - 40) / 3 = 298.
   EXPECT_EQ(three.preview_now, (Rect{978, 274, 298, 30}));
   EXPECT_EQ(three.accept_sel, (Rect{1284, 274, 298, 30}));
@@ -288,7 +288,7 @@ TEST(ComputeLayout, CommonSizesFitTheWindow) {
     const int m = W < 900 ? 14 : 20;
     for (int tab = 1; tab <= 5; ++tab) {
       SCOPED_TRACE(testing::Message() << W << "x" << H << " tab " << tab);
-      const Layout l = compute_layout(W, H, tab);
+      const Layout l = compute_layout(W, H, Tab{tab});
       for (const Rect& r : {l.find, l.path, l.preview, l.status, l.cancel,
                             l.hidden, l.use_construct, l.tabs[4], l.tools[6]}) {
         EXPECT_GE(r.x, m);
@@ -307,26 +307,26 @@ TEST(ComputeLayout, CommonSizesFitTheWindow) {
 // Tiny windows give negative sizes, passed on as computed; extreme ints
 // neither overflow nor wrap but end at the limits of int.
 TEST(ComputeLayout, TinyAndExtremeSizes) {
-  const Layout tiny = compute_layout(100, 100, 3);
+  const Layout tiny = compute_layout(100, 100, Tab{3});
   EXPECT_EQ(tiny.title.w, 72 - 390);
   EXPECT_LT(tiny.preview.h, 0);
 
-  const Layout big = compute_layout(INT_MAX, INT_MAX, 3);
+  const Layout big = compute_layout(INT_MAX, INT_MAX, Tab{3});
   EXPECT_EQ(big.status.w, INT_MAX - 40);
   EXPECT_EQ(big.status.y, INT_MAX - 38);
   // cw * 42 overflows 32 bits; the result does not.
   EXPECT_EQ(big.list.w, 901943114);
   EXPECT_EQ(big.preview.x + big.preview.w, INT_MAX - 20);
 
-  const Layout small = compute_layout(INT_MIN, INT_MIN, INT_MIN);
+  const Layout small = compute_layout(INT_MIN, INT_MIN, Tab{INT_MIN});
   EXPECT_EQ(small.status.w, INT_MIN);
   EXPECT_EQ(small.status.y, INT_MIN);
-  EXPECT_EQ(small.tab, INT_MIN);
+  EXPECT_EQ(tab_number(small.tab), INT_MIN);
   EXPECT_FALSE(small.split_side);
 
   // The buttons inside a pane follow the pane's true width, not the clamped
   // one: cw = INT_MIN - 28, P = (cw - 40) / 3.
-  const Layout stacked = compute_layout(INT_MIN, 800, 3);
+  const Layout stacked = compute_layout(INT_MIN, 800, Tab{3});
   EXPECT_EQ(stacked.repl_pane.w, INT_MIN);
   EXPECT_EQ(stacked.preview_now.w, -715827905);
   EXPECT_EQ(stacked.accept_sel.x, 14 + 20 - 715827905);

@@ -18,14 +18,14 @@ struct ScanJob {
   std::string path, find, repl;
   Opts opts;
   bool replace_mode = false;
-  int tab = 1;
+  Tab tab = Tab::kFind;
   bool dravex = false;
   int64_t gen = 0;
 };
 
 ScanResult run_scan(const ScanJob& job, const std::atomic<bool>& cancel,
                     std::atomic<int32_t>& done, std::atomic<int32_t>& total) {
-  if (job.tab == 4 || job.tab == 5) {
+  if (searches_archives(job.tab)) {
     return scan_archives(job.path, job.find, job.repl, job.opts,
                          job.replace_mode, job.dravex, &cancel, &done, &total);
   }
@@ -48,7 +48,7 @@ std::string bit(bool b) { return b ? "1" : "0"; }
 }  // namespace
 
 std::string TorvaneWindow::query_signature() const {
-  return std::to_string(tab) + "|" + path_entry.text + "|" + find_entry.text +
+  return std::to_string(tab_number(tab)) + "|" + path_entry.text + "|" + find_entry.text +
          "|" + repl_entry.text + "|" +
          (lang_combo.active >= 0 ? lang_combo.text : "") + "|" +
          bit(find_rx_check.active) + bit(repl_rx_check.active) +

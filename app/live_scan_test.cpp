@@ -93,7 +93,7 @@ bool process_exists(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 StartOptions start_on(const fs::path& root, int tab = 1) {
   StartOptions s;
   s.root = root.string();
-  s.tab = tab;
+  s.tab = Tab{tab};
   return s;
 }
 
@@ -278,7 +278,7 @@ TEST(LiveScan, DemoFilesScansAtOnceAndUnselectsTheLastItem) {
   s.demo = true;
   TestWindow tw(s);
   TorvaneWindow& w = tw.window();
-  EXPECT_EQ(w.tab, 3);
+  EXPECT_EQ(w.tab, Tab::kFiles);
   EXPECT_EQ(w.path_entry.text, f.tree().string());
   EXPECT_EQ(w.find_entry.text, "hello");
   EXPECT_EQ(w.repl_entry.text, "greet");
@@ -319,11 +319,11 @@ TEST(LiveScan, ASlowArchiveScanIsStoppedWhenOvertaken) {
 
   // A quick plain scan is overtaken by the slow archive scan: its result,
   // left in the slot, must not make the next pass wait for the slow one.
-  w.switch_tab(1);
+  w.switch_tab(Tab{1});
   w.find_entry.set_text("hello");
   w.start_scan();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  w.switch_tab(4);
+  w.switch_tab(Tab{4});
   w.find_entry.set_text("slow");
   w.start_scan();
   const pid_t pid = f.slow_helper_pid();

@@ -36,13 +36,15 @@ void keep_any(int& field, int v) { field = v; }
 
 struct Demo {
   const char* name;
-  int tab;
+  Tab tab;
 };
 
 constexpr Demo kDemos[] = {
-    {"--demo", 1},         {"--demo-replace", 2},
-    {"--demo-files", 3},   {"--demo-archive", 4},
-    {"--demo-archive-replace", 5},
+    {"--demo", Tab::kFind},
+    {"--demo-replace", Tab::kFindReplace},
+    {"--demo-files", Tab::kFiles},
+    {"--demo-archive", Tab::kArchiveFind},
+    {"--demo-archive-replace", Tab::kArchiveReplace},
 };
 
 }  // namespace
@@ -67,9 +69,9 @@ StartRequest parse_command_line(const std::vector<std::string>& args) {
     if (a == "--tab" && has_next()) {
       int v = 0;
       if (read_int(args[++i].c_str(), v) == nullptr) v = 0;
-      o.tab = std::clamp(v, 1, 5);
+      o.tab = tab_numbered(v);
     }
-    if (a == "--replace") o.tab = 2;
+    if (a == "--replace") o.tab = Tab::kFindReplace;
     if (a == "--size" && has_next())
       read_pair(args[++i], 'x', o.win_w, o.win_h, keep_size);
     if (a == "--pos" && has_next())

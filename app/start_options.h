@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/tab.h"
 #include "toolkit/window_side.h"
 
 namespace torvane {
 
 struct StartOptions {
-  int tab = 1;          // 1..5
+  Tab tab = Tab::kFind;
   bool demo = false;    // one of the demonstration set-ups
   std::string root;     // empty: the path field shows "."
   std::string find;     // empty: the set-up's own

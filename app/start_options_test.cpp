@@ -86,7 +86,7 @@ TEST(ParseCommandLine, EffectsOfEverySwitch) {
     const StartRequest r = parse_command_line(c.args);
     const StartOptions& o = r.options;
     EXPECT_EQ(r.action, c.action) << what;
-    EXPECT_EQ(o.tab, c.tab) << what;
+    EXPECT_EQ(tab_number(o.tab), c.tab) << what;
     EXPECT_EQ(o.demo, c.demo) << what;
     EXPECT_EQ(o.root, c.root) << what;
     EXPECT_EQ(o.find, c.find) << what;

@@ -94,8 +94,8 @@ void TorvaneWindow::render_views() {
   }
   const std::string n_groups = std::to_string(groups.size());
   std::string header, listing;
-  if (tab == 1 || tab == 4) {
-    header = std::string(tab == 4 ? "Archive live results: " : "Live results: ") +
+  if (!has_replace_pane(tab)) {
+    header = std::string(tab == Tab::kArchiveFind ? "Archive live results: " : "Live results: ") +
              std::to_string(all) + " hit(s) in " + n_groups + " file(s)";
     for (const FileGroup& g : groups) {
       listing += g.path + "  (" + std::to_string(g.items.size()) +

@@ -54,7 +54,7 @@ std::vector<FileGroup> two_files() {
 
 StartOptions in_tab(int tab, int w = 1280, int h = 800) {
   StartOptions s;
-  s.tab = tab;
+  s.tab = Tab{tab};
   s.win_w = w;
   s.win_h = h;
   s.root = "/nonexistent-views-root";
@@ -106,14 +106,14 @@ TEST(Views, ListingsOfEachTab) {
   EXPECT_EQ(w.list_label.text,
             trunc_px("Files / matches: 1/2 files, 3/5 matches selected", 0));
   // Tab 2: every item, whatever the boxes.
-  w.switch_tab(2);
+  w.switch_tab(Tab{2});
   EXPECT_EQ(w.preview_label.text,
             "Live diff preview: 5 replacement(s), 2/2 file(s) selected");
   EXPECT_EQ(w.preview_view.text,
             "--- /t/a.txt:1\n- foo\n+ bar\n--- /t/a.txt:4\n- foo foo foo\n"
             "+ bar bar bar\n\n--- /t/b.txt:2\n- x foo\n+ x bar\n\n");
   // Tab 3: only checked files and items.
-  w.switch_tab(3);
+  w.switch_tab(Tab{3});
   EXPECT_EQ(w.preview_label.text,
             "Preview selected: 3 replacement(s), 1/2 file(s) selected");
   EXPECT_EQ(w.preview_view.text,
@@ -258,7 +258,7 @@ TEST(Controls, PresetsFuzzyAndConstructs) {
 
   // Scan TODO from tab 3: tab 1, the four markers as whole words.
   click(w, w.tool_buttons[0]);
-  EXPECT_EQ(w.tab, 1);
+  EXPECT_EQ(w.tab, Tab::kFind);
   EXPECT_EQ(w.tab_buttons[0].text, "[ 1 Find ]");
   EXPECT_EQ(w.find_entry.text, kTodoPattern);
   collect(w);
@@ -301,7 +301,7 @@ TEST(Controls, PresetsFuzzyAndConstructs) {
   EXPECT_EQ(w.status_label.text, "type a Find pattern (live)");
 
   // "(any)" offers Python's constructs; using "function" scans at once.
-  w.switch_tab(2);
+  w.switch_tab(Tab{2});
   EXPECT_EQ(w.construct_combo.items.size(), constructs_for("Python").size());
   w.construct_combo.set_active_text("function");
   w.find_rx_check.set_active(false);
@@ -309,7 +309,7 @@ TEST(Controls, PresetsFuzzyAndConstructs) {
   EXPECT_EQ(w.find_entry.text, constructs_for("Python").at("function"));
   EXPECT_TRUE(w.find_rx_check.active);
   EXPECT_TRUE(w.scanning);
-  EXPECT_EQ(w.tab, 2);
+  EXPECT_EQ(w.tab, Tab::kFindReplace);
   collect(w);
   // A name that is not a preset does nothing.
   w.construct_combo.text = "no such construct";

@@ -93,7 +93,7 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
       row_widgets(kListRows, RowWidgets{make_widget<GtkButton>(h, &manager),
                                         make_widget<GtkCheckButton>(h, &manager),
                                         make_widget<GtkLabel>(h, &manager)}),
-      tab(std::clamp(start.tab, 1, 5)) {
+      tab(tab_numbered(tab_number(start.tab))) {
   title_label.text = "Torvane";
   desc_label.text = "";
   live_check.text = "Live";
@@ -162,7 +162,7 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   lang_combo.changed = [this] { refresh_constructs(); };
   use_construct_button.clicked = [this] { use_construct(); };
   for (int i = 0; i < 5; ++i)
-    tab_buttons[i].clicked = [this, i] { switch_tab(i + 1); };
+    tab_buttons[i].clicked = [this, i] { switch_tab(tab_numbered(i + 1)); };
   find_entry.activate = [this] { start_scan(); };
   find_now_button.clicked = [this] {
     redact_next = false;
@@ -202,21 +202,21 @@ TorvaneWindow::~TorvaneWindow() {
 
 void TorvaneWindow::start_values(const StartOptions& start) {
   if (start.demo) {
-    if (tab == 1) {
+    if (tab == Tab::kFind) {
       lang_combo.set_active_text("Python");
       refresh_constructs();
       construct_combo.set_active_text("function");
       find_entry.set_text("def\\s+(\\w+)\\s*\\(");
       repl_entry.set_text("function \\1");
       repl_rx_check.set_active(false);
-    } else if (tab == 2) {
+    } else if (tab == Tab::kFindReplace) {
       find_entry.set_text("(\\w+)@(\\w+)");
       repl_entry.set_text("\\2@\\1");
     } else {
       find_entry.set_text("hello");
       repl_entry.set_text("greet");
     }
-    if (tab == 4 || tab == 5)
+    if (searches_archives(tab))
       path_entry.placeholder = "archive file or directory of archives";
   }
   if (!start.find.empty()) find_entry.set_text(start.find);

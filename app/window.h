@@ -131,9 +131,9 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   // Recomputes the layout for width, height and tab and applies every
   // rectangle, visibility and text that depends on them.
   void relayout();
-  // Tab button n (1..5): nothing for the current tab; else relayout and,
+  // Tab button n: nothing for the current tab; else relayout and,
   // when Find is not empty, a scan.
-  void switch_tab(int n);
+  void switch_tab(Tab n);
 
   // --- The live scan -------------------------------------------------------
 
@@ -227,7 +227,7 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
 
   // --- Window state ------------------------------------------------------
 
-  int tab;
+  Tab tab;
   Layout layout;
   Debounce debounce;  // last_sig, deadline_ms, debounce_ms
   std::atomic<int64_t> scan_gen{0};

@@ -99,18 +99,18 @@ void TorvaneWindow::relayout() {
            wide ? "Use construct -> Find" : "Use construct");
   for (int k = 0; k < 5; ++k) {
     const std::string title = wide ? kLongTitles[k] : kShortTitles[k];
-    set_text(tab_buttons[k], k + 1 == tab ? "[ " + title + " ]" : title);
+    set_text(tab_buttons[k], k + 1 == tab_number(tab) ? "[ " + title + " ]" : title);
   }
   set_text(title_label,
            wide ? "Torvane - find / find-replace / regex (file or directory)"
                 : "Torvane");
-  set_text(desc_label, trunc_px(kDescriptions[tab - 1], l.desc.w));
-  set_text(find_pane_label, tab == 1   ? "Find pane - live results"
-                            : tab == 4 ? "Archive Find pane - live"
+  set_text(desc_label, trunc_px(kDescriptions[tab_number(tab) - 1], l.desc.w));
+  set_text(find_pane_label, tab == Tab::kFind ? "Find pane - live results"
+                            : tab == Tab::kArchiveFind ? "Archive Find pane - live"
                                        : "Find pane");
   set_text(repl_pane_label,
-           tab == 2   ? "Replace pane - live diff, ACCEPT executes"
-           : tab == 5 ? "Archive Replace pane - rebuild + backup + verify"
+           tab == Tab::kFindReplace ? "Replace pane - live diff, ACCEPT executes"
+           : tab == Tab::kArchiveReplace ? "Archive Replace pane - rebuild + backup + verify"
                       : "Replace pane - preview selected");
   set_text(accept_button, has_list(tab) ? "Accept All" : "ACCEPT");
 
@@ -122,7 +122,7 @@ void TorvaneWindow::relayout() {
   rebuild_rows();
 }
 
-void TorvaneWindow::switch_tab(int n) {
+void TorvaneWindow::switch_tab(Tab n) {
   if (n == tab) return;
   tab = n;
   scroll = 0;

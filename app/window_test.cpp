@@ -38,7 +38,7 @@ Placed at(const W& w) {
 // Every widget a tab shows, with the rectangle it must have there, and the
 // tab-dependent widgets that it must hide.
 void expect_tab_layout(TorvaneWindow& w, int width, int height, int tab) {
-  const Layout l = compute_layout(width, height, tab);
+  const Layout l = compute_layout(width, height, Tab{tab});
   const std::string where = std::to_string(width) + "x" +
                             std::to_string(height) + " tab " +
                             std::to_string(tab);
@@ -141,7 +141,7 @@ void expect_tab_layout(TorvaneWindow& w, int width, int height, int tab) {
   }
   EXPECT_EQ(w.layout.w, width);
   EXPECT_EQ(w.layout.h, height);
-  EXPECT_EQ(w.layout.tab, tab);
+  EXPECT_EQ(w.layout.tab, Tab{tab});
 }
 
 TEST(TorvaneWindow, EveryTabAtEverySizeFollowsTheLayout) {
@@ -154,7 +154,7 @@ TEST(TorvaneWindow, EveryTabAtEverySizeFollowsTheLayout) {
     TestWindow tw(start);
     TorvaneWindow& w = tw.window();
     for (int tab : {1, 2, 3, 4, 5, 3, 1}) {
-      w.switch_tab(tab);
+      w.switch_tab(Tab{tab});
       expect_tab_layout(w, s[0], s[1], tab);
       w.redraw();  // any size paints without a fault
     }
@@ -188,7 +188,7 @@ TEST(TorvaneWindow, TextsFollowTheTabAndTheWidth) {
     StartOptions start;
     start.win_w = c.width;
     start.win_h = 700;
-    start.tab = c.tab;
+    start.tab = Tab{c.tab};
     TestWindow tw(start);
     TorvaneWindow& w = tw.window();
     const std::string where = std::to_string(c.width) + " tab " +
@@ -245,7 +245,7 @@ TEST(TorvaneWindow, StartValues) {
   for (const Demo& d : demos) {
     StartOptions start;
     start.demo = true;
-    start.tab = d.tab;
+    start.tab = Tab{d.tab};
     start.root = "/nonexistent-demo-root";
     TestWindow dw(start);
     TorvaneWindow& w2 = dw.window();
@@ -266,7 +266,7 @@ TEST(TorvaneWindow, StartValues) {
   given.find = "needle";
   given.repl = "thread";
   given.demo = true;
-  given.tab = 2;
+  given.tab = Tab{2};
   TestWindow gw(given);
   EXPECT_EQ(gw.window().find_entry.text, "needle");
   EXPECT_EQ(gw.window().repl_entry.text, "thread");
@@ -278,20 +278,20 @@ TEST(TorvaneWindow, SwitchTab) {
   TestWindow tw(start);
   TorvaneWindow& w = tw.window();
   // With Find empty a switch lays out and does not scan.
-  w.switch_tab(2);
-  EXPECT_EQ(w.tab, 2);
+  w.switch_tab(Tab{2});
+  EXPECT_EQ(w.tab, Tab::kFindReplace);
   EXPECT_FALSE(w.scanning);
   EXPECT_EQ(w.debounce.last_sig, w.query_signature());
   // The current tab: nothing at all, not even a scan.
   w.find_entry.set_text("x");
   w.debounce.last_sig = w.query_signature();
   const int64_t gen = w.scan_gen;
-  w.switch_tab(2);
+  w.switch_tab(Tab{2});
   EXPECT_EQ(w.scan_gen, gen);
   EXPECT_FALSE(w.scanning);
   // Another tab with Find set: a scan.
   w.scroll = 5;
-  w.switch_tab(3);
+  w.switch_tab(Tab{3});
   EXPECT_TRUE(w.scanning);
   EXPECT_EQ(w.scroll, 0);
   EXPECT_EQ(w.debounce.last_sig, w.query_signature());
@@ -299,13 +299,13 @@ TEST(TorvaneWindow, SwitchTab) {
   const GtkButton& b = w.tab_buttons[0];
   w.route(button_event(ButtonPress, b.x1 + 5, b.y1 + 5, 1));
   w.route(button_event(ButtonRelease, b.x1 + 5, b.y1 + 5, 1));
-  EXPECT_EQ(w.tab, 1);
+  EXPECT_EQ(w.tab, Tab::kFind);
   EXPECT_TRUE(w.dirty);
 }
 
 TEST(TorvaneWindow, FocusFollowsTheLastPressAndKeysGoThereAlone) {
   StartOptions start;
-  start.tab = 2;
+  start.tab = Tab{2};
   TestWindow tw(start);
   TorvaneWindow& w = tw.window();
   auto click = [&](int x, int y) {
@@ -331,12 +331,12 @@ TEST(TorvaneWindow, FocusFollowsTheLastPressAndKeysGoThereAlone) {
 
 TEST(TorvaneWindow, HiddenWidgetsOfTab1TakeNoClick) {
   StartOptions start;
-  start.tab = 2;
+  start.tab = Tab{2};
   TestWindow tw(start);
   TorvaneWindow& w = tw.window();
   const Placed repl = at(w.repl_entry);
   const Placed repl_rx = at(w.repl_rx_check);
-  w.switch_tab(1);
+  w.switch_tab(Tab{1});
   w.route(button_event(ButtonPress, repl.x1 + 5, repl.y1 + 5, 1));
   EXPECT_FALSE(w.repl_entry.has_focus);
   w.route(button_event(ButtonPress, repl_rx.x1 + 3, repl_rx.y1 + 3, 1));
@@ -354,7 +354,7 @@ TEST(TorvaneWindow, PageKeysScrollTheListInTabs3And5Only) {
                         {2, XK_Page_Down, 15}, {1, XK_Page_Up, 15}};
   for (const Case& c : cases) {
     StartOptions start;
-    start.tab = c.tab;
+    start.tab = Tab{c.tab};
     TestWindow tw(start);
     TorvaneWindow& w = tw.window();
     w.groups.assign(200, FileGroup{});
@@ -372,7 +372,7 @@ TEST(TorvaneWindow, PageKeysScrollTheListInTabs3And5Only) {
 
 TEST(TorvaneWindow, WheelScrollsOnlyInsideTheList) {
   StartOptions start;
-  start.tab = 3;
+  start.tab = Tab{3};
   TestWindow tw(start);
   TorvaneWindow& w = tw.window();
   w.groups.assign(200, FileGroup{});

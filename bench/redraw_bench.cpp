@@ -169,7 +169,7 @@ void BM_TorvaneWindowRedraw(benchmark::State& state) {
     return;
   }
   StartOptions start;
-  start.tab = static_cast<int>(state.range(0));
+  start.tab = Tab{static_cast<int>(state.range(0))};
   start.win_x = start.win_y = 0;
   ShellWindow handles;
   std::string err;

@@ -148,7 +148,7 @@ bool inside(const Rect& r, int W, int H, int m) {
 }
 
 bool layout_sane(int W, int H, int tab) {
-  const Layout l = compute_layout(W, H, tab);
+  const Layout l = compute_layout(W, H, Tab{tab});
   const int m = W < 900 ? 14 : 20;
   const bool has_repl = tab == 2 || tab == 3 || tab == 5;
   const bool with_list = tab == 3 || tab == 5;
@@ -235,9 +235,9 @@ int selftest() {
     }
   }
   checks.run("tab2 side-by-side split",
-             [] { return compute_layout(1280, 800, 2).split_side; });
+             [] { return compute_layout(1280, 800, Tab::kFindReplace).split_side; });
   checks.run("tab2 stacked split small",
-             [] { return !compute_layout(760, 560, 2).split_side; });
+             [] { return !compute_layout(760, 560, Tab::kFindReplace).split_side; });
 
   const fs::path dir = tmp / "vtf-groups";
   const fs::path a = dir / "a.txt";
