@@ -21,9 +21,12 @@ import gzip
 import hashlib
 import io
 import lzma
+import mmap
 import os
+import pickle
 import re
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -576,7 +579,61 @@ def rewrite_line(rx, line, parts):
     return "".join(out), count
 
 
-def scan_text(rx, text, parts):
+# ---- matching with a bound on each line ------------------------------------
+#
+# A regular expression of this dialect cannot be stopped once it runs, and a
+# pattern such as (a+)+$ takes for ever on some lines. Where processes can be
+# forked, each archive is scanned in a child process in which every line has
+# LINE_SECONDS (and one more for each LINE_RATE bytes of it) before a timer
+# ends the child. The archive is then scanned again in a new child that
+# passes over that line with a warning, as the engine does for a line its
+# matcher gives up on.
+
+LINE_SECONDS = 1.0
+LINE_RATE = 16 << 20
+# After this many such lines in one member, its later lines are passed over
+# too.
+SLOW_LINES = 3
+
+
+class Pace:
+    """The lines one scan passes over, and (in a child) the timer on each
+    line and the place of the line being matched, written where the parent
+    reads it once a timer has ended the child."""
+
+    def __init__(self, place=None, slow=None):
+        self.place = place  # shared memory: (member ordinal, line number)
+        self.slow = slow or {}  # member ordinal -> line numbers passed over
+        self.warnings = []
+        self.ordinal = -1
+
+    def member(self, ordinal):
+        self.ordinal = ordinal
+
+    def line(self, number, length, where):
+        """False, with a warning, for a line to pass over; else arms the
+        line's timer."""
+        slow = self.slow.get(self.ordinal, ())
+        if number in slow or (len(slow) >= SLOW_LINES and number > max(slow)):
+            if number in slow:
+                later = "; its later lines too" \
+                    if len(slow) >= SLOW_LINES and number == max(slow) else ""
+                self.warnings.append(
+                    "%s:%d: pattern too complex for this line, skipped%s"
+                    % (where, number, later))
+            return False
+        if self.place is not None:
+            struct.pack_into("<qq", self.place, 0, self.ordinal, number)
+            signal.setitimer(signal.ITIMER_REAL,
+                             LINE_SECONDS + length / LINE_RATE)
+        return True
+
+    def done(self):
+        if self.place is not None:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+
+
+def scan_text(rx, text, parts, pace, where):
     hits = []
     lines = text.split("\n")
     if lines and lines[-1] == "":
@@ -584,20 +641,26 @@ def scan_text(rx, text, parts):
     for number, line in enumerate(lines, 1):
         if line.endswith("\r"):
             line = line[:-1]
-        new, count = rewrite_line(rx, line, parts)
+        if not pace.line(number, len(line), where):
+            continue
+        try:
+            new, count = rewrite_line(rx, line, parts)
+        finally:
+            pace.done()
         if count == 0 or (parts is not None and new == line):
             continue
         hits.append((number, count, line, new))
     return hits
 
 
-def scan_archive(path, rx, parts, needle):
+def scan_archive(path, rx, parts, needle, pace):
     st = os.stat(path)
     digest, size = file_digest(path)
     fmt = format_of(path)
     members = []
     with Source(path, fmt) as src:
-        for member in src.members():
+        for ordinal, member in enumerate(src.members()):
+            pace.member(ordinal)
             data = member.read_small()
             if data is None:
                 continue
@@ -607,10 +670,58 @@ def scan_archive(path, rx, parts, needle):
                 continue
             if "\0" in text or (needle is not None and needle not in text):
                 continue
-            hits = scan_text(rx, text, parts)
+            hits = scan_text(rx, text, parts, pace, path + "!" + member.name)
             if hits:
                 members.append((member.name, hits))
-    return digest, st.st_mtime_ns, size, fmt, members
+    return digest, st.st_mtime_ns, size, fmt, members, pace.warnings
+
+
+def scan_bounded(path, rx, parts, needle):
+    """scan_archive of the archive with each line's matching bounded (see
+    above); without fork, unbounded."""
+    if not hasattr(os, "fork"):
+        return scan_archive(path, rx, parts, needle, Pace())
+    place = mmap.mmap(-1, 16)
+    slow = {}
+    while True:
+        answer = in_child(lambda: scan_archive(path, rx, parts, needle,
+                                               Pace(place, slow)))
+        if answer is not None:
+            return answer
+        ordinal, number = struct.unpack_from("<qq", place, 0)
+        slow.setdefault(ordinal, set()).add(number)
+
+
+def in_child(work):
+    """work() run in a forked child; its value, or None when the child was
+    ended by its line timer. A failure in the child is raised here as a
+    Failure with its message."""
+    sys.stdout.flush()
+    r, w = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(r)
+        signal.signal(signal.SIGALRM, signal.SIG_DFL)
+        try:
+            answer = (True, work())
+        except BaseException as e:
+            answer = (False, message_of(e))
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        with os.fdopen(w, "wb") as f:
+            pickle.dump(answer, f)
+        os._exit(0)
+    os.close(w)
+    with os.fdopen(r, "rb") as f:
+        data = f.read()
+    _, status = os.waitpid(pid, 0)
+    if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGALRM:
+        return None
+    if not data:
+        raise Failure("the scan ended without an answer (status %d)" % status)
+    ok, value = pickle.loads(data)
+    if not ok:
+        raise Failure(value)
+    return value
 
 
 def find_archives(root, recursive, hidden):
@@ -663,10 +774,12 @@ def gui_scan(args):
     for i, path in enumerate(archives, 1):
         emit("PROGRESS", i, len(archives), flush=True)
         try:
-            digest, mtime, size, fmt, members = scan_archive(path, rx, parts, needle)
+            digest, mtime, size, fmt, members, warnings = \
+                scan_bounded(path, rx, parts, needle)
         except Exception as e:  # one archive's failure never stops the scan
             errors.append(path + ": " + message_of(e))
             continue
+        errors.extend(warnings)
         if members:
             results.append((path, digest, mtime, size, fmt, members))
     for e in errors:
