@@ -589,7 +589,7 @@ def rewrite_line(rx, line, parts):
 # passes over that line with a warning, as the engine does for a line its
 # matcher gives up on.
 
-LINE_SECONDS = 1.0
+LINE_SECONDS = 0.5
 LINE_RATE = 16 << 20
 # After this many such lines in one member, its later lines are passed over
 # too.

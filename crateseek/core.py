@@ -22,6 +22,7 @@ import gzip
 import io
 import json
 import lzma
+import mmap
 import os
 import re
 import multiprocessing
@@ -50,6 +51,9 @@ PROG = "crateseek"
 # that a cap is noticed while the data is produced rather than after it.
 CHUNK = 1 << 20
 IN_CHUNK = 1 << 16
+# Data up to this size (an input, a member) any worker may hold; larger
+# data one worker at a time (Budget.hold_large).
+HELD_ALONE = 16 << 20
 
 ZIP_EXTS = (".zip", ".jar", ".war", ".ear", ".epub", ".docx", ".xlsx",
             ".pptx", ".odt", ".apk", ".whl", ".nupkg")
@@ -243,16 +247,101 @@ def find_morvy():
 # ---------------------------------------------------------------------------
 # The run: options, counters, warnings
 
+class Budget:
+    """The --max-total budget of a run: the bytes decoded and the member
+    bytes produced, each held against the cap, and whether either went past
+    it. A shared one lives in memory that forked workers share, so that the
+    cap holds for all of them together; each worker also counts what the
+    current input cost in its own `place` (PLACE_SIZE bytes), so that an
+    input searched again is not charged twice (refund).
+
+    A shared budget also lets only one process at a time hold a large
+    input or member (more than HELD_ALONE bytes): the others wait for it
+    (hold_large), so that memory stays bounded whatever the worker count."""
+
+    # Offsets of the shared counters, and of a worker's own in its place.
+    DECODED, PRODUCED, TRIPPED, HOLDER = 0, 8, 16, 24
+    OWN_DECODED, OWN_PRODUCED = 24, 32
+
+    def __init__(self, limit, shared=False):
+        self.limit = limit
+        ctx = multiprocessing.get_context("fork") if shared else None
+        self._lock = ctx.Lock() if shared else contextlib.nullcontext()
+        self._large = ctx.Lock() if shared else None
+        self._holding = False
+        self._mem = mmap.mmap(-1, 32) if shared else bytearray(32)
+        self.place = None  # a worker's own counters
+
+    def _get(self, mem, at):
+        return struct.unpack_from("<q", mem, at)[0]
+
+    def _put(self, mem, at, value):
+        struct.pack_into("<q", mem, at, value)
+
+    def _add(self, at, own, n):
+        with self._lock:
+            value = self._get(self._mem, at) + n
+            self._put(self._mem, at, value)
+            if value > self.limit:
+                self._put(self._mem, self.TRIPPED, 1)
+        if own is not None and self.place is not None:
+            self._put(self.place, own, self._get(self.place, own) + n)
+        return self.tripped
+
+    def decoded(self, n):
+        """Adds n decoded bytes; true when the cap is passed."""
+        return self._add(self.DECODED, self.OWN_DECODED, n)
+
+    def produced(self, n):
+        """Adds a member of n bytes; true when the cap is passed."""
+        return self._add(self.PRODUCED, self.OWN_PRODUCED, n)
+
+    @property
+    def tripped(self):
+        return self._get(self._mem, self.TRIPPED) != 0
+
+    def start_input(self):
+        for at in (self.OWN_DECODED, self.OWN_PRODUCED):
+            self._put(self.place, at, 0)
+
+    def refund(self, place, pid):
+        """Takes back what the input being searched in the worker `pid`,
+        which has ended, cost, and what it held."""
+        self._add(self.DECODED, None, -self._get(place, self.OWN_DECODED))
+        self._add(self.PRODUCED, None, -self._get(place, self.OWN_PRODUCED))
+        if self._get(self._mem, self.HOLDER) == pid:
+            self._put(self._mem, self.HOLDER, 0)
+            self._large.release()
+
+    def hold_large(self, n):
+        """Waits, when n is more than HELD_ALONE, until this process alone
+        may hold large data; it then may until let_go_large()."""
+        if n > HELD_ALONE and self._large is not None and not self._holding:
+            self._large.acquire()
+            self._put(self._mem, self.HOLDER, os.getpid())
+            self._holding = True
+
+    def let_go_large(self):
+        if self._holding:
+            self._holding = False
+            self._put(self._mem, self.HOLDER, 0)
+            self._large.release()
+
+
 class Run:
-    def __init__(self, args):
+    def __init__(self, args, budget=None, pace=None):
         self.args = args
         self.stats = {"members": 0, "bytes": 0, "archives": 0}
         self.errors = []
-        self.decoded = 0      # every byte any decoder or tool produced
-        self.tripped = False
+        self.budget = budget or Budget(args.max_total)
+        self.pace = pace or Pace()
         # Something asked for could not be read or written: the run is not
         # complete, and says so with status 2 whatever it found.
         self.failed = False
+
+    @property
+    def tripped(self):
+        return self.budget.tripped
 
     def warn(self, text):
         self.errors.append(text)
@@ -264,9 +353,7 @@ class Run:
 
     def spend(self, n):
         """Counts n freshly decoded bytes against --max-total."""
-        self.decoded += n
-        if self.decoded > self.args.max_total:
-            self.tripped = True
+        if self.budget.decoded(n):
             raise GuardTripped()
 
 
@@ -288,6 +375,7 @@ class Sink:
     def keep(self, chunk):
         """Keeps a piece that has been charged already."""
         self.size += len(chunk)
+        self.run.budget.hold_large(self.size)
         if self.size > self.limit:
             self.parts = []
             raise Oversize()
@@ -662,6 +750,7 @@ def _tar_members(run, blob, kind, name, label, depth):
                 run.warn(f"skip oversize {m.name} ({m.size} bytes)")
                 continue
             fh = tf.extractfile(m)
+            run.budget.hold_large(m.size)
             data = fh.read() if fh is not None else b""
             yield Member(label, m.name, m.size, depth, "tar", data)
 
@@ -818,6 +907,7 @@ def _morvy_members(run, blob, label, depth):
                 if os.path.getsize(full) > run.args.max_member:
                     run.warn(f"skip oversize {rel}")
                     continue
+                run.budget.hold_large(os.path.getsize(full))
                 with open(full, "rb") as fh:
                     data = fh.read(run.args.max_member + 1)
                 if len(data) > run.args.max_member:
@@ -874,8 +964,7 @@ def walk_archive(run, blob, name, label, depth):
                 return
             run.stats["members"] += 1
             run.stats["bytes"] += len(m.data)
-            if run.tripped or run.stats["bytes"] > args.max_total:
-                run.tripped = True
+            if run.budget.produced(len(m.data)):
                 run.warn(GUARD_WARNING)
                 return
             yield m
@@ -893,9 +982,10 @@ def walk_archive(run, blob, name, label, depth):
 LEADING_FLAGS = re.compile(r"^\(\?[aiLmsux]+\)")
 # Constructs that look beyond one line, or that never give back what they
 # took (atomic groups, possessive repeats: one that swallows a line end
-# cannot retreat to the line's own end), where a whole-text scan could miss
-# a line's match; such patterns are matched line by line only.
-CROSS_LINE = re.compile(r"\\[AZz]|\(\?[=!<(>-]|[*+?}]\+")
+# cannot retreat to the line's own end), and inline flag groups (one can
+# turn multi-line matching off), where a whole-text scan could miss a line's
+# match; such patterns are matched line by line only.
+CROSS_LINE = re.compile(r"\\[AZz]|\(\?[=!<(>aiLmsux-]|[*+?}]\+")
 RARE_BREAKS = ("\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x85", "\u2028",
                "\u2029")
 
@@ -967,33 +1057,113 @@ def _candidate_lines(whole, text, found, count):
         found = whole.search(text, scanned)
 
 
-def _lines_to_match(matcher, text):
-    """The lines of text and the indexes of those worth matching. Where the
-    pattern allows, one scan of the whole text picks the lines."""
-    whole = matcher.whole
+def _lines_to_match(whole, text):
+    """The lines of text, the indexes of those worth matching, and whether
+    one scan of the whole text (with `whole`, where the pattern allows it)
+    picked them."""
     if whole is not None and "\r" in text:
         text = text.replace("\r\n", "\n").replace("\r", "\n")
     if whole is None or any(ch in text for ch in RARE_BREAKS):
         lines = text.splitlines()
-        return lines, range(len(lines))
+        return lines, range(len(lines)), False
     found = whole.search(text)
     if found is None:
-        return [], ()
+        return [], (), True
     # The same lines as splitlines() gives, now that "\n" is the only break.
     lines = text.split("\n")
     if lines[-1] == "":
         lines.pop()
-    return lines, _candidate_lines(whole, text, found, len(lines))
+    return lines, _candidate_lines(whole, text, found, len(lines)), True
 
 
-def search_member(args, matcher, m):
+# Python's regular expressions cannot be stopped once they run, and a
+# pattern such as (a+)+$ takes for ever on some lines. In a worker process
+# every piece of matching has a time limit (LINE_SECONDS, and one more for
+# each LINE_RATE characters of its text), after which a timer ends the
+# worker; the parent reads in the worker's Pace where it was, and has the
+# input searched again by a new worker that passes over that line (with a
+# warning, as the console's engine gives for a line its matcher gives up on)
+# or, for the pass over a member's whole text, that matches the member line
+# by line.
+LINE_SECONDS = 0.5
+LINE_RATE = 16 << 20
+# After this many such lines in one member, its later lines are passed over
+# too.
+SLOW_LINES = 3
+PLACE_SIZE = 40  # a worker's Pace (three numbers) and own Budget counters
+WHOLE_TEXT = -1  # place of the pass over a whole text
+NAME = -2        # place of the match against the member path
+
+
+class Pace:
+    """The pieces of matching that one input's search passes over, and (in
+    a worker, with `place`) the timer on each piece and where the piece
+    being matched is: the input, the member's ordinal in the input's walk
+    and the line index (or WHOLE_TEXT, NAME), in shared memory that the
+    parent reads once a timer has ended the worker."""
+
+    def __init__(self, place=None):
+        self.place = place
+        self.slow = {}  # member ordinal -> places passed over
+        self.seq = self.ordinal = -1
+
+    def start(self, seq, slow):
+        self.seq, self.slow = seq, slow
+
+    def member(self, ordinal):
+        self.ordinal = ordinal
+
+    def whole_text(self):
+        """Whether the member's text may be passed over whole: not once
+        such a pass has run too long in this member or one before it."""
+        return not any(WHOLE_TEXT in places and ordinal <= self.ordinal
+                       for ordinal, places in self.slow.items())
+
+    def arm(self, at, length, run, where):
+        """False, with a warning, for a piece to pass over; else arms the
+        piece's timer."""
+        slow = self.slow.get(self.ordinal, ())
+        lines = [i for i in slow if i >= 0]
+        if at in slow or (len(lines) >= SLOW_LINES and at > max(lines)):
+            if at == NAME:
+                run.warn(f"{where}: pattern too complex for this name, "
+                         f"skipped")
+            elif at in slow:
+                later = "; its later lines too" \
+                    if len(lines) >= SLOW_LINES and at == max(lines) else ""
+                run.warn(f"{where}:{at + 1}: pattern too complex for this "
+                         f"line, skipped{later}")
+            return False
+        if self.place is not None:
+            struct.pack_into("<qqq", self.place, 0, self.seq, self.ordinal,
+                             at)
+            signal.setitimer(signal.ITIMER_REAL,
+                             LINE_SECONDS + length / LINE_RATE)
+        return True
+
+    def done(self):
+        if self.place is not None:
+            signal.setitimer(signal.ITIMER_REAL, 0)
+
+    def where(self):
+        """(input, member ordinal, place) of the last piece armed."""
+        return struct.unpack_from("<qqq", self.place, 0)
+
+
+def search_member(run, matcher, m):
+    args, pace = run.args, run.pace
     hits = []
     if not member_passes_filters(args, m) or matcher is None:
         return hits
     regex = matcher.regex
     limit = args.max_results
-    if args.mode in ("name", "both"):
-        found = regex.search(m.path)
+    where = f"{m.archive}!{m.path}"
+    if args.mode in ("name", "both") and \
+            pace.arm(NAME, len(m.path), run, where):
+        try:
+            found = regex.search(m.path)
+        finally:
+            pace.done()
         if found:
             hits.append(Hit(archive=m.archive, member=m.path, depth=m.depth,
                             line=0, column=found.start() + 1,
@@ -1008,26 +1178,38 @@ def search_member(args, matcher, m):
         return hits
     if matcher.literal_bytes is not None and matcher.literal_bytes not in data:
         return hits
-    lines, candidates = _lines_to_match(
-        matcher, data.decode(args.encoding, "replace"))
-    ctx = args.context
-    for idx in candidates:
-        if len(hits) >= limit:
-            break
-        line = lines[idx]
-        for found in regex.finditer(line):
+    text = data.decode(args.encoding, "replace")
+    whole = matcher.whole if pace.whole_text() else None
+    # The pass over the whole text, and the lines it picks, go under one
+    # timer; line by line, each line has its own.
+    if whole is not None:
+        pace.arm(WHOLE_TEXT, len(text), run, where)
+    try:
+        lines, candidates, picked = _lines_to_match(whole, text)
+        del text
+        ctx = args.context
+        for idx in candidates:
             if len(hits) >= limit:
                 break
-            if ctx > 0:
-                lo = max(0, idx - ctx)
-                around = lines[lo:idx + ctx + 1]
-                context = " | ".join(s.strip() for s in around)[:500]
-            else:
-                context = line.strip()[:300]
-            hits.append(Hit(archive=m.archive, member=m.path, depth=m.depth,
-                            line=idx + 1, column=found.start() + 1,
-                            match=found.group(0)[:200], context=context,
-                            kind="content"))
+            line = lines[idx]
+            if not picked and not pace.arm(idx, len(line), run, where):
+                continue
+            for found in regex.finditer(line):
+                if len(hits) >= limit:
+                    break
+                if ctx > 0:
+                    lo = max(0, idx - ctx)
+                    around = lines[lo:idx + ctx + 1]
+                    context = " | ".join(s.strip() for s in around)[:500]
+                else:
+                    context = line.strip()[:300]
+                hits.append(Hit(archive=m.archive, member=m.path,
+                                depth=m.depth, line=idx + 1,
+                                column=found.start() + 1,
+                                match=found.group(0)[:200], context=context,
+                                kind="content"))
+    finally:
+        pace.done()
     return hits
 
 
@@ -1188,10 +1370,13 @@ def iter_inputs(run, paths):
 
 
 def read_input(run, inp):
-    """The whole content of the input file, or None when it cannot
-    be read (warned, counted) or is no regular file (warned, skipped). The
-    file is opened without blocking and checked once open, so that a FIFO
-    or a device never stalls or floods the run."""
+    """The content of the input file, or None when it cannot be read
+    (warned, counted), is no regular file (warned, skipped) or is a file
+    that is no archive and larger than --max-member (warned, skipped, as
+    such a member of an archive is). The file is opened without blocking
+    and checked once open, so that a FIFO or a device never stalls or
+    floods the run; it is read in pieces, a file that is no archive no
+    further than the cap."""
     path = inp.path
     try:
         fd = os.open(path, os.O_RDONLY | O_BINARY |
@@ -1200,8 +1385,9 @@ def read_input(run, inp):
         run.stats["archives"] += 1
         run.fail(str(e))
         return None
-    with os.fdopen(fd, "rb") as fh:
-        if not stat.S_ISREG(os.fstat(fd).st_mode):
+    with os.fdopen(fd, "rb", buffering=0) as fh:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode):
             # Named outright it is an input that could not be searched;
             # found by a walk, it is no file to search.
             (run.fail if inp.named else run.warn)(
@@ -1209,7 +1395,23 @@ def read_input(run, inp):
             return None
         run.stats["archives"] += 1
         try:
-            return fh.read()
+            parts = [fh.read(IN_CHUNK)]
+            if sniff(parts[0], os.path.basename(path)) is None:
+                limit = run.args.max_member
+                if st.st_size > limit:
+                    run.warn(f"skip oversize {path} ({st.st_size} bytes)")
+                    return None
+            else:
+                limit = None
+            run.budget.hold_large(st.st_size)
+            size = len(parts[0])
+            while parts[-1]:
+                parts.append(fh.read(CHUNK))
+                size += len(parts[-1])
+                if limit is not None and size > limit:
+                    run.warn(f"skip oversize {path} ({size} bytes)")
+                    return None
+            return b"".join(parts)
         except OSError as e:
             run.fail(str(e))
             return None
@@ -1230,14 +1432,15 @@ def search_input(run, matcher, inp, hits):
     """Searches the input file, adding its hits to hits; its walk is
     abandoned as soon as hits holds --max-results or more."""
     with input_walk(run, inp) as walk:
-        for m in walk:
-            hits.extend(search_member(run.args, matcher, m))
+        for ordinal, m in enumerate(walk):
+            run.pace.member(ordinal)
+            hits.extend(search_member(run, matcher, m))
             if len(hits) >= run.args.max_results:
                 break
 
 
 def process(args, matcher, paths):
-    if args.command == "search" and search_workers() > 1:
+    if args.command == "search" and CAN_FORK:
         return search_in_workers(args, matcher, paths)
     run = Run(args)
     members = []
@@ -1255,7 +1458,7 @@ def process(args, matcher, paths):
                                           m.depth, m.kind))
                 else:
                     if matcher is not None and \
-                            not search_member(args, matcher, m):
+                            not search_member(run, matcher, m):
                         continue
                     if m.kind == "error":
                         continue
@@ -1272,14 +1475,13 @@ def process(args, matcher, paths):
 # Searching several inputs at once, in worker processes
 
 MAX_WORKERS = 256
+CAN_FORK = "fork" in multiprocessing.get_all_start_methods()
 
 
 def search_workers():
     """How many worker processes a search may use: TORVANE_THREADS when it
-    is a whole number from 1 to MAX_WORKERS, else the number of processors;
-    1 where processes cannot be forked."""
-    if "fork" not in multiprocessing.get_all_start_methods():
-        return 1
+    is a whole number from 1 to MAX_WORKERS, else the number of
+    processors."""
     value = os.environ.get("TORVANE_THREADS", "")
     if value.isdigit() and 1 <= int(value) <= MAX_WORKERS:
         return int(value)
@@ -1298,85 +1500,139 @@ def listed_inputs(run, paths):
     return items, trailing
 
 
-def _worker_loop(conn, args, matcher, tmp):
-    """A worker process: searches each input path it is sent in a run of
-    its own and sends back what _search_alone gives, until it is sent None.
-    Its temporary files go into tmp, which the parent removes, so that it
-    may be stopped at any moment."""
+def _worker_loop(conn, args, matcher, tmp, budget, place):
+    """A worker process: searches each input it is sent, (number, Input,
+    the places its Pace passes over), in a run of its own and sends back
+    what _search_alone gives, until it is sent None. Its temporary files go
+    into tmp, which the parent removes, so that it may be stopped at any
+    moment; its Pace's timer ends it (SIGALRM) when matching runs too
+    long."""
     signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGALRM, signal.SIG_DFL)
     tempfile.tempdir = tmp
+    pace = Pace(place)
+    budget.place = place
     while True:
-        path = conn.recv()
-        if path is None:
+        job = conn.recv()
+        if job is None:
             return
         try:
-            conn.send(_search_alone(args, matcher, path))
+            conn.send(_search_alone(args, matcher, budget, pace, *job))
         except Exception:  # searched again by the parent, which reports it
             conn.send(None)
 
 
-def _search_alone(args, matcher, path):
-    """One input searched in a run of its own."""
-    run = Run(args)
+def _search_alone(args, matcher, budget, pace, seq, inp, slow):
+    """One input searched in a run of its own that shares `budget`."""
+    pace.start(seq, slow)
+    budget.start_input()
+    run = Run(args, budget, pace)
     hits = []
-    search_input(run, matcher, path, hits)
-    return run.stats, run.errors, run.decoded, run.tripped, run.failed, hits
+    try:
+        search_input(run, matcher, inp, hits)
+    finally:
+        budget.let_go_large()
+    return run.stats, run.errors, run.failed, hits
 
 
 def _commit(run, hits, before, alone):
     """Adds the warnings before an input and the input's run of its own to
-    the whole run when that is what searching it within the whole run
-    gives: when neither run reached --max-results or tripped the
-    --max-total guard, together or alone. Returns whether it was added."""
-    stats, errors, decoded, tripped, failed, found = alone
-    limit = run.args.max_total
-    if (tripped or run.tripped or run.decoded + decoded > limit
-            or run.stats["bytes"] + stats["bytes"] > limit
-            or len(hits) + len(found) >= run.args.max_results):
+    the whole run, unless the two together reach --max-results (the input
+    is then searched again within the whole run, which stops at the cap).
+    Returns whether it was added."""
+    stats, errors, failed, found = alone
+    if len(hits) + len(found) >= run.args.max_results:
         return False
     run.errors.extend(before)
     for key in run.stats:
         run.stats[key] += stats[key]
     run.errors.extend(errors)
-    run.decoded += decoded
     run.failed |= failed
     hits.extend(found)
     return True
 
 
+class _Worker:
+    """One worker process, the parent's end of its pipe, its temporary
+    folder and the shared memory where its Pace says what it matches."""
+
+    def __init__(self, ctx, args, matcher, budget):
+        self.tmp = tempfile.mkdtemp(prefix="cseek-worker-")
+        self.place = mmap.mmap(-1, PLACE_SIZE)
+        self.conn, theirs = ctx.Pipe()
+        self.proc = ctx.Process(target=_worker_loop,
+                                args=(theirs, args, matcher, self.tmp,
+                                      budget, self.place), daemon=True)
+        self.proc.start()
+        theirs.close()
+
+    def stop(self, kill):
+        """Ends the worker: asked to (kill false) or killed."""
+        if self.proc.pid is not None:
+            if kill:
+                self.proc.kill()
+            else:
+                with contextlib.suppress(OSError):
+                    self.conn.send(None)
+            self.proc.join()
+        self.conn.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
 def search_in_workers(args, matcher, paths):
-    """The search of process(), with the inputs searched ahead in worker
-    processes and their results taken in input order. An input whose
-    result depends on the inputs before it (the one where --max-results is
-    reached or the --max-total guard trips) is searched again here, within
-    the whole run, and so is every input after it; the workers are then
-    stopped. Output, caps and summary are those of one process."""
-    run = Run(args)
+    """The search of process(), with the inputs searched in worker
+    processes that share the run's --max-total budget, and their results
+    taken in input order. The input where --max-results is reached is
+    searched again here, within the whole run, and so is every input after
+    it; the workers are then stopped. A worker that its Pace's timer ended
+    is replaced, and its inputs are searched again by the new one, passing
+    over the piece of matching that ran too long."""
+    budget = Budget(args.max_total, shared=True)
+    run = Run(args, budget)
     hits = []
     items, trailing = listed_inputs(run, paths)
     count = min(search_workers(), len(items))
+    slow = {}  # input number -> {member ordinal: places passed over}
     done = 0
-    if count > 1:
+    if count:
         ctx = multiprocessing.get_context("fork")
         workers = []
         try:
             for _ in range(count):
-                tmp = tempfile.mkdtemp(prefix="cseek-worker-")
-                mine, theirs = ctx.Pipe()
-                proc = ctx.Process(target=_worker_loop,
-                                   args=(theirs, args, matcher, tmp),
-                                   daemon=True)
-                workers.append((proc, mine, tmp))
-                proc.start()
-                theirs.close()
+                workers.append(_Worker(ctx, args, matcher, budget))
+
+            def send(i):
+                # A worker that has ended is seen at its turn to answer.
+                with contextlib.suppress(OSError):
+                    workers[i % count].conn.send((i, items[i][1],
+                                                  slow.get(i, {})))
+
             # Input i goes to worker i % count, each worker holding at most
             # two, so that results come back in input order.
             sent = 0
             while done < len(items):
                 while sent < len(items) and sent < done + 2 * count:
-                    workers[sent % count][1].send(items[sent][1])
+                    send(sent)
                     sent += 1
-                alone = workers[done % count][1].recv()
+                w = done % count
+                try:
+                    alone = workers[w].conn.recv()
+                except (EOFError, OSError):  # it ended without an answer
+                    worker = workers[w]
+                    worker.proc.join()
+                    if worker.proc.exitcode != -signal.SIGALRM:
+                        break  # searched again here, which reports it
+                    seq, ordinal, at = struct.unpack_from("<qqq",
+                                                          worker.place)
+                    slow.setdefault(seq, {}).setdefault(ordinal,
+                                                        set()).add(at)
+                    budget.refund(worker.place, worker.proc.pid)
+                    worker.stop(kill=True)
+                    workers[w] = _Worker(ctx, args, matcher, budget)
+                    for i in range(done, sent):
+                        if i % count == w:
+                            send(i)
+                    continue
                 if alone is None or not _commit(run, hits, items[done][0],
                                                 alone):
                     break
@@ -1384,19 +1640,13 @@ def search_in_workers(args, matcher, paths):
         finally:
             # A worker whose results are no longer wanted is killed; a
             # program it started dies on its closed output pipe.
-            for proc, conn, _ in workers:
-                if done == len(items):
-                    conn.send(None)
-                elif proc.pid is not None:
-                    proc.kill()
-            for proc, conn, tmp in workers:
-                if proc.pid is not None:
-                    proc.join()
-                conn.close()
-                shutil.rmtree(tmp, ignore_errors=True)
-    for warnings, path in items[done:]:
+            for worker in workers:
+                worker.stop(kill=done < len(items))
+    for seq in range(done, len(items)):
+        warnings, inp = items[seq]
         run.errors.extend(warnings)
-        search_input(run, matcher, path, hits)
+        run.pace.start(seq, slow.get(seq, {}))
+        search_input(run, matcher, inp, hits)
     run.errors.extend(trailing)
     return run, [], hits[:args.max_results]
 

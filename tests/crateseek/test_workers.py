@@ -1,8 +1,10 @@
 """crateseek searching several archives in worker processes prints exactly
-what one process prints: hits in input order, the results cap, the
---max-total guard charged in input order, warnings and the summary."""
+what one process prints: hits in input order, the results cap, warnings
+and the summary. The --max-total budget is shared by all workers: what they
+take together stays within it."""
 
 import gzip
+import json
 import os
 
 from support import CrateseekTest, tar_bytes, zip_bytes
@@ -47,9 +49,6 @@ class WorkerSearch(CrateseekTest):
             # still opened.
             ["search", "needle", root, "--max-results", "20"],
             ["search", "needle", root, "--max-results", "1"],
-            # The guard trips part way, then ends every later input.
-            ["search", "needle", root, "--max-total", "700"],
-            ["search", "needle", root, "--max-total", "1"],
             ["search", "nothing-like-this", root],
         ]
         for args in cases:
@@ -57,13 +56,33 @@ class WorkerSearch(CrateseekTest):
             for workers in (2, 4, 8):
                 self.assertEqual(self.run_with(workers, *args), one,
                                  "%s with %d workers" % (args, workers))
-        # The cases above do reach the caps.
-        status, _, err = self.run_with(4, "search", "needle", root,
-                                       "--max-total", "700")
-        self.assertIn(b"zip-bomb guard", err)
+        # The cases above do reach the cap.
         _, out, _ = self.run_with(4, "search", "needle", root,
                                   "--max-results", "20")
         self.assertEqual(out.count(b"\n"), 20)
+
+    def test_the_budget_is_shared(self):
+        root = self.corpus()
+        _, every, _ = self.run_with(1, "search", "needle", root)
+        every = every.splitlines()
+        for limit in ("700", "1"):
+            for workers in (1, 2, 4, 8):
+                with self.subTest(limit=limit, workers=workers):
+                    _, out, _ = self.run_with(
+                        workers, "search", "needle", root, "--max-total",
+                        limit, "--format", "json")
+                    doc = json.loads(out)
+                    # Each worker may count the member that trips the guard.
+                    self.assertLessEqual(doc["stats"]["bytes"],
+                                         int(limit) + workers * 600)
+                    self.assertIn("max-total-bytes exceeded; stopping "
+                                  "(zip-bomb guard)", doc["errors"])
+                    _, text, _ = self.run_with(workers, "search", "needle",
+                                               root, "--max-total", limit)
+                    # Hits of inputs searched before the guard tripped, in
+                    # input order.
+                    got = text.splitlines()
+                    self.assertEqual([h for h in every if h in got], got)
 
     def test_a_stopped_worker_leaves_no_temporary_files(self):
         root = self.corpus()
