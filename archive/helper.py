@@ -624,13 +624,15 @@ class Pace:
             return False
         if self.place is not None:
             struct.pack_into("<qq", self.place, 0, self.ordinal, number)
-            signal.setitimer(signal.ITIMER_REAL,
-                             LINE_SECONDS + length / LINE_RATE)
+            self._timer(LINE_SECONDS + length / LINE_RATE)
         return True
 
     def done(self):
+        self._timer(0)
+
+    def _timer(self, seconds):
         if self.place is not None:
-            signal.setitimer(signal.ITIMER_REAL, 0)
+            signal.setitimer(signal.ITIMER_REAL, seconds)
 
 
 def scan_text(rx, text, parts, pace, where):

@@ -1145,10 +1145,6 @@ class Pace:
         if self.place is not None:
             signal.setitimer(signal.ITIMER_REAL, 0)
 
-    def where(self):
-        """(input, member ordinal, place) of the last piece armed."""
-        return struct.unpack_from("<qqq", self.place, 0)
-
 
 def search_member(run, matcher, m):
     args, pace = run.args, run.pace
