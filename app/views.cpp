@@ -1,8 +1,12 @@
 // The list rows and the preview views of the current groups.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/text_marks.h"
 #include "app/window.h"
+#include "engine/match/compile.h"
 #include "sys/path_text.h"
 #include "toolkit/widget.h"
 
@@ -94,16 +98,42 @@ void TorvaneWindow::render_views() {
   }
   const std::string n_groups = std::to_string(groups.size());
   std::string header, listing;
+  std::vector<TextMark> marks;
+  // A line of `listing` from its current end: `head`, then `body`, whose
+  // tabs count from its own start; the whole line marked in `style`; then
+  // the line feed. Returns where `body` starts.
+  const auto add_line = [&](const std::string& head, const std::string& body,
+                            const char* style) {
+    const int at = static_cast<int>(listing.size());
+    listing += head;
+    listing += body;
+    if (style != nullptr) {
+      marks.push_back({at, static_cast<int>(listing.size()), style, true});
+    }
+    const int text_at = at + static_cast<int>(head.size());
+    if (!head.empty() && body.find('\t') != std::string::npos) {
+      marks.push_back({text_at, text_at, "", false, true});
+    }
+    listing += '\n';
+    return text_at;
+  };
   if (!has_replace_pane(tab)) {
     header = std::string(tab == Tab::kArchiveFind ? "Archive live results: " : "Live results: ") +
              std::to_string(all) + " hit(s) in " + n_groups + " file(s)";
+    std::string err;
+    const std::optional<Regex> re =
+        redact ? std::nullopt
+               : compile_find_or_error(find_entry.text, scan_opts(), err);
     for (const FileGroup& g : groups) {
-      listing += g.path + "  (" + std::to_string(g.items.size()) +
-                 " matching line(s))\n";
+      add_line(g.path + "  (" + std::to_string(g.items.size()) +
+                   " matching line(s))",
+               "", nullptr);
       for (const MatchItem& it : g.items) {
-        listing += "  " + std::to_string(it.line) + ":  " +
-                   (redact ? std::string("[redacted secret line]") : it.text) +
-                   "\n";
+        const std::string shown =
+            redact ? std::string("[redacted secret line]") : it.text;
+        const int at =
+            add_line("  " + std::to_string(it.line) + ":  ", shown, nullptr);
+        if (re) mark_matches(*re, shown, at, marks);
       }
       listing += "\n";
     }
@@ -119,13 +149,23 @@ void TorvaneWindow::render_views() {
              "/" + n_groups + " file(s) selected";
     for (const FileGroup& g : groups) {
       if (selective && !g.selected) continue;
-      std::string block;
+      bool any = false;
       for (const MatchItem& it : g.items) {
         if (selective && !it.selected) continue;
-        block += "--- " + g.path + ":" + std::to_string(it.line) + "\n- " +
-                 it.text + "\n+ " + it.new_text + "\n";
+        any = true;
+        add_line("--- " + g.path + ":" + std::to_string(it.line), "",
+                 "diff-header");
+        const ChangedSpans c = changed_spans(it.text, it.new_text);
+        const int del = add_line("- ", it.text, "diff-del");
+        if (c.old_end > c.old_start) {
+          marks.push_back({del + c.old_start, del + c.old_end, "diff-del-change", false});
+        }
+        const int add = add_line("+ ", it.new_text, "diff-add");
+        if (c.new_end > c.new_start) {
+          marks.push_back({add + c.new_start, add + c.new_end, "diff-add-change", false});
+        }
       }
-      if (!block.empty()) listing += block + "\n";
+      if (any) listing += "\n";
     }
     if (listing.empty())
       listing =
@@ -134,6 +174,17 @@ void TorvaneWindow::render_views() {
   }
   set_text(preview_label, trunc_px(header, layout.preview_label.w));
   preview_view.set_text(listing);
+  // Marks past the cap would point beyond the text; the cut line keeps its
+  // marks only up to the cut.
+  const int size = static_cast<int>(preview_view.text.size());
+  std::sort(marks.begin(), marks.end(), [](const TextMark& a, const TextMark& b) {
+    return a.start < b.start || (a.start == b.start && a.whole_line && !b.whole_line);
+  });
+  for (TextMark& m : marks) {
+    if (m.start >= static_cast<int>(std::min<std::size_t>(kListingCap, size))) break;
+    m.end = std::min(m.end, static_cast<int>(kListingCap));
+    preview_view.marks.push_back(m);
+  }
   set_text(list_label,
            trunc_px("Files / matches: " + std::to_string(files_selected) + "/" +
                         n_groups + " files, " + std::to_string(selected) + "/" +

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/presets.h"
+#include "app/text_marks.h"
 #include "app/testutil.h"
 #include "app/window.h"
 #include "engine/match/compile.h"
@@ -118,6 +119,67 @@ TEST(Views, ListingsOfEachTab) {
             "Preview selected: 3 replacement(s), 1/2 file(s) selected");
   EXPECT_EQ(w.preview_view.text,
             "--- /t/a.txt:4\n- foo foo foo\n+ bar bar bar\n\n");
+}
+
+// The diff and the listing are marked: each "- " and "+ " line whole in
+// its style, the changed span inside it, the header muted; and each match
+// of the listing.
+TEST(Views, DiffAndListingMarks) {
+  TestWindow tw(in_tab(2));
+  TorvaneWindow& w = tw.window();
+  w.groups = {group("/t/a.txt", {item(1, "a foo b", "a bar b")})};
+  w.rebuild_rows();
+  ASSERT_EQ(w.preview_view.text, "--- /t/a.txt:1\n- a foo b\n+ a bar b\n\n");
+  const auto shown = [&] {
+    std::vector<std::string> out;
+    for (const TextMark& m : w.preview_view.marks) {
+      out.push_back(m.style + " " +
+                    w.preview_view.text.substr(static_cast<std::size_t>(m.start),
+                                               static_cast<std::size_t>(m.end - m.start)));
+    }
+    return out;
+  };
+  EXPECT_EQ(shown(), (std::vector<std::string>{
+                         "diff-header --- /t/a.txt:1", "diff-del - a foo b",
+                         "diff-del-change foo", "diff-add + a bar b",
+                         "diff-add-change bar"}));
+  w.switch_tab(Tab::kFind);
+  w.find_entry.text = "o";
+  w.groups = {group("/t/a.txt", {item(3, "foo", "foo")})};
+  w.rebuild_rows();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"match o", "match o"}));
+}
+
+TEST(Views, MarkStylesAreReadable) {
+  for (const MarkStyle& m : kMarkStyles) {
+    EXPECT_GE(contrast_ratio(m.fg, m.bg), 4.5) << m.name;
+  }
+  EXPECT_NEAR(contrast_ratio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+  EXPECT_NEAR(contrast_ratio({20, 20, 20}, {20, 20, 20}), 1.0, 1e-9);
+}
+
+TEST(Views, ChangedSpans) {
+  struct Case {
+    const char* old_text;
+    const char* new_text;
+    ChangedSpans spans;
+  };
+  const Case cases[] = {
+      {"a foo b", "a bar b", {2, 5, 2, 5}},
+      {"foo", "foo", {3, 3, 3, 3}},
+      {"x", "xyz", {1, 1, 1, 3}},
+      {"aXa", "aa", {1, 2, 1, 1}},  // the common ends do not overlap
+      // Never inside a character: \xc3\xa9 and \xc3\xa8 share a first byte.
+      {"caf\xc3\xa9", "caf\xc3\xa8", {3, 5, 3, 5}},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa8t\xc3\xa9", {0, 2, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    const ChangedSpans s = changed_spans(c.old_text, c.new_text);
+    EXPECT_EQ(s.old_start, c.spans.old_start) << c.old_text;
+    EXPECT_EQ(s.old_end, c.spans.old_end) << c.old_text;
+    EXPECT_EQ(s.new_start, c.spans.new_start) << c.old_text;
+    EXPECT_EQ(s.new_end, c.spans.new_end) << c.old_text;
+  }
 }
 
 TEST(Views, RowsAndSelection) {

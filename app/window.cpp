@@ -3,6 +3,7 @@
 #include "app/window.h"
 
 #include "app/presets.h"
+#include "app/text_marks.h"
 
 #include <algorithm>
 
@@ -26,8 +27,10 @@ SStyle_Manager default_style(const ShellWindow& h) {
   m.window = h.window;
   m.screen = h.screen;
   m.gc = h.gc;
+  const std::string font = "-misc-fixed-medium-r-normal--13-*";
   m.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60},
-                 {20, 20, 20}, 6, 1, "-misc-fixed-medium-r-normal--13-*");
+                 {20, 20, 20}, 6, 1, font);
+  add_mark_styles(m, font);
   const int index = m.find_style_index("default");
   if (index >= 0) m.current = index;
   return m;

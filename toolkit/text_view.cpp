@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "draw/shapes.h"
 #include "toolkit/keys.h"
 #include "toolkit/paint.h"
 #include "toolkit/utf8.h"
@@ -19,10 +20,11 @@ GtkTextView::GtkTextView(Display* display, int screen, Window window, GC gc,
 void GtkTextView::set_text(const std::string& s) {
   text = s;
   if (max_length > 0 && text.size() > static_cast<std::size_t>(max_length)) {
-    text.resize(static_cast<std::size_t>(max_length));
+    text.resize(utf8_floor(text, static_cast<std::size_t>(max_length)));
   }
   cursor = 0;
   top_line = 0;
+  marks.clear();
 }
 
 GtkTextView::Metrics GtkTextView::metrics(const SStyle& style) const {
@@ -94,15 +96,52 @@ int GtkTextView::visible_rows(const SStyle& style) const {
 }
 
 int GtkTextView::line_x(const SStyle& style, const Line& line) const {
-  const int w = text_width(style, std::string_view(text).substr(
-                                      static_cast<std::size_t>(line.first),
-                                      static_cast<std::size_t>(line.second)));
+  const int w = pen_in(style, line, line.second);
   int x = x1 + margin;
   const int free = (x2 - x1) - 2 * margin - w;
   if (alignment != 0 && free > 0) {
     x = alignment == 1 ? x + free / 2 : x2 - w - margin;
   }
   return x;
+}
+
+int GtkTextView::origin_in(const Line& line) const {
+  auto it = std::lower_bound(
+      marks.begin(), marks.end(), line.first,
+      [](const TextMark& m, int at) { return m.start < at; });
+  for (; it != marks.end() && it->start <= line.first + line.second; ++it) {
+    if (it->tab_origin) return it->start;
+  }
+  return line.first;
+}
+
+int GtkTextView::pen_in(const SStyle& style, const Line& line, int n) const {
+  const std::string_view all(text);
+  const int o = origin_in(line);
+  const auto part = [&](int a, int b) {
+    return all.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+  };
+  const int end = line.first + n;
+  if (end <= o) return text_width(style, part(line.first, end));
+  return text_width(style, part(line.first, o)) +
+         text_width(style, part(o, end));
+}
+
+int GtkTextView::boundary_in(const SStyle& style, const Line& line,
+                             int target) const {
+  const std::string_view all(text);
+  const int o = origin_in(line);
+  const std::string_view before = all.substr(
+      static_cast<std::size_t>(line.first), static_cast<std::size_t>(o - line.first));
+  const std::string_view after = all.substr(
+      static_cast<std::size_t>(o),
+      static_cast<std::size_t>(line.first + line.second - o));
+  const int w = text_width(style, before);
+  if (target <= w || after.empty()) return nearest_boundary(style, before, target);
+  const int b = nearest_boundary(style, after, target - w);
+  // The origin itself may lie nearer than the first boundary after it.
+  const int at_origin = static_cast<int>(before.size());
+  return b == 0 ? at_origin : at_origin + b;
 }
 
 int GtkTextView::cursor_line(const std::vector<Line>& lines, int cursor) {
@@ -252,10 +291,7 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   const int row = std::clamp((y - y1 - margin) / metrics(style).lh + top_line,
                              0, static_cast<int>(lines.size()) - 1);
   const Line& line = lines[static_cast<std::size_t>(row)];
-  const std::string_view bytes =
-      std::string_view(text).substr(static_cast<std::size_t>(line.first),
-                                    static_cast<std::size_t>(line.second));
-  cursor = line.first + nearest_boundary(style, bytes, x - line_x(style, line));
+  cursor = line.first + boundary_in(style, line, x - line_x(style, line));
   return true;
 }
 
@@ -275,11 +311,58 @@ void GtkTextView::draw() {
     return all.substr(static_cast<std::size_t>(l.first),
                       static_cast<std::size_t>(n));
   };
+  // The marks that may touch the rows shown: those starting from the
+  // logical line of the first row on.
+  const int first = std::clamp(top_line, 0, count - 1);
+  const std::size_t nl = lines[static_cast<std::size_t>(first)].first == 0
+                             ? std::string_view::npos
+                             : all.rfind('\n', static_cast<std::size_t>(
+                                                    lines[static_cast<std::size_t>(first)].first - 1));
+  const int from = nl == std::string_view::npos ? 0 : static_cast<int>(nl) + 1;
+  auto mark = std::lower_bound(
+      marks.begin(), marks.end(), from,
+      [](const TextMark& m, int at) { return m.start < at; });
   for (int i = 0; i < rows && top_line + i >= 0 && top_line + i < count; ++i) {
     const Line& l = lines[static_cast<std::size_t>(top_line + i)];
-    draw_text(display, window, gc, style, fg, line_x(style, l),
-              y1 + margin + i * m.lh + m.ascent, bytes(l, l.second), 0,
-              x2 - margin);
+    const int x = line_x(style, l);
+    const int top = y1 + margin + i * m.lh;
+    const int end = l.first + l.second;
+    while (mark != marks.end() && mark->end <= l.first &&
+           !(mark->end == l.first && l.second == 0)) {
+      ++mark;
+    }
+    unsigned long row_fg = fg;
+    // Whole lines first, then spans over them.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (auto k = mark; k != marks.end() && k->start <= end; ++k) {
+        if (k->tab_origin || k->whole_line != (pass == 0) || k->end < l.first) {
+          continue;
+        }
+        const SStyle ms = manager->resolve(k->style);
+        XSetForeground(display, gc, ms.bg);
+        if (k->whole_line) {
+          if (sensitive) row_fg = ms.fg;
+          XFillRectangle(display, window, gc, x1 + 2, top,
+                         xf::xsize(x2 - x1 - 4), xf::xsize(m.lh));
+          continue;
+        }
+        const int a = std::max(k->start, l.first);
+        const int b = std::min(k->end, end);
+        if (a >= b) continue;
+        const int left = x + pen_in(style, l, a - l.first);
+        const int right = x + pen_in(style, l, b - l.first);
+        XFillRectangle(display, window, gc, left, top + 1,
+                       xf::xsize(right - left), xf::xsize(m.lh - 2));
+      }
+    }
+    const int o = origin_in(l) - l.first;
+    const int head = text_width(style, bytes(l, o));
+    draw_text(display, window, gc, style, row_fg, x, top + m.ascent,
+              bytes(l, o), 0, x2 - margin);
+    draw_text(display, window, gc, style, row_fg, x + head, top + m.ascent,
+              all.substr(static_cast<std::size_t>(l.first + o),
+                         static_cast<std::size_t>(l.second - o)),
+              0, x2 - margin);
   }
 
   if (show_cursor && has_focus && sensitive && cursor_on) {
@@ -288,7 +371,7 @@ void GtkTextView::draw() {
     if (0 <= l - top_line && l - top_line < rows) {
       const Line& line = lines[static_cast<std::size_t>(l)];
       const int x =
-          line_x(style, line) + text_width(style, bytes(line, c - line.first));
+          line_x(style, line) + pen_in(style, line, c - line.first);
       const int top = y1 + margin + (l - top_line) * m.lh;
       XSetForeground(display, gc, pixel_of(display, screen, cursor_rgb));
       XDrawLine(display, window, gc, x, top + 1, x, top + m.lh - 3);

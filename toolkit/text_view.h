@@ -15,6 +15,20 @@
 
 namespace torvane {
 
+// A marked run of a text view's text, drawn in a named style of the
+// manager: its background behind the run (behind the whole row with
+// `whole_line`) and, for a whole line, its foreground for the text. A mark
+// with `tab_origin` draws nothing: the tab stops of the rest of its visual
+// line count from its start, so the line's own text after a prefix such as
+// "- " keeps the indentation it has on its own.
+struct TextMark {
+  int start = 0;  // byte range [start, end) of `text`, within one line
+  int end = 0;
+  std::string style;
+  bool whole_line = false;
+  bool tab_origin = false;
+};
+
 class GtkTextView {
  public:
   // A visual line: (start byte, length) into `text`.
@@ -56,11 +70,16 @@ class GtkTextView {
   Srgb insensitive_rgb{140, 140, 140};
   Srgb cursor_rgb{20, 20, 20};
   std::function<void()> changed;  // after an edit made by a key
+  // Marks over `text`, sorted by start, each within one logical line; the
+  // whole-line marks of a row are drawn first, then the others over them.
+  // set_text clears them.
+  std::vector<TextMark> marks;
 
   GtkTextView(Display* display, int screen, Window window, GC gc,
               SStyle_Manager* manager, int x, int y, int width, int height);
 
-  // Stores the text, cut to max_length; cursor and top_line go to 0. Calls
+  // Stores the text, cut to max_length (never inside a character); cursor
+  // and top_line go to 0 and the marks are cleared. Calls
   // no callback and leaves the focus alone. The text it already has is not
   // skipped: a new listing, even one like the last, is shown from its top.
   void set_text(const std::string& s);
@@ -101,6 +120,13 @@ class GtkTextView {
   void build_lines(const SStyle& style, std::vector<Line>& out) const;
   int visible_rows(const SStyle& style) const;
   int line_x(const SStyle& style, const Line& line) const;
+  // The tab origin inside the visual line (see TextMark), or line.first.
+  int origin_in(const Line& line) const;
+  // The pen position of the first n bytes of the visual line, its tab stops
+  // counted from its origin.
+  int pen_in(const SStyle& style, const Line& line, int n) const;
+  // The byte count n whose pen_in lies nearest to `target`.
+  int boundary_in(const SStyle& style, const Line& line, int target) const;
   static int cursor_line(const std::vector<Line>& lines, int cursor);
   void ensure_cursor_visible(const SStyle& style);
   int length() const { return static_cast<int>(text.size()); }

@@ -250,6 +250,61 @@ TEST(TextViewDraw, CursorAgreesWithTheDrawnText) {
   }
 }
 
+// Marks read back from the pixels: a whole-line mark fills its row in its
+// style's background and draws the text in its foreground; a span over it
+// fills only its characters, counted by glyph (after a tab and a 2-byte
+// character).
+TEST(TextViewDraw, MarksFillTheirRowsAndSpans) {
+  StyledSurface s;
+  s.manager.add_style_ex("line", {255, 226, 226}, {255, 226, 226}, {200, 0, 0},
+                         {200, 0, 0}, 0, 1, testing::kFixed13);
+  s.manager.add_style_ex("span", {246, 166, 166}, {246, 166, 166}, {20, 20, 20},
+                         {20, 20, 20}, 0, 1, testing::kFixed13);
+  auto v = s.make<GtkTextView>(10, 10, 300, 80);
+  v.set_text("plain\n\t\xc3\xa9xyz\nplain");
+  v.marks = {{6, 13, "line", true}, {9, 11, "span", false}};
+  v.draw();
+  const int col = XTextWidth(s.font(), " ", 1);
+  const int lh = s.font()->ascent + s.font()->descent + 4;
+  const int row = 10 + v.margin + lh;  // top of the second row
+  const int left = 10 + v.margin;
+  const unsigned long line_bg = s.rgb({255, 226, 226});
+  const unsigned long span_bg = s.rgb({246, 166, 166});
+  // The span covers "xy", bytes 9..11: after the tab (columns 0 to 8) and
+  // the 2-byte character (column 8), columns 9 and 10.
+  EXPECT_EQ(s.surface.pixel(left + 2, row), line_bg);
+  EXPECT_EQ(s.surface.pixel(300, row + lh / 2), line_bg);
+  EXPECT_EQ(s.surface.pixel(left + 9 * col + 1, row + 1), span_bg);
+  EXPECT_EQ(s.surface.pixel(left + 10 * col + 1, row + 1), span_bg);
+  EXPECT_EQ(s.surface.pixel(left + 11 * col + 1, row + 1), line_bg);
+  EXPECT_EQ(s.surface.pixel(left + 8 * col - 1, row + 1), line_bg);
+  // The marked row's text is in the mark's foreground; the others are not.
+  EXPECT_GT(s.surface.count(left, row, 200, lh, s.rgb({200, 0, 0})), 0);
+  EXPECT_EQ(s.surface.count(left, 10 + v.margin, 200, lh, line_bg), 0);
+  EXPECT_EQ(s.surface.count(left, 10 + v.margin, 200, lh, s.rgb({200, 0, 0})), 0);
+}
+
+// A tab origin after a prefix: "- \tx" draws its x eight columns after the
+// prefix, as "- " and eight spaces would, and a click there lands after the
+// tab.
+TEST(TextViewDraw, TabStopsCountFromTheOrigin) {
+  StyledSurface s;
+  auto v = s.make<GtkTextView>(10, 10, 300, 40);
+  v.set_text("-         x");  // "-", a space and eight more
+  v.draw();
+  const auto spaces = s.surface.pixels(10, 10, 300, 40);
+  v.set_text("- \tx");
+  v.marks = {{2, 2, "", false, true}};
+  v.draw();
+  EXPECT_EQ(s.surface.pixels(10, 10, 300, 40), spaces);
+  const int col = XTextWidth(s.font(), " ", 1);
+  EXPECT_TRUE(v.on_button_press(10 + v.margin + 10 * col, 10 + v.margin + 2, 1));
+  EXPECT_EQ(v.cursor, 3);
+  v.marks.clear();  // without it the stop counts from the row's start
+  EXPECT_TRUE(v.on_button_press(10 + v.margin + 8 * col, 10 + v.margin + 2, 1));
+  EXPECT_EQ(v.cursor, 3);
+}
+
 TEST_F(TextViewTest, Editing) {
   const EditCase cases[] = {
       {"type", "abc", 1, 0, 'x', "xy", true, "axybc", 3, 1},
