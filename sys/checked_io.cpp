@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "sys/checked_io_os.h"
+#include "sys/file_lock.h"
 #include "sys/file_time.h"
+#include "sys/sha256.h"
 
 namespace torvane {
 
@@ -16,6 +18,13 @@ namespace {
 void drop(int fd) {
   std::string ignored;
   close_file(fd, ignored);
+}
+
+// Gives back the lock on `fd` and closes it, on a path that has already
+// failed.
+void unlock_drop(int fd) {
+  unlock_file(fd);
+  drop(fd);
 }
 
 // Reads `fd` from its current offset to the end into `out`. On failure
@@ -111,6 +120,7 @@ bool read_regular(const std::string& path, uint64_t max_size,
 
 RewriteOutcome rewrite_in_place(const std::string& path,
                                 const FileStamp& planned,
+                                std::string_view planned_hash,
                                 std::string_view data,
                                 const std::filesystem::path& copy,
                                 std::string& err) {
@@ -120,21 +130,43 @@ RewriteOutcome rewrite_in_place(const std::string& path,
   if (fd < 0) {
     return refused ? RewriteOutcome::kConflict : RewriteOutcome::kUnchanged;
   }
+  if (!lock_file(fd, err)) {
+    drop(fd);
+    return RewriteOutcome::kUnchanged;
+  }
+  // From here on the lock is held, and given back before the close.
+  if (!stamp_of_fd(fd, now, err)) {
+    unlock_drop(fd);
+    return RewriteOutcome::kUnchanged;
+  }
+  // The last check, under the lock: another run of ours may have written
+  // the file since it was read, within the same tick of its clock.
   if (!now.same_file(planned)) {
     err = "another file is in its place";
-    drop(fd);
+    unlock_drop(fd);
     return RewriteOutcome::kConflict;
   }
   if (now != planned) {
     err = "it changed since it was read";
-    drop(fd);
+    unlock_drop(fd);
+    return RewriteOutcome::kConflict;
+  }
+  std::string current;
+  if (!read_to_end(fd, current, err)) {
+    unlock_drop(fd);
+    return RewriteOutcome::kUnchanged;
+  }
+  if (sha256_hex(current) != planned_hash) {
+    err = "its content changed since it was read";
+    unlock_drop(fd);
     return RewriteOutcome::kConflict;
   }
   if (!empty_file(fd, err)) {
-    drop(fd);
+    unlock_drop(fd);
     return RewriteOutcome::kUnchanged;
   }
   if (write_all(fd, data, err)) {
+    unlock_file(fd);
     // When the close fails the data may not have reached the file.
     return close_file(fd, err) ? RewriteOutcome::kWritten
                                : RewriteOutcome::kLost;
@@ -143,6 +175,7 @@ RewriteOutcome rewrite_in_place(const std::string& path,
   std::string why;
   const bool back = put_back(fd, copy, planned.mtime, why);
   if (!back) err += "; putting the copy back failed too: " + why;
+  unlock_file(fd);
   if (!close_file(fd, why) && back) {
     err += "; putting the copy back failed too: " + why;
     return RewriteOutcome::kLost;

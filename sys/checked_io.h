@@ -71,15 +71,19 @@ enum class RewriteOutcome {
 
 // Overwrites the file at `path` in place with `data`, keeping its inode,
 // permissions and hard links, but only when it is still the file `planned`
-// describes. The file is opened for writing without following a link in any
-// element of the path and without blocking; when it is not a regular file,
-// not the same file (device and inode), or its size or last-write time
-// moved, it is a conflict and nothing is written. When the write fails part
-// way, the file is emptied again, refilled from the backup copy at `copy`
-// and given back its planned last-write time. Every outcome but kWritten
-// sets `err` to the reason.
+// describes with the content whose sha256_hex is `planned_hash`. The file is
+// opened for reading and writing without following a link in any element
+// of the path and without blocking, and locked (lock_file) until it is
+// written; then, under the lock, when it is not a regular file, not the
+// same file (device and inode), its size or last-write time moved or its
+// content is another, it is a conflict and nothing is written. When the
+// write fails part way, the file is emptied again, refilled from the backup
+// copy at `copy` and given back its planned last-write time. A lock that
+// cannot be had leaves the file as it was (kUnchanged). Every outcome but
+// kWritten sets `err` to the reason.
 RewriteOutcome rewrite_in_place(const std::string& path,
                                 const FileStamp& planned,
+                                std::string_view planned_hash,
                                 std::string_view data,
                                 const std::filesystem::path& copy,
                                 std::string& err);

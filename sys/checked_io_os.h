@@ -13,12 +13,16 @@
 namespace torvane {
 
 // Opens the regular file at `path` for reading, or with `write` for
-// writing, without following a link in its place and without blocking, and
+// reading and writing, without following a link in its place and without blocking, and
 // fills `stamp`. Returns the descriptor, or -1 with `err` set and `refused`
 // telling whether the path no longer leads, without a link, to a regular
 // file (rather than the file refusing the access).
 int open_regular(const std::string& path, bool write, FileStamp& stamp,
                  std::string& err, bool& refused);
+
+// The stamp of the open file `fd` as it is now. On failure returns false
+// with `err` set.
+bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err);
 
 // Opens the file at `path` for reading (links followed). Returns the
 // descriptor, or -1 with `err` set.

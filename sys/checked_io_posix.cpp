@@ -79,7 +79,7 @@ bool keep_regular(int fd, struct stat& st, std::string& err, bool& refused) {
 int open_regular(const std::string& path, bool write, FileStamp& stamp,
                  std::string& err, bool& refused) {
   refused = true;
-  const int fd = open_no_links(path, write ? O_WRONLY : O_RDONLY);
+  const int fd = open_no_links(path, write ? O_RDWR : O_RDONLY);
   if (fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) {
       err = "a symbolic link is in its place";
@@ -97,6 +97,16 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
   if (!keep_regular(fd, st, err, refused)) return -1;
   stamp = stamp_of(st);
   return fd;
+}
+
+bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    err = reason("cannot query");
+    return false;
+  }
+  stamp = stamp_of(st);
+  return true;
 }
 
 int open_to_overwrite(const std::filesystem::path& path, bool create,

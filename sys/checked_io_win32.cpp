@@ -56,13 +56,15 @@ bool keep_regular(HANDLE h, std::string& err) {
 }  // namespace
 
 // A link in a directory on the way is followed; the applies check the real
-// path.
+// path. A file open for writing is shared with other writers: the applies
+// take turns on it through its lock (file_lock.h), which keeps the others'
+// writes out while it is held.
 int open_regular(const std::string& path, bool write, FileStamp& stamp,
                  std::string& err, bool& refused) {
   refused = true;
   HANDLE h = CreateFileW(
       widen(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-      FILE_SHARE_READ | (write ? 0 : FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+      FILE_SHARE_READ | FILE_SHARE_WRITE | (write ? 0 : FILE_SHARE_DELETE),
       nullptr, OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -90,6 +92,13 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
     err = std::string("cannot open: ") + std::strerror(errno);
   }
   return fd;
+}
+
+bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
+  if (stamp_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), stamp))
+    return true;
+  err = reason("cannot query");
+  return false;
 }
 
 int open_to_overwrite(const std::filesystem::path& path, bool create,

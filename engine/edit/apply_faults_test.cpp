@@ -1,13 +1,18 @@
 // apply_groups under faults: files swapped, edited or planted between the
-// check and the write, a file reached under two names, a write whose
-// put-back fails, and a run killed in the middle of its writes.
+// check and the write, another run writing a file under its lock, a file
+// reached under two names, a write whose put-back fails, and a run killed
+// in the middle of its writes.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +39,14 @@ void write_files(const Files& files) {
   }
 }
 
+// Writes `content` over the file at `path` in place and puts its last-write
+// time back: an edit that only the content tells.
+void edit_keeping_time(const std::string& path, const std::string& content) {
+  const int64_t mtime = testing::mtime_of(path);
+  write_bytes(path, content);
+  ASSERT_TRUE(testing::set_mtime(path, mtime));
+}
+
 std::string only_backup_dir() {
   for (const auto& e : fs::directory_iterator(".")) {
     const std::string name = e.path().filename().string();
@@ -47,6 +60,8 @@ std::string only_backup_dir() {
 // before the rewrite of `hook_path`, and what must be on disk and in the
 // report afterwards.
 TEST(ApplyFaults, Table) {
+  // Another run of ours, which holds a file's lock while it writes it.
+  std::thread other_run;
   const struct {
     const char* name;
     Files files;
@@ -93,6 +108,27 @@ TEST(ApplyFaults, Table) {
        "src/a.txt", [] { write_bytes("src/a.txt", "foo edited\n"); },
        {{"src/a.txt", "foo edited\n"}, {"src/b.txt", "bar\n"}}, 1,
        {"src/a.txt"}, {}},
+      {"edited after its check, its size and time kept",
+       {{"src/a.txt", "foo\n"}, {"src/b.txt", "foo\n"}}, nullptr, nullptr,
+       "src/a.txt", [] { edit_keeping_time("src/a.txt", "fox\n"); },
+       {{"src/a.txt", "fox\n"}, {"src/b.txt", "bar\n"}}, 1, {"src/a.txt"},
+       {}},
+      {"written meanwhile by another run under its lock",
+       {{"src/a.txt", "foo\n"}, {"src/b.txt", "foo\n"}}, nullptr, nullptr,
+       "src/a.txt",
+       [&other_run] {
+         const int fd = open("src/a.txt", O_RDWR | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(flock(fd, LOCK_EX), 0);
+         // The apply must wait for the lock, and then find the change.
+         other_run = std::thread([fd] {
+           std::this_thread::sleep_for(std::chrono::milliseconds(200));
+           edit_keeping_time("src/a.txt", "fox\n");
+           close(fd);
+         });
+       },
+       {{"src/a.txt", "fox\n"}, {"src/b.txt", "bar\n"}}, 1, {"src/a.txt"},
+       {}},
       {"planted link out of the root",
        {{"src/a.txt", "foo\n"}, {"other/hosts", "foo\n"}},
        [] { fs::create_symlink("../other/hosts", "src/notes.txt"); }, nullptr,
@@ -128,6 +164,7 @@ TEST(ApplyFaults, Table) {
           hooked = true;
           c.fault();
         });
+    if (other_run.joinable()) other_run.join();
     EXPECT_EQ(hooked, c.fault != nullptr);
     EXPECT_EQ(report.files, c.written);
     EXPECT_EQ(report.conflicts, c.conflicts);

@@ -82,8 +82,9 @@ void guarded_rewrite(const std::vector<RewriteTarget>& targets,
     }
     if (before_rewrite) before_rewrite(targets[job.target].path);
     std::string err;
-    const RewriteOutcome outcome = rewrite_in_place(
-        job.real, job.stamp, caller.new_content(job), job.copy, err);
+    const RewriteOutcome outcome =
+        rewrite_in_place(job.real, job.stamp, targets[job.target].hash,
+                         caller.new_content(job), job.copy, err);
     caller.rewritten(job, outcome, err);
     if (outcome == RewriteOutcome::kLost) lost = &job;
   }

@@ -1,15 +1,18 @@
 """torvane-console replace --apply under faults: a run killed in the middle
 of its writes, a write whose put-back fails, files swapped or edited between
 planning and writing, links planted in the tree, file names with a line
-feed. The swaps happen at an exact point: the hooked build of the console
-stops before each rewrite until the test lets it go on."""
+feed, another run writing the same files. The swaps happen at an exact
+point: the hooked build of the console stops before each rewrite until the
+test lets it go on."""
 
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
+import time
 
-from support import ConsoleCase
+from support import BIN, ConsoleCase
 
 HOOKED = os.environ.get("TORVANE_CONSOLE_HOOKED", "")
 
@@ -218,3 +221,61 @@ class ApplyFaultTest(ConsoleCase):
         self.assertEqual(self.read("t/plain.txt"), b"bar\n")
         self.assertEqual(read_manifest_lines(self.backup()),
                          [(self.path("t/plain.txt"), "plain.txt")])
+
+
+class ConcurrentApplyTest(ConsoleCase):
+    """Two runs over the same files: each file is written by one of them
+    and the other reports it changed; no run's write is lost."""
+
+    def test_a_run_waits_for_the_lock_then_finds_the_other_write(self):
+        a = self.write("t/a.txt", b"foo one\n")
+        self.write("t/z.txt", b"foo\n")
+        run = PausedApply(self, self.path("t"), "foo", "bar")
+        self.assertEqual(run.next_rewrite(), a)
+        # Another run of ours writes the file under its lock, within the
+        # same tick of the clock: same size, same time.
+        with open(a, "r+b") as other:
+            fcntl.flock(other, fcntl.LOCK_EX)
+            st = os.stat(a)
+            other.write(b"fox one\n")
+            other.flush()
+            os.utime(a, ns=(st.st_atime_ns, st.st_mtime_ns))
+            run.resume()
+            time.sleep(0.2)
+            self.assertEqual(self.read("t/a.txt"), b"fox one\n")  # it waits
+        while run.next_rewrite() is not None:
+            run.resume()
+        status, err = run.finish()
+        self.assertEqual(status, 1, err)
+        self.assertIn(f"error: {a}: changed since it was planned (its content "
+                      "changed since it was read); not changed".encode(), err)
+        self.assertEqual(self.read("t/a.txt"), b"fox one\n")
+        self.assertEqual(self.read("t/z.txt"), b"bar\n")
+
+    def test_two_runs_at_once_lose_nothing(self):
+        env = dict(os.environ, TMPDIR=self.tmp)
+        names = [f"f{i:02}.txt" for i in range(40)]
+        for rnd in range(5):
+            with self.subTest(round=rnd):
+                root = self.path(f"r{rnd}")
+                for name in names:
+                    self.write(f"r{rnd}/{name}", b"foo %s\n" % name.encode() * 20)
+                runs = {word: subprocess.Popen(
+                            [BIN, "replace", root, "foo", word, "--apply"],
+                            cwd=self.tmp, env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+                        for word in ("bar", "baz")}
+                written = {}
+                for word, proc in runs.items():
+                    out, err = proc.communicate(timeout=60)
+                    planned = {line.split(b":")[0][4:].decode()
+                               for line in out.splitlines()
+                               if line.startswith(b"--- ")}
+                    failed = {p for p in planned
+                              if f"error: {p}: ".encode() in err}
+                    written[word] = planned - failed
+                self.assertFalse(written["bar"] & written["baz"])
+                for word, paths in written.items():
+                    for p in paths:
+                        with open(p, "rb") as f:
+                            self.assertTrue(f.read().startswith(word.encode()), p)

@@ -1,0 +1,38 @@
+#include "sys/file_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "sys/checked_io_os.h"
+#include "sys/path_text.h"
+#include "sys/test_support.h"
+
+namespace torvane {
+namespace {
+
+// Two opens of one file take turns on its lock, as two runs do.
+TEST(FileLock, TwoOpensOfOneFileTakeTurns) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  const std::string path = path_text(tmp / "a.txt");
+  testing::write_bytes(path, "foo\n");
+  FileStamp stamp;
+  std::string err;
+  bool refused = false;
+  const int first = open_regular(path, true, stamp, err, refused);
+  const int second = open_regular(path, true, stamp, err, refused);
+  ASSERT_GE(first, 0) << err;
+  ASSERT_GE(second, 0) << err;
+
+  EXPECT_TRUE(lock_file(first, err)) << err;
+  EXPECT_EQ(try_lock_file(second, err), LockTry::kBusy);
+  unlock_file(first);
+  EXPECT_EQ(try_lock_file(second, err), LockTry::kTaken);
+  EXPECT_EQ(try_lock_file(first, err), LockTry::kBusy);
+  // Closing gives the lock back as well.
+  EXPECT_TRUE(close_file(second, err)) << err;
+  EXPECT_EQ(try_lock_file(first, err), LockTry::kTaken);
+  EXPECT_TRUE(close_file(first, err)) << err;
+}
+
+}  // namespace
+}  // namespace torvane
