@@ -8,6 +8,21 @@
 
 namespace torvane {
 
+namespace {
+
+// Whether the regular file at `path` holds `content`: then a file the apply
+// could not write is as the copy left it, and there was nothing to put
+// back. Nothing else is opened, so a FIFO in its place cannot block.
+bool holds(const std::string& path, const std::string& content) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec))) return false;
+  std::string now, err;
+  return read_raw(path, now, err) && now == content;
+}
+
+}  // namespace
+
 int32_t restore_backup(const std::string& dir, std::string& err) {
   namespace fs = std::filesystem;
   std::string text, why;
@@ -26,7 +41,8 @@ int32_t restore_backup(const std::string& dir, std::string& err) {
     bool truncated = false;
     if (!overwrite_file(entry.path, copy, true, why, &truncated,
                         entry.mtime)) {
-      err = "cannot restore " + entry.path + ": " + why;
+      if (!holds(entry.path, copy))
+        err = "cannot restore " + entry.path + ": " + why;
       continue;
     }
     ++restored;

@@ -18,7 +18,9 @@ namespace torvane {
 // 0), "backup hash mismatch: " + path for a missing or altered copy (that
 // file is left alone), "cannot restore " + path + ": " + reason for a
 // failed write or a refused file ("a symbolic link is in its place", "not a
-// regular file"). `err` is left untouched when nothing goes wrong.
+// regular file"). A failed write over a file that already holds its copy
+// (one the apply could not write) is neither counted nor reported. `err` is
+// left untouched when nothing goes wrong.
 int32_t restore_backup(const std::string& dir, std::string& err);
 
 }  // namespace torvane

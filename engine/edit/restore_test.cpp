@@ -197,21 +197,34 @@ TEST_F(RestoreTest, NoLinkOrSpecialFileAtThePathIsWrittenThrough) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
-// A write that fails is reported and not counted; the others go on.
+// A write that fails is reported and not counted; the others go on. A
+// file that the apply could not write either still holds its copy, and is
+// not reported.
 TEST_F(RestoreTest, FailedWriteIsReportedNotCounted) {
-  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt";
+  const auto a = tmp_ / "a.txt", b = tmp_ / "b.txt", c = tmp_ / "c.txt";
   write_bytes(a, "new a\n");
   write_bytes(b, "new b\n");
+  write_bytes(c, "old c\n");
   backup_.add("0-a.txt", a, "old a\n", "1000");
   backup_.add("1-b.txt", b, "old b\n", "1000");
+  backup_.add("2-c.txt", c, "old c\n", "1000");
   backup_.finish();
   testing::ImmutableFlag lock(a);
   if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
+  testing::ImmutableFlag lock_c(c);
+  ASSERT_TRUE(lock_c.ok());
   std::string err;
   EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
   EXPECT_EQ(err.rfind("cannot restore " + a.string() + ": ", 0), 0u) << err;
   EXPECT_EQ(read_bytes(a), "new a\n");
   EXPECT_EQ(read_bytes(b), "old b\n");
+
+  // Undo after an apply that could not write c: only what changed counts.
+  err.clear();
+  write_bytes(b, "new b\n");
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 1);
+  EXPECT_NE(err.find(a.string()), std::string::npos) << err;
+  EXPECT_EQ(err.find(c.string()), std::string::npos) << err;
 }
 
 }  // namespace
