@@ -96,7 +96,7 @@ void widgets_150(Display* d, int redraws) {
 // The real window at 1280x800 in one tab.
 bool torvane_tab(Display* d, int tab, int redraws) {
   StartOptions start;
-  start.tab = tab;
+  start.tab = tab_numbered(tab);
   start.win_x = start.win_y = 0;
   ShellWindow handles;
   std::string err;
