@@ -66,7 +66,7 @@ std::unique_ptr<PythonScript> write_core_script() {
   set_program_dir_variable();
   return std::make_unique<PythonScript>(core_script_text(), "vantor-crateseek-",
                                         "vantor-crateseek-core-XXXXXX.py",
-                                        core_temp_root());
+                                        core_temp_root(), "TEMP");
 }
 
 }  // namespace torvane

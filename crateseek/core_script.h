@@ -23,7 +23,8 @@ inline constexpr char kCoreProgramDirVariable[] = "CRATESEEK_PROGRAM_DIR";
 
 // Writes the core script as "vantor-crateseek-core-XXXXXX.py" (the six
 // characters new each time) in a fresh private directory under
-// core_temp_root(). The result is never null; when its ok() is false its
+// core_temp_root() (refused, naming TEMP, as check_temp_root says). The
+// result is never null; when its ok() is false its
 // error() says why the script could not be written. The core is started
 // with no interpreter options: script->start(child, output, {}, args, err).
 // Also sets kCoreProgramDirVariable, for every core started afterwards, to

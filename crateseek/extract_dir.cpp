@@ -1,6 +1,6 @@
 #include "crateseek/extract_dir.h"
 
-#include "crateseek/folder_facts.h"
+#include "sys/folder_facts.h"
 
 namespace torvane {
 

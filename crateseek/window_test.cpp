@@ -368,9 +368,15 @@ TEST_F(WindowTest, WritesTheScriptOnceAndRemovesItAtTheEnd) {
   const std::vector<Args> raw = raw_runs();
   ASSERT_EQ(raw.size(), 2u);
   EXPECT_EQ(raw[0][0], "-I");
-  const fs::path script = raw[0][1];
-  EXPECT_EQ(raw[1][1], script);
-  EXPECT_EQ(script.parent_path().parent_path(), tmp_.path());
+  // The interpreter reads the script from the descriptor it inherits.
+  EXPECT_TRUE(raw[0][1].starts_with("/dev/fd/")) << raw[0][1];
+  EXPECT_EQ(raw[1][1], raw[0][1]);
+  fs::path script;
+  for (const auto& e : fs::directory_iterator(tmp_.path())) {
+    if (e.path().filename().string().starts_with("vantor-crateseek-"))
+      script = fs::directory_iterator(e.path())->path();
+  }
+  ASSERT_FALSE(script.empty());
   EXPECT_TRUE(script.filename().string().starts_with("vantor-crateseek-core-"));
   struct stat st;
   ASSERT_EQ(lstat(script.c_str(), &st), 0);

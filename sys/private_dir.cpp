@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "sys/checked_io.h"
+#include "sys/folder_facts.h"
 #include "sys/path_text.h"
+#include "sys/real_path.h"
 
 namespace torvane {
 
@@ -28,8 +30,32 @@ PrivateDir::~PrivateDir() {
   std::filesystem::remove_all(text_path(path_), ec);
 }
 
-bool PrivateDir::write_file(const std::string& name, std::string_view data,
-                            std::string& path, std::string& err) const {
+bool check_temp_root(const std::string& root, const std::string& variable,
+                     std::string& err) {
+  // What cannot be looked at is left to the creation, which then fails
+  // with its own reason.
+  std::string real, why;
+  FolderFacts facts;
+  if (!real_path(root, real, why) ||
+      look_at_folder(real, facts, why) != FolderLook::kFound || !facts.folder)
+    return true;
+  const std::string advice =
+      "; set " + variable + " to a directory of your own";
+  if (!facts.ours && !facts.system) {
+    err = "the temporary directory " + root + " belongs to another user" +
+          advice;
+    return false;
+  }
+  if (facts.shared && !facts.sticky) {
+    err = "others may rename or remove names in the temporary directory " +
+          root + advice;
+    return false;
+  }
+  return true;
+}
+
+bool PrivateDir::file_path(const std::string& name, std::string& path,
+                           std::string& err) const {
   if (path_.empty()) {
     err = error_;
     return false;
@@ -39,7 +65,14 @@ bool PrivateDir::write_file(const std::string& name, std::string_view data,
     err = "not a plain file name: " + name;
     return false;
   }
-  std::string file = path_ + kPathSeparator + name;
+  path = path_ + kPathSeparator + name;
+  return true;
+}
+
+bool PrivateDir::write_file(const std::string& name, std::string_view data,
+                            std::string& path, std::string& err) const {
+  std::string file;
+  if (!file_path(name, file, err)) return false;
   std::string why;
   if (!write_new_file(file, data, why)) {
     err = file + ": " + why;

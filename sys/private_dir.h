@@ -8,8 +8,29 @@
 
 namespace torvane {
 
-// The temporary directory: $TMPDIR, or /tmp when TMPDIR is unset or empty.
+// The temporary directory: $TMPDIR, or /tmp when TMPDIR is unset or empty
+// (on Windows the one GetTempPathW gives, from TMP or TEMP).
 std::string temp_root();
+
+// The variable a user sets to move temp_root() elsewhere.
+#ifdef _WIN32
+inline constexpr char kTempRootVariable[] = "TMP";
+#else
+inline constexpr char kTempRootVariable[] = "TMPDIR";
+#endif
+
+// Whether private directories may be made in `root` (its real path is
+// looked at; a root that cannot be looked at passes, and creating in it
+// then fails with its own reason): only when it is owned by this user or by the
+// system (root; on Windows SYSTEM or the Administrators) in which nobody
+// else may rename or remove names, since whoever may could move a private
+// directory aside and put their own in its place. On POSIX the group or
+// others may write to it only with the sticky bit set. Otherwise returns
+// false with `err` naming the directory and the variable `variable` to set
+// instead, e.g. "the temporary directory /srv/t belongs to another user;
+// set TMPDIR to a directory of your own".
+bool check_temp_root(const std::string& root, const std::string& variable,
+                     std::string& err);
 
 // Creates the directory `dir` with mode 0700. With `reuse`, an existing
 // directory is accepted when it is a real directory (not a link) owned by
@@ -21,10 +42,11 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err);
 class PrivateDir {
  public:
   // Creates a new directory, mode 0700, under `root` named `prefix` + six
-  // random characters (mkdtemp). On failure ok() is false and error() says
-  // why.
+  // random characters (mkdtemp), once check_temp_root(root, variable)
+  // passes. On failure ok() is false and error() says why.
   explicit PrivateDir(const std::string& prefix,
-                      const std::string& root = temp_root());
+                      const std::string& root = temp_root(),
+                      const std::string& variable = kTempRootVariable);
   // Removes the directory and everything in it (links are removed, never
   // followed).
   ~PrivateDir();
@@ -35,6 +57,11 @@ class PrivateDir {
   const std::string& error() const { return error_; }
   // The directory's path, relative when `root` is; empty when !ok().
   const std::string& path() const { return path_; }
+
+  // The path of the file `name` (one path element) in the directory; false
+  // with `err` set when `name` is not a plain file name or !ok().
+  bool file_path(const std::string& name, std::string& path,
+                 std::string& err) const;
 
   // Creates the file `name` (one path element) in the directory, which
   // must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600), and writes

@@ -32,7 +32,9 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err) {
   return true;
 }
 
-PrivateDir::PrivateDir(const std::string& prefix, const std::string& root) {
+PrivateDir::PrivateDir(const std::string& prefix, const std::string& root,
+                       const std::string& variable) {
+  if (!check_temp_root(root, variable, error_)) return;
   std::string tmpl = root + "/" + prefix + "XXXXXX";
   // mkdtemp creates the directory with mode 0700 and fails on any name
   // that already exists, links included.

@@ -92,5 +92,57 @@ TEST(PrivateDir, ReportsAnUnusableTemporaryDirectory) {
   EXPECT_FALSE(err.empty());
 }
 
+// A temporary directory in which another user may rename our private
+// directory away is refused, with the variable to set instead.
+TEST(PrivateDir, RefusesATemporaryDirectoryOthersMayRenameIn) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  const bool root = geteuid() == 0;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool other_owner;  // chown to nobody (needs root)
+    const char* refusal;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"mine", 0755, false, ""},
+      {"sticky", 01777, false, ""},
+      {"group-sticky", 01770, false, ""},
+      {"open", 0777, false, "others may rename or remove names in the "
+                            "temporary directory "},
+      {"group", 0775, false, "others may rename or remove names in the "
+                             "temporary directory "},
+      {"theirs", 0755, true, "the temporary directory "},
+      {"theirs-sticky", 01777, true, "the temporary directory "},
+  };
+  for (const Case& c : cases) {
+    if (c.other_owner && !root) continue;
+    const fs::path dir = tmp / c.name;
+    fs::create_directory(dir);
+    ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    }
+    PrivateDir pd("torvane-run-", dir.string(), "TEMP");
+    const std::string refusal = c.refusal;
+    if (refusal.empty()) {
+      EXPECT_TRUE(pd.ok()) << c.name << ": " << pd.error();
+      continue;
+    }
+    EXPECT_FALSE(pd.ok()) << c.name;
+    const std::string want =
+        refusal + (c.other_owner ? dir.string() + " belongs to another user"
+                                 : dir.string()) +
+        "; set TEMP to a directory of your own";
+    EXPECT_EQ(pd.error(), want) << c.name;
+    EXPECT_TRUE(fs::is_empty(dir)) << c.name;
+  }
+  // The directory a link leads to is the one looked at.
+  fs::create_directory_symlink(tmp / "open", tmp / "to-open");
+  EXPECT_FALSE(PrivateDir("torvane-run-", (tmp / "to-open").string()).ok());
+  fs::create_directory_symlink(tmp / "mine", tmp / "to-mine");
+  EXPECT_TRUE(PrivateDir("torvane-run-", (tmp / "to-mine").string()).ok());
+}
+
 }  // namespace
 }  // namespace torvane

@@ -1,6 +1,7 @@
 // The Windows half of private_dir.h. The directory is made under the
-// user's own temporary directory, whose access list already keeps other
-// users out, with a random name claimed by one CreateDirectoryW.
+// user's own temporary directory, once its owner and access list are found
+// to keep other users out, with a random name claimed by one
+// CreateDirectoryW.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -56,7 +57,9 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err) {
   return true;
 }
 
-PrivateDir::PrivateDir(const std::string& prefix, const std::string& root) {
+PrivateDir::PrivateDir(const std::string& prefix, const std::string& root,
+                       const std::string& variable) {
+  if (!check_temp_root(root, variable, error_)) return;
   std::string suffix;
   for (int i = 0; i < kAttempts; ++i) {
     if (!random_name(suffix)) {

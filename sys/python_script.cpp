@@ -25,8 +25,9 @@ const char kPythonMissing[] = "Python 3 is needed for archives ("
 
 PythonScript::PythonScript(std::string_view text,
                            const std::string& dir_prefix,
-                           const std::string& name, const std::string& root)
-    : dir_(dir_prefix, root) {
+                           const std::string& name, const std::string& root,
+                           const std::string& variable)
+    : dir_(dir_prefix, root, variable) {
   if (!dir_.ok()) {
     error_ = dir_.error();
     return;
@@ -38,8 +39,14 @@ PythonScript::PythonScript(std::string_view text,
     file_name.replace(at, kPlaceholderSize,
                       dir_.path().substr(dir_.path().size() - kPlaceholderSize));
   }
-  dir_.write_file(file_name, text, path_, error_);
+  std::string file;
+  if (dir_.file_path(file_name, file, error_) &&
+      hold_script(file, text, held_, error_))
+    path_ = file;
 }
+
+// The file is closed before its directory is removed.
+PythonScript::~PythonScript() { let_go_script(held_); }
 
 bool PythonScript::start(Child& child, ChildOutput output,
                          const std::vector<std::string>& options,
@@ -57,9 +64,10 @@ bool PythonScript::start(Child& child, ChildOutput output,
   argv.insert(argv.end(), kInterpreterOptions.begin(),
               kInterpreterOptions.end());
   argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back(path_);
+  int pass_fd = -1;
+  argv.push_back(script_argument(path_, held_, pass_fd));
   argv.insert(argv.end(), args.begin(), args.end());
-  return child.start(argv, output, err);
+  return child.start(argv, output, err, pass_fd);
 }
 
 }  // namespace torvane

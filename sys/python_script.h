@@ -1,12 +1,16 @@
 // An embedded Python 3 script run as a child process. The script's text is
 // written to a fresh private directory (mode 0700) as a file created
-// exclusively (mode 0600, no link followed), the interpreter is started
-// directly from an argument vector (never through a shell) as
+// exclusively (mode 0600, no link followed) and kept open, the interpreter
+// is started directly from an argument vector (never through a shell) as
 //
-//   python3 -I [OPTION...] SCRIPT [ARGUMENT...]
+//   python3 -I [OPTION...] /dev/fd/N [ARGUMENT...]
 //
-// (on Windows through the Python launcher: py -3 -I [OPTION...] ...)
-// and the file and its directory are removed when the object goes away.
+// reading the script from the open file it inherits as descriptor N, so
+// that nobody who renames the directory away and puts another in its place
+// gets their script run (on Windows through the Python launcher, py -3 -I
+// [OPTION...] SCRIPT ..., with the script's path, which the open file keeps
+// from being renamed or replaced), and the file and its directory are
+// removed when the object goes away.
 // -I keeps the interpreter from importing anything next to the script, in
 // the working directory, in the user's site directory or named by PYTHON*
 // variables.
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "sys/private_dir.h"
+#include "sys/python_script_os.h"
 #include "sys/spawn.h"
 
 namespace torvane {
@@ -35,14 +40,16 @@ extern const char kPythonMissing[];
 class PythonScript {
  public:
   // Creates the private directory `dir_prefix` + six random characters
-  // under `root` and writes `text`, byte for byte, to the file `name` (one
-  // path element) in it; an "XXXXXX" in `name` is replaced by the
-  // directory's six random characters. On failure ok() is false and
-  // error() says why, e.g. "cannot create a private directory under
-  // /tmp/gone: No such file or directory", and nothing is left once the
-  // object goes away.
+  // under `root` (refused as check_temp_root(root, variable) says) and
+  // writes `text`, byte for byte, to the file `name` (one path element) in
+  // it; an "XXXXXX" in `name` is replaced by the directory's six random
+  // characters. On failure ok() is false and error() says why, e.g.
+  // "cannot create a private directory under /tmp/gone: No such file or
+  // directory", and nothing is left once the object goes away.
   PythonScript(std::string_view text, const std::string& dir_prefix,
-               const std::string& name, const std::string& root = temp_root());
+               const std::string& name, const std::string& root = temp_root(),
+               const std::string& variable = kTempRootVariable);
+  ~PythonScript();
   PythonScript(const PythonScript&) = delete;
   PythonScript& operator=(const PythonScript&) = delete;
 
@@ -52,8 +59,9 @@ class PythonScript {
   const std::string& path() const { return path_; }
 
   // Starts one run in `child`, which must not have been started: python3
-  // looked up on PATH, "-I" (on Windows py, "-3", "-I"), `options` (such as "-u" for unbuffered
-  // output), the script's path, then `args`, each passed unchanged as one
+  // looked up on PATH, "-I" (on Windows py, "-3", "-I"), `options` (such as
+  // "-u" for unbuffered output), "/dev/fd/N" (on Windows the script's
+  // path), then `args`, each passed unchanged as one
   // argument, with the output `output`. Returns false with `err` set when
   // the script was not written (error()), when there is no python3 (py) on
   // PATH (kPythonMissing) or when the child cannot be started.
@@ -65,6 +73,7 @@ class PythonScript {
   PrivateDir dir_;
   std::string path_;
   std::string error_;
+  HeldScript held_ = kNoScript;  // the script file, open until the end
 };
 
 }  // namespace torvane

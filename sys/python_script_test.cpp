@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,11 +97,37 @@ TEST_F(StandIn, StartsTheInterpreterWithTheArgumentsUnchanged) {
                         Case{ChildOutput::kPipeWithStderr, {}, "oops\n"}}) {
     Lines want = {"-I"};
     want.insert(want.end(), c.options.begin(), c.options.end());
-    want.push_back(script.path());
+    const std::size_t at = want.size();
+    want.push_back("/dev/fd/");
     want.insert(want.end(), odd.begin(), odd.end());
     want.push_back(c.after);
-    EXPECT_EQ(run(script, c.output, c.options, odd), want);
+    Lines got = run(script, c.output, c.options, odd);
+    // The script is named by the descriptor the interpreter inherits.
+    ASSERT_GT(got.size(), at);
+    EXPECT_TRUE(got[at].starts_with("/dev/fd/")) << got[at];
+    got[at].resize(std::min<std::size_t>(got[at].size(), 8));
+    EXPECT_EQ(got, want);
   }
+}
+
+// Whoever can rename names in the temporary directory can move the private
+// directory away and put one of their own, with their own script, in its
+// place between the writing and the start: the run still reads ours.
+TEST(PythonScript, RunsItsOwnScriptAfterTheDirectoryIsSwapped) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  PythonScript script("print('ours')\n", "run-", "s.py", tmp.path().string());
+  ASSERT_TRUE(script.ok()) << script.error();
+  const fs::path dir = fs::path(script.path()).parent_path();
+  fs::rename(dir, tmp / "moved");
+  fs::create_directory(dir);
+  testing::write_bytes(script.path(), "print('theirs')\n");
+  Child child;
+  std::string err, line, out;
+  ASSERT_TRUE(script.start(child, ChildOutput::kPipe, {}, {}, err)) << err;
+  while (child.read_line(line)) out += line;
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(out, "ours\n");
 }
 
 TEST_F(StandIn, Failures) {

@@ -54,10 +54,14 @@ class Child {
   // argument is put in double quotes by the C runtime's rules (a double
   // quote, and the backslashes in front of one or of the closing quote,
   // escaped with a backslash each), and the child inherits nothing but its
-  // three standard handles. Returns false with `err` set when it cannot be started
-  // (also for an empty `argv`, or when already started).
+  // three standard handles. On POSIX the child also inherits the
+  // descriptor `pass_fd` (when not -1) under the same number, while this
+  // process's copy stays close-on-exec, so that children other threads
+  // start meanwhile do not get it. Returns false
+  // with `err` set when it cannot be started (also for an empty `argv`, or
+  // when already started).
   bool start(const std::vector<std::string>& argv, ChildOutput output,
-             std::string& err);
+             std::string& err, int pass_fd = -1);
 
   // With a pipe: reads the next piece of output into `line`: the bytes up
   // to and including the next line feed, or kMaxLinePiece bytes when the

@@ -37,7 +37,7 @@ std::string program_in_dir(const std::string& dir, const std::string& name) {
 }
 
 bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
-                  std::string& err) {
+                  std::string& err, int pass_fd) {
   if (argv.empty()) {
     err = "no program to start";
     return false;
@@ -59,6 +59,8 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
     if (output == ChildOutput::kPipeWithStderr)
       posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
   }
+  // A dup2 onto itself clears close-on-exec in the child alone.
+  if (pass_fd != -1) posix_spawn_file_actions_adddup2(&actions, pass_fd, pass_fd);
   std::vector<std::string> copy = argv;
   std::vector<char*> args;
   for (std::string& a : copy) args.push_back(a.data());

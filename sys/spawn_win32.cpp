@@ -76,7 +76,7 @@ std::string program_in_dir(const std::string& dir, const std::string& name) {
 }
 
 bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
-                  std::string& err) {
+                  std::string& err, int /*pass_fd: POSIX only*/) {
   if (argv.empty()) {
     err = "no program to start";
     return false;

@@ -40,6 +40,19 @@ class TemporaryFiles(ArchiveTest):
             if name != "tarfile.py":
                 self.assertTrue(os.path.islink(os.path.join(tmp, name)))
 
+    def test_a_temporary_directory_others_may_swap_names_in_is_refused(self):
+        # Another user who may rename names there could swap our script
+        # for theirs; nothing is written there and TMPDIR is named.
+        self.put("a.tar", tar_bytes(""))
+        os.chmod(self.tmp, 0o777)
+        rc, out, err = self.console("archive-search", "root", "foo")
+        self.assertEqual(rc, 2, err)
+        self.assertEqual(out, "")
+        self.assertIn("cannot write the archive helper: others may rename or "
+                      "remove names in the temporary directory %s; set TMPDIR"
+                      " to a directory of your own\n" % self.tmp, err)
+        self.assertEqual(os.listdir(self.tmp), [])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -11,12 +11,15 @@ from support import CrateseekTest
 
 FAKE_PYTHON = """#!{python}
 import json, os, stat, sys
-script = sys.argv[2]
+# The script arrives as an open descriptor, /dev/fd/N; its file is where
+# the descriptor leads.
+script = os.path.realpath(sys.argv[2])
 st = os.stat(script)
 with open(script, "rb") as fh:
     first = fh.readline()
 here = os.path.dirname(script)
-json.dump({{"argv": sys.argv[1:], "mode": stat.S_IMODE(st.st_mode),
+json.dump({{"argv": sys.argv[1:], "script": script,
+           "mode": stat.S_IMODE(st.st_mode),
            "first": first.decode(), "dir": os.path.dirname(here),
            "dir_mode": stat.S_IMODE(os.stat(here).st_mode)}},
           sys.stdout)
@@ -42,7 +45,8 @@ class LauncherTest(CrateseekTest):
         seen = json.loads(proc.out)
         self.assertEqual(seen["argv"][0], "-I")
         self.assertEqual(seen["argv"][2:], odd)
-        script = seen["argv"][1]
+        self.assertRegex(seen["argv"][1], r"^/dev/fd/[0-9]+$")
+        script = seen["script"]
         # In a private directory of its own under the temporary directory.
         self.assertEqual(seen["dir"], self.tmp)
         self.assertEqual(seen["dir_mode"], 0o700)

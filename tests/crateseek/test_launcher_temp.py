@@ -17,7 +17,7 @@ BIN = os.environ.get("CRATESEEK_BIN", "crateseek")
 
 STAND_IN = """#!{python}
 import os, sys
-print(os.path.dirname(os.path.dirname(sys.argv[2])))
+print(os.path.dirname(os.path.dirname(os.path.realpath(sys.argv[2]))))
 """
 
 
@@ -74,6 +74,29 @@ class TemporaryDirectoryTest(unittest.TestCase):
                     proc.stderr,
                     "crateseek: cannot write the core script: cannot create a"
                     " private directory under %s: %s\n" % (where, why))
+
+    def test_a_directory_others_may_swap_names_in_is_refused(self):
+        # Whoever may rename names in it could put a script of their own in
+        # place of ours; TEMP is the variable that moves it elsewhere.
+        open_dir = os.path.join(self.dir, "open")
+        theirs = os.path.join(self.dir, "theirs")
+        for d, mode in ((open_dir, 0o777), (theirs, 0o755)):
+            os.mkdir(d)
+            os.chmod(d, mode)
+        cases = [({"TEMP": open_dir}, "others may rename or remove names in "
+                  "the temporary directory " + open_dir)]
+        if os.geteuid() == 0:
+            os.chown(theirs, 65534, 65534)
+            cases.append(({"TMPDIR": theirs}, "the temporary directory " +
+                          theirs + " belongs to another user"))
+        for env, why in cases:
+            with self.subTest(env=env):
+                proc = self.run_cs(**env)
+                self.assertEqual((proc.returncode, proc.stdout), (2, ""))
+                self.assertEqual(
+                    proc.stderr, "crateseek: cannot write the core script: " +
+                    why + "; set TEMP to a directory of your own\n")
+                self.assertEqual(os.listdir(env.get("TEMP", theirs)), [])
 
 
 if __name__ == "__main__":

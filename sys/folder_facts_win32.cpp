@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "crateseek/folder_facts.h"
+#include "sys/folder_facts.h"
 #include "sys/win32_text.h"
 
 namespace torvane {
@@ -146,6 +146,9 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   }
   facts.ours = owner != nullptr && (EqualSid(owner, accounts.user_sid()) ||
                                     EqualSid(owner, accounts.owner_sid()));
+  facts.system = owner != nullptr &&
+                 (is_well_known(owner, WinLocalSystemSid) ||
+                  is_well_known(owner, WinBuiltinAdministratorsSid));
   facts.shared = others_may_write(dacl, accounts);
   LocalFree(sd);
   return FolderLook::kFound;

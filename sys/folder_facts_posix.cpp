@@ -1,5 +1,5 @@
 // The POSIX half of folder_facts.h.
-#include "crateseek/folder_facts.h"
+#include "sys/folder_facts.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +20,9 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   facts.link = S_ISLNK(st.st_mode);
   facts.folder = S_ISDIR(st.st_mode);
   facts.ours = st.st_uid == geteuid();
+  facts.system = st.st_uid == 0;
   facts.shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  facts.sticky = (st.st_mode & S_ISVTX) != 0;
   return FolderLook::kFound;
 }
 

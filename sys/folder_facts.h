@@ -1,6 +1,8 @@
-// What the extraction folder check reads of a folder, and how it makes one:
-// the platform's half of extract_dir.h (folder_facts.cpp on POSIX,
-// folder_facts_win32.cpp on Windows).
+// What the checks of a folder read of it (who owns it, who else may change
+// names in it), and making a private one: the extraction folder check
+// (crateseek/extract_dir.h) and the temporary directory check
+// (private_dir.h). folder_facts_posix.cpp on POSIX, folder_facts_win32.cpp
+// on Windows.
 #pragma once
 
 #include <string>
@@ -18,12 +20,18 @@ struct FolderFacts {
   // owner its new files get, which for an elevated administrator is the
   // Administrators group). Only read for a folder.
   bool ours = false;
+  // Owned by the system: on POSIX by root; on Windows by SYSTEM or the
+  // Administrators. Only read for a folder.
+  bool system = false;
   // Someone besides this user may create or remove names in it: on POSIX
   // the group or others have write permission; on Windows an allowing
   // entry of its access list gives such a right to an account other than
   // this user, SYSTEM or the Administrators, or there is no access list at
   // all. Only read for a folder.
   bool shared = false;
+  // On POSIX the sticky bit is set, so that only a name's owner may rename
+  // or remove it; never on Windows. Only read for a folder.
+  bool sticky = false;
 };
 
 enum class FolderLook {
