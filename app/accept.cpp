@@ -64,8 +64,9 @@ void TorvaneWindow::accept(bool selected_only) {
     return;
   }
   const ApplyReport report =
-      tab == Tab::kArchiveReplace ? apply_archive_groups(groups, selected_only)
-               : apply_groups(groups, selected_only, path_entry.text);
+      tab == Tab::kArchiveReplace
+          ? apply_archive_groups(groups, selected_only, path_entry.text)
+          : apply_groups(groups, selected_only, path_entry.text);
   // An accept that wrote nothing keeps the undo of the one before.
   if (report.files > 0 && !report.backup_dir.empty())
     last_backup = report.backup_dir;

@@ -220,7 +220,7 @@ TEST_F(AcceptReport, AnArchiveAcceptListsItsArchiveOnceAndEscapesATab) {
   ASSERT_EQ(w.groups.size(), 2u) << w.status_label.text;
   // What Accept All and Accept Selected hand the helper.
   for (bool selected_only : {false, true}) {
-    const std::string list = accept_list(w.groups, selected_only);
+    const std::string list = accept_list(w.groups, selected_only, "tree");
     EXPECT_TRUE(list.starts_with(selected_only ? "SELECTED_ONLY\t1\n"
                                                : "SELECTED_ONLY\t0\n"));
     EXPECT_EQ(count_of(list, "\nARCHIVE\ttree/t.zip\t"), 1u) << list;

@@ -285,7 +285,7 @@ TEST(Accept, ArchiveAcceptRewritesBothMembersAndKeepsATab) {
   ASSERT_EQ(w.groups.size(), 2u) << w.status_label.text;
   // What the helper is handed: one ARCHIVE line for both members, a MEMBER
   // line each, and the tab of the replacement escaped.
-  const std::string list = accept_list(w.groups, false);
+  const std::string list = accept_list(w.groups, false, zip.string());
   auto count = [&](const std::string& what) {
     size_t n = 0;
     for (size_t at = list.find(what); at != std::string::npos;

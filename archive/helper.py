@@ -37,6 +37,11 @@ import time
 import zipfile
 import zlib
 
+try:
+    import fcntl
+except ImportError:  # Windows
+    fcntl = None
+
 MAX_MEMBER = 8 * 1024 * 1024  # larger members are never searched or edited
 CHUNK = 1 << 20
 MAX_RECORD = 65536  # bytes of an answer line, its line feed included
@@ -817,12 +822,14 @@ Job = collections.namedtuple("Job", "archive fmt count digests")
 
 
 def parse_accept_list(path):
-    """[ListedArchive] in the order of the list, and the selected-only
-    flag. A later ARCHIVE record of one path updates its hash and time; a
+    """[ListedArchive] in the order of the list, the selected-only flag and
+    the root the archives were found under (None when the list names
+    none). A later ARCHIVE record of one path updates its hash and time; a
     later LINE record of one line number replaces the earlier one."""
     with open(path, "rb") as f:
         raw = f.read().decode("utf-8", "surrogateescape")
     selected_only = True
+    root = None
     order, heads, members = [], {}, {}
     current = member = None
     for line in raw.split("\n"):
@@ -830,6 +837,8 @@ def parse_accept_list(path):
         tag = fields[0]
         if tag == "SELECTED_ONLY" and len(fields) >= 2:
             selected_only = fields[1] == "1"
+        elif tag == "ROOT" and len(fields) >= 2:
+            root = unesc(fields[1])
         elif tag == "ARCHIVE" and len(fields) >= 4:
             current = unesc(fields[1])
             if current not in heads:
@@ -850,7 +859,7 @@ def parse_accept_list(path):
             member.lines[number] = (unesc(fields[3]), count)
     archives = [ListedArchive(p, heads[p][0], heads[p][1], members[p])
                 for p in order]
-    return archives, selected_only
+    return archives, selected_only, root
 
 
 # ---- edits ------------------------------------------------------------------
@@ -1376,6 +1385,91 @@ def write_morvy(path, editor, out_path):
         shutil.rmtree(work, ignore_errors=True)
 
 
+# ---- opening an archive to rewrite ------------------------------------------
+
+class Refused(Failure):
+    """An archive that is never rewritten: the path given leads outside the
+    root the archives were found under."""
+
+
+class Changed(Exception):
+    """The archive is not the one the scan saw any more: a conflict."""
+
+
+OUTSIDE = "refused: outside the root through a link"
+
+
+def within(real_root, real):
+    """Whether the real path `real` is `real_root` or lies below it."""
+    root, path = os.path.normcase(real_root), os.path.normcase(real)
+    return path == root or path.startswith(root.rstrip(os.sep) + os.sep)
+
+
+def opened_real_path(fd, path):
+    """The real path of the file open as `fd`, which was opened as `path`:
+    where the descriptor itself leads on Linux; elsewhere the real path of
+    `path`, when it still leads to the same file. Raises Changed."""
+    try:
+        real = os.readlink("/proc/self/fd/%d" % fd)
+    except OSError:
+        real = os.path.realpath(path)
+        try:
+            same = os.path.samestat(os.fstat(fd), os.stat(real))
+        except OSError:
+            same = False
+        if not same:
+            raise Changed()
+        return real
+    if not os.path.isabs(real) or real.endswith(" (deleted)"):
+        raise Changed()
+    return real
+
+
+@contextlib.contextmanager
+def open_archive(path, real_root):
+    """Opens the archive at `path` for reading, without blocking on what is
+    not a regular file, and yields (file, its real path, its stat). Raises
+    Refused when the file opened lies outside `real_root` (or `real_root`
+    is None), Changed when it is gone or no regular file."""
+    try:
+        fd = os.open(path, os.O_RDONLY | getattr(os, "O_BINARY", 0) |
+                     getattr(os, "O_NONBLOCK", 0) |
+                     getattr(os, "O_CLOEXEC", 0) |
+                     getattr(os, "O_NOCTTY", 0))
+    except OSError:
+        raise Changed()
+    with os.fdopen(fd, "rb") as f:
+        st = os.fstat(fd)
+        if not stat.S_ISREG(st.st_mode):
+            raise Changed()
+        real = opened_real_path(fd, path)
+        if real_root is None:
+            raise Refused("refused: the accept list names no root")
+        if not within(real_root, real):
+            raise Refused(OUTSIDE)
+        yield f, real, st
+
+
+def lock_and_recheck(f, real, archive):
+    """Takes an exclusive lock on the open archive `f` (where the platform
+    has flock), held until it is closed, then checks it once more under the
+    lock: that its real path `real` still leads to it (another run may
+    have put a rebuild in its place while this one waited) and that its
+    content and time are still those of the scan. Raises Changed."""
+    if fcntl is not None:
+        fcntl.flock(f.fileno(), fcntl.LOCK_EX)
+    st = os.fstat(f.fileno())
+    try:
+        same = os.path.samestat(st, os.stat(real))
+    except OSError:
+        same = False
+    f.seek(0)
+    if not same or str(st.st_mtime_ns) != archive.mtime or \
+            stream_digest(f)[0] != archive.digest:
+        raise Changed()
+    return st
+
+
 # ---- putting a rebuild in place ---------------------------------------------
 
 def give_attributes(tmp, st, target):
@@ -1426,26 +1520,34 @@ def write_in_place(tmp, target, backup_copy_path):
                       " %s" % (message_of(e), told))
 
 
-def rebuild(job, selected_only, backup_copy_path):
-    """Rebuilds the archive next to it, verifies it and puts it in place;
-    returns the replacements made. Raises Failure (the archive then stays
-    as it was)."""
+def rebuild(job, selected_only, backup_copy_path, real_root):
+    """Rebuilds the archive next to it, verifies it and puts it in place,
+    all under the lock of lock_and_recheck; returns the replacements made.
+    Raises Failure (Refused for an archive outside `real_root`) or Changed;
+    the archive then stays as it was."""
+    with open_archive(job.archive.path, real_root) as (f, target, _):
+        st = lock_and_recheck(f, target, job.archive)
+        return rebuild_locked(job, selected_only, backup_copy_path, target,
+                              st)
+
+
+def rebuild_locked(job, selected_only, backup_copy_path, target, st):
+    """rebuild() once the archive, whose real path is `target` and whose
+    stat is `st`, is locked and checked."""
     path, fmt = job.archive.path, job.fmt
-    target = os.path.realpath(path)
-    st = os.stat(target)
     fd, tmp = tempfile.mkstemp(prefix=".torvane-", suffix=".vtf-tmp",
                                dir=os.path.dirname(target))
     os.close(fd)
     try:
         editor = Editor(job.archive.members, selected_only)
-        write_archive(fmt, path, editor, tmp)
+        write_archive(fmt, target, editor, tmp)
         # The expected content is the archive's own, read natively, with the
         # new data of the changed members; the single member of a gz, bz2 or
         # xz file keeps its name in the archive being replaced.
         single = single_member_name(path, fmt) if fmt in SINGLE else None
         try:
             expected = dict(job.digests) if job.digests is not None else \
-                member_digests(path, fmt, single)
+                member_digests(target, fmt, single)
             expected.update(editor.changed)
             got = member_digests(tmp, fmt, single)
         except Failure as e:
@@ -1472,9 +1574,10 @@ def rebuild(job, selected_only, backup_copy_path):
 
 # ---- gui-apply --------------------------------------------------------------
 
-def check_archives(archives, selected_only):
+def check_archives(archives, selected_only, real_root):
     """The rewrite jobs, the conflicts and the errors of the listed
-    archives, each checked against its scan and read for its changes."""
+    archives, each checked against its scan and read for its changes. An
+    archive outside `real_root` is refused."""
     jobs, conflicts, errors = [], [], []
     for archive in archives:
         path = archive.path
@@ -1483,9 +1586,12 @@ def check_archives(archives, selected_only):
                           "cannot be backed up")
             continue
         try:
-            st = os.stat(path)
-            now, _ = file_digest(path)
-        except OSError:
+            with open_archive(path, real_root) as (f, _, st):
+                now, _ = stream_digest(f)
+        except Refused as e:
+            errors.append(path + ": " + str(e))
+            continue
+        except (OSError, Changed):
             conflicts.append(path)
             continue
         if now != archive.digest or str(st.st_mtime_ns) != archive.mtime:
@@ -1514,35 +1620,52 @@ def make_backup_dir():
     name, n = base, 1
     while True:
         try:
-            os.makedirs(name)
+            os.makedirs(name, mode=0o700)
             return name
         except FileExistsError:
             n += 1
             name = "%s-%d" % (base, n)
 
 
-def backup_copy(path, dest):
-    """Copies `path` to the new file `dest` with its timestamps; returns
-    the SHA-256 hex of the bytes copied."""
-    with open(path, "rb") as f, open(dest, "xb") as w:
-        h = hashlib.sha256()
-        while True:
-            chunk = f.read(CHUNK)
-            if not chunk:
-                break
-            h.update(chunk)
-            w.write(chunk)
-        w.flush()
-        os.fsync(w.fileno())
-    shutil.copystat(path, dest)
+# Opens a backup copy: a new file, never through a link, readable by this
+# user alone until it is whole.
+BACKUP_COPY_FLAGS = (os.O_WRONLY | os.O_CREAT | os.O_EXCL |
+                     getattr(os, "O_NOFOLLOW", 0) | getattr(os, "O_BINARY", 0) |
+                     getattr(os, "O_CLOEXEC", 0))
+
+
+def backup_copy(f, st, dest):
+    """Copies the open archive `f`, whose stat is `st`, to the new file
+    `dest`, made with mode 0600 and given the archive's mode and times once
+    it is whole; returns the SHA-256 hex of the bytes copied. On failure
+    the copy is removed and OSError raised."""
+    fd = os.open(dest, BACKUP_COPY_FLAGS, 0o600)
+    try:
+        with os.fdopen(fd, "wb") as w:
+            h = hashlib.sha256()
+            while True:
+                chunk = f.read(CHUNK)
+                if not chunk:
+                    break
+                h.update(chunk)
+                w.write(chunk)
+            w.flush()
+            os.fsync(w.fileno())
+        os.chmod(dest, stat.S_IMODE(st.st_mode))
+        os.utime(dest, ns=(st.st_atime_ns, st.st_mtime_ns))
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.unlink(dest)
+        raise
     return h.hexdigest()
 
 
-def back_up(jobs):
+def back_up(jobs, real_root):
     """Copies every job's archive into a new backup directory with its
     manifest. Returns the directory ("" when none was made), [(job, its
     copy)] of the jobs backed up, the conflicts (archives that changed
-    while they were copied) and the errors."""
+    while they were copied) and the errors (an archive whose copy failed
+    is refused)."""
     conflicts, errors = [], []
     try:
         backup = make_backup_dir()
@@ -1555,9 +1678,17 @@ def back_up(jobs):
         name = "%d-%s" % (k, os.path.basename(path))
         copy_path = os.path.join(backup, name)
         try:
-            copied = backup_copy(path, copy_path)
+            with open_archive(path, real_root) as (f, _, st):
+                copied = backup_copy(f, st, copy_path)
+        except Refused as e:
+            errors.append(path + ": " + str(e))
+            continue
+        except Changed:
+            conflicts.append(path)
+            continue
         except OSError as e:
-            errors.append(path + ": backup copy failed: " + message_of(e))
+            errors.append(path + ": backup copy failed: " + message_of(e) +
+                          "; not rewritten")
             continue
         if copied != job.archive.digest:
             # Changed after it was checked: a conflict after all.
@@ -1588,24 +1719,32 @@ def back_up(jobs):
 
 def gui_apply(list_path):
     try:
-        archives, selected_only = parse_accept_list(list_path)
+        archives, selected_only, root = parse_accept_list(list_path)
     except OSError as e:
         emit("REPORT", 0, 0, "")
         emit("ERR", esc("cannot read %s: %s" % (list_path, message_of(e))))
         return 0
-    jobs, conflicts, errors = check_archives(archives, selected_only)
+    # Without a root nothing can be shown to lie within it: every archive
+    # is refused.
+    real_root = os.path.realpath(root) if root else None
+    jobs, conflicts, errors = check_archives(archives, selected_only,
+                                             real_root)
     rebuilt = replacements = 0
     backup, verified = "", []
     if not jobs:
         errors.append("all selected archives conflicted" if conflicts
                       else "nothing selected to accept")
     else:
-        backup, ready, late, failed = back_up(jobs)
+        backup, ready, late, failed = back_up(jobs, real_root)
         conflicts += late
         errors += failed
         for job, copy_path in ready:
             try:
-                replacements += rebuild(job, selected_only, copy_path)
+                replacements += rebuild(job, selected_only, copy_path,
+                                        real_root)
+            except Changed:
+                conflicts.append(job.archive.path)
+                continue
             except Exception as e:
                 errors.append(job.archive.path + ": " + message_of(e))
                 continue

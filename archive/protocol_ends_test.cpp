@@ -58,7 +58,7 @@ for request in open(sys.argv[2]).read().split("\n"):
     elif verb == "unesc":
         print(hexed(h.unesc(text(args[0]))), flush=True)
     elif verb == "accept":
-        archives, _ = h.parse_accept_list(sys.argv[3])
+        archives = h.parse_accept_list(sys.argv[3])[0]
         for a in archives:
             print(hexed(a.path), flush=True)
             for name, member in a.members.items():
@@ -141,7 +141,7 @@ TEST_F(ProtocolEnds, AcceptListAndScanAnswerCarryEveryText) {
     want.insert(want.end(),
                 {hex(g.archive), hex(g.member), hex(kTexts[i])});
   }
-  EXPECT_EQ(helper_lines({"accept"}, accept_list(groups, false)), want);
+  EXPECT_EQ(helper_lines({"accept"}, accept_list(groups, false, "root")), want);
 
   // The helper writes scan records; this side reads them.
   Lines requests;

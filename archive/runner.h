@@ -82,14 +82,15 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
                          std::atomic<int32_t>* done,
                          std::atomic<int32_t>* total);
 
-// The accept list for archive groups: "SELECTED_ONLY", then per
-// distinct archive in ascending byte order its ARCHIVE line (hash and time
-// of its first group), the MEMBER line of each of its groups in list order
-// with the group's selected flag, and under each the LINE of every item
-// (with `selected_only`, only the selected items). Groups of plain files
-// (empty `archive`) are left out.
+// The accept list for archive groups: "SELECTED_ONLY", "ROOT" with the
+// root the scan was given (the helper rewrites no archive whose real path
+// lies outside the root's), then per distinct archive in ascending byte
+// order its ARCHIVE line (hash and time of its first group), the MEMBER
+// line of each of its groups in list order with the group's selected flag,
+// and under each the LINE of every item (with `selected_only`, only the
+// selected items). Groups of plain files (empty `archive`) are left out.
 std::string accept_list(const std::vector<FileGroup>& groups,
-                        bool selected_only);
+                        bool selected_only, const std::string& root);
 
 // Runs "gui-apply" (console form) on the accept list `accept`, written as
 // "torvane-spec-" + pid + ".tsv" in a fresh 0700 directory under the
@@ -110,11 +111,11 @@ struct ArchiveApplyAnswer {
 };
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
 
-// The window's accept of archive groups: the accept list, gui-apply
-// (window form) and its answer as an ApplyReport: files = archives
-// rewritten, the backup directory, the conflicts, and every error message
-// joined by " | " in `error`.
+// The window's accept of archive groups found under `root`: the accept
+// list, gui-apply (window form) and its answer as an ApplyReport: files =
+// archives rewritten, the backup directory, the conflicts, and every error
+// message joined by " | " in `error`.
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
-                                 bool selected_only);
+                                 bool selected_only, const std::string& root);
 
 }  // namespace torvane

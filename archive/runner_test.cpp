@@ -114,8 +114,9 @@ TEST(AcceptList, ListsArchivesInOrderWithTheirMembersAndLines) {
       group("a\tb.tar", "x\ny", false, {on}),
       group("z.zip", "m2", false, {off}),
   };
-  EXPECT_EQ(accept_list(groups, false),
+  EXPECT_EQ(accept_list(groups, false, "r\too"),
             "SELECTED_ONLY\t0\n"
+            "ROOT\tr\\too\n"
             "ARCHIVE\ta\\tb.tar\th-a\tb.tar\t7\n"
             "MEMBER\tx\\ny\t0\n"
             "LINE\t1\t2\tnew\\tone\\\\\n"
@@ -125,8 +126,9 @@ TEST(AcceptList, ListsArchivesInOrderWithTheirMembersAndLines) {
             "LINE\t4\t1\ttwo\n"
             "MEMBER\tm2\t0\n"
             "LINE\t4\t1\ttwo\n");
-  EXPECT_EQ(accept_list(groups, true),
+  EXPECT_EQ(accept_list(groups, true, "r\too"),
             "SELECTED_ONLY\t1\n"
+            "ROOT\tr\\too\n"
             "ARCHIVE\ta\\tb.tar\th-a\tb.tar\t7\n"
             "MEMBER\tx\\ny\t0\n"
             "LINE\t1\t2\tnew\\tone\\\\\n"
@@ -271,7 +273,7 @@ TEST_F(HelperRun, UnusableTemporaryDirectory) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("ERR\tcannot write the archive helper: ", 0), 0u)
       << lines[0];
-  EXPECT_EQ(apply_archive_groups({}, false).error.rfind(
+  EXPECT_EQ(apply_archive_groups({}, false, "root").error.rfind(
                 "cannot write the accept list: ", 0),
             0u);
   std::string failure;
@@ -365,7 +367,7 @@ TEST_F(HelperRun, ApplyThroughTheAcceptFile) {
   ScanResult r = read_scan_answer(run_archive_helper(
       scan_args("root", "foo", "bar", Opts{}, true, false), done, total));
   ASSERT_EQ(r.groups.size(), 1u);
-  ApplyReport report = apply_archive_groups(r.groups, false);
+  ApplyReport report = apply_archive_groups(r.groups, false, "root");
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(report.files, 1);
   EXPECT_EQ(report.replacements, 1);
@@ -373,7 +375,7 @@ TEST_F(HelperRun, ApplyThroughTheAcceptFile) {
   EXPECT_TRUE(fs::exists(tmp_ / report.backup_dir / "manifest.tsv"));
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
   // The same groups again: the archive changed, so it conflicts.
-  report = apply_archive_groups(r.groups, false);
+  report = apply_archive_groups(r.groups, false, "root");
   EXPECT_EQ(report.files, 0);
   EXPECT_EQ(report.conflicts, Lines{"root/n.txt.gz"});
   EXPECT_EQ(report.error, "all selected archives conflicted");

@@ -93,16 +93,18 @@ def scan_args(root):
             "0", "0"]
 
 
-def accept_list(scan, path):
-    """The accept list of a scan that found one matching line."""
+def accept_list(scan, root, path):
+    """The accept list of a scan over `root` that found one matching
+    line."""
     first = {}
     for record in (line.split("\t") for line in scan.splitlines()):
         first.setdefault(record[0], record)
     archive, member, match = first["ARCHIVE"], first["MEMBER"], first["MATCH"]
     with open(path, "w") as f:
-        f.write("SELECTED_ONLY\t0\nARCHIVE\t%s\nMEMBER\t%s\t1\n"
-                "LINE\t%s\t%s\t%s\n" % ("\t".join(archive[1:4]), member[1],
-                                          match[1], match[2], match[4]))
+        f.write("SELECTED_ONLY\t0\nROOT\t%s\nARCHIVE\t%s\nMEMBER\t%s\t1\n"
+                "LINE\t%s\t%s\t%s\n" % (root, "\t".join(archive[1:4]),
+                                          member[1], match[1], match[2],
+                                          match[4]))
 
 
 def main():
@@ -129,7 +131,7 @@ def main():
         shutil.copy2(tar_path, copy)
         scan, secs, peak = run_helper(args.helper, scan_args(copy), scratch)
         accepted = os.path.join(scratch, "accept.tsv")
-        accept_list(scan, accepted)
+        accept_list(scan, copy, accepted)
         out, secs, peak = run_helper(args.helper, ["gui-apply", accepted],
                                      scratch)
         if not out.startswith("REPORT\t1\t1\t"):

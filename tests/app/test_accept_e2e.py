@@ -49,7 +49,8 @@ class AcceptRun(unittest.TestCase):
 
     def accept_selected(self, root, tab, untick_row, shot):
         """Starts the program on `root` in `tab`, types Find and Replace,
-        unticks list row `untick_row` and presses Accept Selected."""
+        unticks list row `untick_row` (none when None) and presses Accept
+        Selected."""
         p = self.program([root, "--tab", str(tab), "--pos", "-1,-1",
                      "--size", "1280x800"], self.tmp.name)
         self.addCleanup(p.stop)
@@ -59,8 +60,9 @@ class AcceptRun(unittest.TestCase):
         xdotool("type", "--delay", "40", "bye")
         time.sleep(SCAN_WAIT)
         p.shot(shot + "-preview")
-        p.click(*row_check(untick_row))
-        p.shot(shot + "-unticked")
+        if untick_row is not None:
+            p.click(*row_check(untick_row))
+            p.shot(shot + "-unticked")
         p.click(*ACCEPT_SELECTED)
         time.sleep(SCAN_WAIT)
         p.shot(shot + "-accepted")
@@ -116,6 +118,25 @@ class AcceptRun(unittest.TestCase):
             read(os.path.join(self.tmp.name, backups[0], "0-t.zip")), original)
         self.undo_and_close(p, "accept-tab5")
         self.assertEqual(read(zip_path), original)
+
+    def test_tab5_archive_outside_the_root_through_a_link_is_refused(self):
+        inside = os.path.join(self.root, "in.zip")
+        with zipfile.ZipFile(inside, "w") as z:
+            z.writestr("one.txt", "hello one\n")
+        outside = os.path.join(self.tmp.name, "outside")
+        os.mkdir(outside)
+        target = os.path.join(outside, "v.zip")
+        with zipfile.ZipFile(target, "w") as z:
+            z.writestr("two.txt", "hello two\n")
+        original = read(target)
+        os.symlink(target, os.path.join(self.root, "l.zip"))
+        # Both are listed; only the one inside the root is rewritten.
+        p = self.accept_selected(self.root, 5, None, "accept-tab5-link")
+        self.assertEqual(members(inside), {"one.txt": b"bye one\n"})
+        self.assertEqual(read(target), original)
+        self.assertEqual(os.listdir(outside), ["v.zip"])
+        status, _, err = p.close()
+        self.assertEqual(status, 0, err)
 
 
 if __name__ == "__main__":

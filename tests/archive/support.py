@@ -165,10 +165,10 @@ class ArchiveTest(unittest.TestCase):
     def assertTmpEmpty(self):
         self.assertEqual(os.listdir(self.tmp), [])
 
-    def scan_to_accept_list(self, scan_out, selected_only="0"):
-        """The accept list built from a gui-scan answer, as the
+    def scan_to_accept_list(self, scan_out, selected_only="0", root="root"):
+        """The accept list built from a gui-scan answer over `root`, as the
         console builds it."""
-        lines = ["SELECTED_ONLY\t" + selected_only]
+        lines = ["SELECTED_ONLY\t" + selected_only, "ROOT\t" + root]
         for line in scan_out.splitlines():
             f = line.split("\t")
             if f[0] == "ARCHIVE":

@@ -171,6 +171,30 @@ class ConsoleCommands(ArchiveTest):
         self.assertIn("verified root/a.zip\n", out)
         self.assertEqual(read_bytes(path), original)
 
+    def test_archive_outside_the_root_through_a_link_is_never_rewritten(self):
+        # Searched as any other, but the file it leads to is not the root's.
+        outside = os.path.join(self.dir, "o")
+        os.mkdir(outside)
+        target = os.path.join(outside, "v.zip")
+        with open(target, "wb") as f:
+            f.write(zip_of({"m.txt": b"foo\n"}))
+        original = read_bytes(target)
+        os.symlink("../o/v.zip", os.path.join(self.root, "l.zip"))
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertEqual(rc, 0)
+        self.assertIn("--- root/l.zip!m.txt:1\n- foo\n+ bar\n", out)
+        self.assertIn("root/l.zip: refused: outside the root through a link\n",
+                      err)
+        self.assertIn("verified root/a.zip\n", out)
+        self.assertNotIn("verified root/l.zip", out)
+        self.assertEqual(read_bytes(target), original)
+        self.assertEqual(os.listdir(outside), ["v.zip"])
+        # One archive in the backup: the one inside the root.
+        backup = os.path.join(self.dir, self.backups()[0])
+        self.assertEqual(sorted(os.listdir(backup)), ["0-a.zip",
+                                                      "manifest.tsv"])
+
     def test_helper_errors_do_not_stop_the_others(self):
         self.put("broken.tar.gz", b"not gzip data")
         rc, out, err = self.console("archive-replace", "root", "foo", "bar",

@@ -187,6 +187,7 @@ class Tab3UnderWine(x11_accept.AcceptRun):
     Windows behind py.exe, which this machine has not."""
     program = WineProgram
     test_tab5_accept_selected_then_undo = None
+    test_tab5_archive_outside_the_root_through_a_link_is_refused = None
 
 
 class WindowUnderWine(x11_window.WindowRun):
