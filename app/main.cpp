@@ -1,6 +1,7 @@
 // torvane: the find / find-replace window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -38,7 +39,12 @@ int run_cli_switch(const std::vector<std::string>& args) {
     std::fprintf(stderr, "unknown --cli command %s\n", args[1].c_str());
     return 2;
   }
-  return run_cli(std::vector<std::string>(args.begin() + 1, args.end()));
+  // The words after the program name are the command line, less a "--cli"
+  // that stands among the switches rather than first.
+  std::vector<std::string> words(args.begin() + 1, args.end());
+  const auto cli = std::find(words.begin() + 3, words.end(), "--cli");
+  if (args[0] != "--cli" && cli != words.end()) words.erase(cli);
+  return run_cli(words);
 }
 
 int run_window(const StartOptions& start) {

@@ -89,15 +89,27 @@ StartRequest parse_command_line(const std::vector<std::string>& args) {
 
 std::string usage_text() {
   return "Torvane " TORVANE_VERSION "\n"
-         "  torvane [--tab 1|2|3] [--size WxH] [--demo DIR|--demo-replace "
-         "DIR|--demo-files DIR]\n"
-         "    Tab1 Find | Tab2 Find/Replace+ACCEPT | Tab3 Files grouped | "
-         "Tab4 Archive Find | Tab5 Archive Find/Replace\n"
-         "  torvane --cli search|replace ROOT PATTERN [REPL] "
-         "[--find-regex|--no-find-regex]\n"
-         "      [--replace-regex|--no-replace-regex] [--apply] [-i] [-w]\n"
-         "  torvane --selftest\n"
-         "Full addon CLI: python3 -m torvane --help\n";
+         "  torvane [switches] [ROOT]\n"
+         "    ROOT                   the file or directory in the Path field "
+         "(default .)\n"
+         "    --tab 1..5             start on tab 1 Find, 2 Find/Replace, "
+         "3 Files, 4 Archive Find,\n"
+         "                           5 Archive Replace\n"
+         "    --replace              start on tab 2\n"
+         "    --size WxH             window size (default 1280x800)\n"
+         "    --pos X,Y              window position (default 40,40)\n"
+         "    --find TEXT            the Find text\n"
+         "    --repl TEXT            the Replace text\n"
+         "    --demo [DIR]           a demonstration on tab 1 (in DIR)\n"
+         "    --demo-replace [DIR]   the same on tab 2\n"
+         "    --demo-files [DIR]     the same on tab 3\n"
+         "    --demo-archive [DIR]   the same on tab 4\n"
+         "    --demo-archive-replace [DIR]\n"
+         "                           the same on tab 5\n"
+         "  torvane --cli search|replace ROOT PATTERN [REPL] [switches]\n"
+         "    as torvane-console search and replace, with their switches\n"
+         "  torvane --selftest | --version | --help | -h\n"
+         "See the manual page torvane(1) for the whole of it.\n";
 }
 
 }  // namespace torvane

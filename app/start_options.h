@@ -63,7 +63,7 @@ struct StartRequest {
 // nothing.
 StartRequest parse_command_line(const std::vector<std::string>& args);
 
-// The usage text of --help, seven lines.
+// The usage text of --help.
 std::string usage_text();
 
 }  // namespace torvane

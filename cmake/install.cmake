@@ -3,7 +3,7 @@
 #   share/man/man1/PROGRAM.1.gz              their manual pages
 #   share/applications/PROGRAM.desktop       the windows' menu entries
 #   share/icons/hicolor/scalable/apps/       the windows' icons
-#   share/bash-completion/completions/       completion for the console programs
+#   share/bash-completion/completions/       completion for the programs with a command line
 #   share/doc/torvane/                       the README
 # Included at the end of the top-level CMakeLists, once every subdirectory
 # has declared its programs: a program whose target this build does not
@@ -56,6 +56,7 @@ endfunction()
 
 torvane_install_program(torvane
   MANPAGE ${PROJECT_SOURCE_DIR}/app/torvane.1
+  COMPLETION ${PROJECT_SOURCE_DIR}/app/torvane.bash
   DESKTOP ${PROJECT_SOURCE_DIR}/app/torvane.desktop
   ICON ${PROJECT_SOURCE_DIR}/app/torvane.svg)
 torvane_install_program(torvane-console
@@ -78,6 +79,7 @@ if(TORVANE_TESTS)
   string(REPLACE ";" ":" installed_programs "${TORVANE_INSTALLED_PROGRAMS}")
   torvane_python_tests(install ${PROJECT_SOURCE_DIR}/tests/install
     ENVIRONMENT "TORVANE_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                "TORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                 "TORVANE_INSTALLED_PROGRAMS=${installed_programs}"
                 "TORVANE_VERSION=${PROJECT_VERSION}")
 endif()

@@ -3,11 +3,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/runner.h"
+#include "console/colors.h"
+#include "console/json.h"
 #include "console/missing_root.h"
 #include "console/output.h"
+#include "console/replace_printer.h"
+#include "console/search_printer.h"
 #include "console/switches.h"
+#include "engine/match/compile.h"
 #include "engine/match/opts.h"
 #include "engine/match/printable.h"
 #include "engine/records.h"
@@ -15,21 +23,6 @@
 namespace torvane {
 
 namespace {
-
-struct ArchiveCommandLine {
-  std::string root, pattern, repl;
-  Opts opts;
-  bool apply = false;
-  bool dravex = false;
-};
-
-// The shared toggles, and the three that only the archive commands have.
-void parse_toggle(const std::string& a, ArchiveCommandLine& cl) {
-  if (read_shared_switch(a, cl.opts, cl.apply)) return;
-  if (a == "--no-recursive") cl.opts.recursive = false;
-  else if (a == "--hidden") cl.opts.hidden = true;
-  else if (a == "--dravex") cl.dravex = true;
-}
 
 void print_error(const std::string& message) {
   std::string line = printable_name(message) + "\n";
@@ -54,28 +47,59 @@ int incomplete(const std::vector<std::string>& errors, const char* what) {
   return 2;
 }
 
+// The apply's answer as JSON objects: "report", then a "conflict" or
+// "verified" object per archive.
+void print_apply_json(Output& out, const ArchiveApplyAnswer& answer) {
+  std::string line;
+  if (answer.reported) {
+    line = "{\"type\":\"report\",\"archives\":" + std::to_string(answer.archives) +
+           ",\"replacements\":" + std::to_string(answer.replacements) + ",";
+    append_json_text(line, "backup", answer.backup_dir);
+    out.append(line + "}\n");
+  }
+  for (const auto* list : {&answer.conflicts, &answer.verified}) {
+    for (const std::string& path : *list) {
+      line = list == &answer.conflicts ? "{\"type\":\"conflict\","
+                                       : "{\"type\":\"verified\",";
+      append_json_text(line, "path", path);
+      out.append(line + "}\n");
+    }
+  }
+}
+
 }  // namespace
 
 int run_archive_command(const std::vector<std::string>& args) {
   const bool replace = args[0] == "archive-replace";
-  const size_t needed = replace ? 4 : 3;
-  if (args.size() < needed) {
+  const size_t needed = replace ? 3 : 2;
+  ConsoleArgs cl;
+  const std::string err = parse_console_args(console_command(args[0]), args, 1, cl);
+  if (!err.empty()) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  // archive-search takes, as it always did, one more operand without using
+  // it.
+  if (cl.operands.size() < needed) {
     std::fprintf(stderr, "usage: %s ROOT PATTERN %s[--apply] [toggles]\n",
                  args[0].c_str(), replace ? "REPL " : "");
     return 2;
   }
-  ArchiveCommandLine cl;
-  cl.root = args[1];
-  cl.pattern = args[2];
-  if (replace) cl.repl = args[3];
-  for (size_t i = needed; i < args.size(); ++i) parse_toggle(args[i], cl);
-  warn_if_missing(cl.root);
+  if (cl.operands.size() > 3) {
+    std::fprintf(stderr, "unexpected argument %s (try --help)\n",
+                 cl.operands[3].c_str());
+    return 2;
+  }
+  const std::string& root = cl.operands[0];
+  const std::string& pattern = cl.operands[1];
+  const std::string repl = replace ? cl.operands[2] : std::string();
+  warn_if_missing(root);
 
   Output out(STDOUT_FILENO);
   std::vector<std::string> errors;
   std::string failure;
   const std::vector<std::string> answer = run_archive_helper(
-      scan_args(cl.root, cl.pattern, cl.repl, cl.opts, replace, cl.dravex),
+      scan_args(root, pattern, repl, cl.opts, replace, cl.dravex),
       failure);
   if (!failure.empty()) {
     print_error(failure);
@@ -84,23 +108,45 @@ int run_archive_command(const std::vector<std::string>& args) {
   const ScanResult scan = read_scan_answer(answer, errors);
   for (const std::string& e : errors) print_error(e);
   if (!has_record(answer, "END")) return incomplete(errors, "nothing searched");
+  const bool color = !cl.json && use_color(cl.color);
+  // The helper finds the lines; the matches in them, for colour and JSON,
+  // are found again here.
+  std::optional<Regex> re;
+  if (color || cl.json) {
+    std::string bad;
+    re = compile_find_or_error(pattern, cl.opts, bad);
+  }
+  PrintStyle style;
+  style.color = color;
+  style.json = cl.json;
+  style.files_with_matches = cl.files_with_matches;
+  style.count = cl.count;
+  SearchPrinter found(out, style);
+  ReplacePrinter changes(out, color, cl.json);
   long long archives = 0;
+  long long members = 0;
   const std::string* archive = nullptr;
   for (const FileGroup& g : scan.groups) {
     // An archive's groups come one after the other.
     if (archive == nullptr || g.archive != *archive) ++archives;
     archive = &g.archive;
+    if (g.items.empty()) continue;
+    ++members;
+    // JSON gives names as they are; text, with control characters escaped.
+    const std::string shown = printable_name(g.path);
+    const std::string& path = cl.json ? g.path : shown;
     for (const MatchItem& item : g.items) {
-      const std::string where =
-          printable_name(g.path) + ":" + std::to_string(item.line);
       if (replace) {
-        out.append("--- " + where + "\n- " + item.text + "\n+ " +
-                   item.new_text + "\n");
+        changes.change(g.path, shown, item.line, item.text, item.new_text);
       } else {
-        out.append(where + ": " + item.text + "\n");
+        found.match(path, item.line, item.text,
+                    re ? match_spans(item.text, *re) : std::vector<Span>());
       }
     }
+    if (!replace) found.file_done(path, static_cast<int64_t>(g.items.size()));
   }
+  if (replace) changes.summary(scan.total, members);
+  else found.summary(scan.total, members);
   out.flush();
   std::fprintf(stderr, "-- %d match(es) in %lld archive(s)\n", scan.total,
                archives);
@@ -113,17 +159,21 @@ int run_archive_command(const std::vector<std::string>& args) {
       print_error(failure);
       return 2;
     }
-    if (answer.reported) {
-      out.append("rebuilt " + std::to_string(answer.archives) +
-                 " archive(s), " + std::to_string(answer.replacements) +
-                 " replacement(s), backup " +
-                 printable_name(answer.backup_dir) + "\n");
+    if (cl.json) {
+      print_apply_json(out, answer);
+    } else {
+      if (answer.reported) {
+        out.append("rebuilt " + std::to_string(answer.archives) +
+                   " archive(s), " + std::to_string(answer.replacements) +
+                   " replacement(s), backup " +
+                   printable_name(answer.backup_dir) + "\n");
+      }
+      for (const std::string& path : answer.conflicts)
+        out.append("CONFLICT (changed on disk, skipped): " +
+                   printable_name(path) + "\n");
+      for (const std::string& path : answer.verified)
+        out.append("verified " + printable_name(path) + "\n");
     }
-    for (const std::string& path : answer.conflicts)
-      out.append("CONFLICT (changed on disk, skipped): " +
-                 printable_name(path) + "\n");
-    for (const std::string& path : answer.verified)
-      out.append("verified " + printable_name(path) + "\n");
     out.flush();
     for (const std::string& e : answer.errors) print_error(e);
     if (!answer.reported) {

@@ -2,26 +2,32 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "console/apply_plans.h"
+#include "console/colors.h"
 #include "console/missing_root.h"
 #include "console/output.h"
+#include "console/replace_printer.h"
+#include "console/search_printer.h"
 #include "console/switches.h"
+#include "console/walk_filter.h"
+#include "engine/edit/replace.h"
 #include "engine/match/compile.h"
-#include "engine/walk/files.h"
 #include "engine/match/opts.h"
 #include "engine/match/printable.h"
-#include "engine/walk/ordered_files.h"
-#include "engine/edit/replace.h"
 #include "engine/match/searcher.h"
+#include "engine/walk/files.h"
+#include "engine/walk/ordered_files.h"
 #include "sys/path_text.h"
 #include "sys/threads.h"
 
@@ -32,52 +38,28 @@ namespace {
 // The search stops reading once it has this many hits.
 constexpr int kMaxHits = 5000;
 
-struct CommandLine {
-  std::string root;
-  std::string pattern;
-  std::string repl;
-  Opts opts;
-  bool apply = false;
+constexpr const char* kUsage =
+    "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n";
+
+// What the search reads of each file beyond its matching lines.
+struct Shape {
+  int before = 0;
+  int after = 0;
+  int64_t max_count = -1;  // matching lines per file; -1: no limit
+  bool spans = false;      // each match's place in its line
 };
 
-CommandLine parse(const std::vector<std::string>& args) {
-  CommandLine cl;
-  cl.root = args[1];
-  cl.pattern = args[2];
-  for (size_t i = 3; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    // The first argument that is not a toggle is the replacement.
-    if (!read_shared_switch(a, cl.opts, cl.apply) && cl.repl.empty())
-      cl.repl = a;
-  }
-  return cl;
-}
-
-// One search result: a line that holds at least one match.
-struct Hit {
-  std::string_view path;  // as produced by the walk
-  int32_t line = 0;       // 1-based
-  std::string_view text;  // without its line feed; a carriage return stays
-};
-
-void print_hit(Output& out, const Hit& hit) {
-  out.append(hit.path);
-  out.append(":");
-  out.append_number(hit.line);
-  out.append(": ");
-  out.append(hit.text);
-  out.append("\n");
-}
-
-// What searching one file found, in line order: its matching lines and the
-// lines on which the matcher gave up. It stops at the hit that would be the
-// search's last, counted from `hits_before`, the hits found before the file
-// (or fewer).
+// What searching one file found, in line order: its matching lines, their
+// context, and the lines on which the matcher gave up. It stops at the hit
+// that would be the search's last, counted from `hits_before`, the hits found
+// before the file (or fewer), or at the file's max count.
 struct FileHits {
+  enum class Kind { kMatch, kContext, kLimit };
   struct Line {
     int32_t number = 0;
-    bool limit = false;  // the matcher gave up on it: a warning, not a hit
+    Kind kind = Kind::kMatch;
     std::string text;
+    std::vector<Span> spans;  // kMatch, when asked for
   };
   std::string path;
   std::vector<Line> lines;
@@ -85,7 +67,8 @@ struct FileHits {
 
   size_t bytes() const {
     size_t n = path.size();
-    for (const Line& l : lines) n += sizeof l + l.text.size();
+    for (const Line& l : lines)
+      n += sizeof l + l.text.size() + l.spans.size() * sizeof(Span);
     return n;
   }
 };
@@ -107,90 +90,192 @@ bool cannot_list(const std::string& root) {
 }
 
 FileHits search_file(const std::string& path, const Regex& re,
-                     size_t hits_before, FileBuffer& buffer) {
+                     size_t hits_before, FileBuffer& buffer, const Shape& shape) {
   FileHits found;
   found.path = path;
-  const std::optional<std::string_view> content = buffer.read(path);
-  if (!content) {
+  if (shape.max_count == 0) return found;
+  const std::optional<std::string_view> read = buffer.read(path);
+  if (!read) {
     found.unreadable = cannot_read(path);
     return found;
   }
+  const std::string_view content = *read;
   size_t hits = hits_before;
+  int64_t file_hits = 0;
+  int32_t taken = 0;     // the last line taken (match or context)
+  size_t taken_end = 0;  // the offset after that line's line feed
+  int after_left = 0;
+  // The lines after the last one taken, before line `upto`, while
+  // after-context is owed.
+  auto take_after = [&](int32_t upto) {
+    while (after_left > 0 && taken + 1 < upto && taken_end < content.size()) {
+      const size_t lf = content.find('\n', taken_end);
+      const size_t end = lf == std::string_view::npos ? content.size() : lf;
+      found.lines.push_back({++taken, FileHits::Kind::kContext,
+                             std::string(content.substr(taken_end, end - taken_end)),
+                             {}});
+      taken_end = std::min(end + 1, content.size());
+      --after_left;
+    }
+  };
   for_each_matching_line(
-      *content, re, LineForm::kKeepCR,
+      content, re, LineForm::kKeepCR,
       [&](int32_t line, std::string_view text) {
-        found.lines.push_back({line, false, std::string(text)});
-        return ++hits < kMaxHits;
+        take_after(line);
+        // With kKeepCR the line is a view into `content`.
+        const size_t at = static_cast<size_t>(text.data() - content.data());
+        const int32_t from =
+            std::max<int32_t>(taken + 1, line - std::min<int32_t>(shape.before, line));
+        std::vector<size_t> starts;  // of lines from .. line - 1, last first
+        size_t start = at;
+        for (int32_t n = line; n > from; --n) {
+          const size_t lf = start >= 2 ? content.rfind('\n', start - 2)
+                                       : std::string_view::npos;
+          start = lf == std::string_view::npos ? 0 : lf + 1;
+          starts.push_back(start);
+        }
+        for (size_t k = starts.size(); k-- > 0;) {
+          const size_t end = k == 0 ? at - 1 : starts[k - 1] - 1;
+          found.lines.push_back({line - static_cast<int32_t>(k) - 1,
+                                 FileHits::Kind::kContext,
+                                 std::string(content.substr(starts[k], end - starts[k])),
+                                 {}});
+        }
+        found.lines.push_back({line, FileHits::Kind::kMatch, std::string(text),
+                               shape.spans ? match_spans(text, re)
+                                           : std::vector<Span>()});
+        taken = line;
+        taken_end = std::min(at + text.size() + 1, content.size());
+        after_left = shape.after;
+        ++file_hits;
+        return ++hits < kMaxHits &&
+               (shape.max_count < 0 || file_hits < shape.max_count);
       },
-      [&](int32_t line) { found.lines.push_back({line, true, {}}); });
+      [&](int32_t line) {
+        found.lines.push_back({line, FileHits::Kind::kLimit, {}, {}});
+      });
+  take_after(std::numeric_limits<int32_t>::max());
   return found;
 }
 
-int search(const CommandLine& cl) {
+int search(const ConsoleArgs& cl) {
   std::string err;
   const std::optional<Regex> re =
-      compile_find_or_error(cl.pattern, cl.opts, err);
+      compile_find_or_error(cl.operands[1], cl.opts, err);
   if (!re) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
-  warn_if_missing(cl.root);
+  Opts opts = cl.opts;
+  if (!set_walk_filter(cl, opts, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  const std::string& root = cl.operands[0];
+  warn_if_missing(root);
   // What cannot be read is not searched: the run says so and is no success.
-  bool unread = cannot_list(cl.root);
-  if (unread) print_warning(printable_name(cl.root) + ": cannot be read");
+  bool unread = cannot_list(root);
+  if (unread) print_warning(printable_name(root) + ": cannot be read");
+  PrintStyle style;
+  style.color = !cl.json && use_color(cl.color);
+  style.json = cl.json;
+  style.files_with_matches = cl.files_with_matches;
+  style.count = cl.count;
+  style.context = cl.before > 0 || cl.after > 0;
+  Shape shape;
+  shape.before = cl.before;
+  shape.after = cl.after;
+  shape.max_count = cl.files_with_matches && cl.max_count != 0 ? 1 : cl.max_count;
+  shape.spans = style.color || style.json;
   // Each hit is formatted straight into the output buffer, which is written
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
+  SearchPrinter printer(out, style);
   size_t hits = 0;
+  int64_t files = 0;
   std::atomic<size_t> hits_so_far{0};  // `hits`, for the workers
-  OrderedFiles<FileHits> files(
-      search_threads(),
+  OrderedFiles<FileHits> ordered(
+      search_threads(opts.threads),
       [&](const std::string& path, FileBuffer& buffer) {
         return search_file(path, *re,
-                           hits_so_far.load(std::memory_order_relaxed), buffer);
+                           hits_so_far.load(std::memory_order_relaxed), buffer,
+                           shape);
       },
       [&](FileHits& found) {
         if (found.unreadable) {
           print_warning(printable_name(found.path) + ": cannot be read");
           unread = true;
         }
+        int64_t file_hits = 0;
+        int32_t last = 0;  // the last line printed
         for (const FileHits::Line& line : found.lines) {
-          if (line.limit) {
+          // Past the cap only the context that follows the last hit is
+          // printed.
+          if (hits == kMaxHits &&
+              (line.kind != FileHits::Kind::kContext || line.number != last + 1))
+            break;
+          if (line.kind == FileHits::Kind::kLimit) {
             print_warning(limit_warning(found.path, line.number));
             continue;
           }
-          print_hit(out, Hit{found.path, line.number, line.text});
-          if (++hits == kMaxHits || !out.ok()) return false;
+          last = line.number;
+          if (line.kind == FileHits::Kind::kContext) {
+            printer.context(found.path, line.number, line.text);
+          } else {
+            printer.match(found.path, line.number, line.text, line.spans);
+            ++hits;
+            ++file_hits;
+          }
+          if (!out.ok()) return false;
+        }
+        if (file_hits > 0) {
+          ++files;
+          printer.file_done(found.path, file_hits);
         }
         hits_so_far.store(hits, std::memory_order_relaxed);
-        return out.ok();
+        return hits < kMaxHits && out.ok();
       });
   walk_files(
-      cl.root, cl.opts, [&](const std::string& path) { return files.add(path); },
+      root, opts, [&](const std::string& path) { return ordered.add(path); },
       print_warning);
-  files.finish();
+  ordered.finish();
+  printer.summary(static_cast<int64_t>(hits), files);
   if (int status = finish_stdout(out)) return status;
+  if (hits == kMaxHits) {
+    std::fprintf(stderr,
+                 "warning: stopped at %d results; files and lines after the "
+                 "last one printed were not searched\n",
+                 kMaxHits);
+  }
   std::fprintf(stderr, "-- %zu result(s)\n", hits);
   return unread ? 2 : 0;
 }
 
-int replace(const CommandLine& cl, const RewriteHook& before_rewrite) {
+int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
   std::string err;
+  Opts opts = cl.opts;
+  if (!set_walk_filter(cl, opts, err)) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  const std::string& root = cl.operands[0];
   std::vector<std::string> warnings;
   const std::vector<Plan> plans =
-      plan_replace(cl.root, cl.pattern, cl.repl, cl.opts, err, &warnings);
+      plan_replace(root, cl.operands[1], cl.operands[2], opts, err, &warnings);
   for (const std::string& w : warnings) print_warning(w);
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 2;
   }
-  warn_if_missing(cl.root);
+  warn_if_missing(root);
   Output out(STDOUT_FILENO);
+  ReplacePrinter printer(out, !cl.json && use_color(cl.color), cl.json);
   long long total = 0;
   for (const Plan& p : plans) {
-    out.append(p.diff);
+    printer.plan(p);
     total += p.count;
   }
+  printer.summary(total, static_cast<long long>(plans.size()));
   // The preview must be complete before anything is written to disk.
   if (int status = finish_stdout(out)) return status;
   std::fprintf(
@@ -198,13 +283,11 @@ int replace(const CommandLine& cl, const RewriteHook& before_rewrite) {
       total, cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
   if (!cl.apply) return 0;
 
-  const ApplyPlansResult res = apply_plans(plans, cl.root, before_rewrite);
+  const ApplyPlansResult res = apply_plans(plans, root, before_rewrite);
   for (const std::string& e : res.errors)
     std::fprintf(stderr, "error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;
-  out.append("backup: ");
-  out.append(res.backup_dir);
-  out.append("\n");
+  printer.backup(res.backup_dir);
   if (int status = finish_stdout(out)) return status;
   return res.errors.empty() ? 0 : 1;
 }
@@ -213,16 +296,38 @@ int replace(const CommandLine& cl, const RewriteHook& before_rewrite) {
 
 int run_cli(const std::vector<std::string>& args,
             const RewriteHook& before_rewrite) {
-  if (args.size() < 3) {
-    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n",
-               stderr);
+  const unsigned command = args.empty() ? 0 : console_command(args[0]);
+  if (command != kSearchCommand && command != kReplaceCommand) {
+    if (args.size() < 3) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
     return 2;
   }
-  const CommandLine cl = parse(args);
-  if (args[0] == "search") return search(cl);
-  if (args[0] == "replace") return replace(cl, before_rewrite);
-  std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
-  return 2;
+  ConsoleArgs cl;
+  const std::string err = parse_console_args(command, args, 1, cl);
+  if (!err.empty()) {
+    std::fprintf(stderr, "%s\n", err.c_str());
+    return 2;
+  }
+  // A search takes, as it always did, one more operand without using it.
+  if (cl.operands.size() < 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (command == kReplaceCommand && cl.operands.size() < 3) {
+    std::fputs("replace needs REPL; an empty one is given as ''\n", stderr);
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (cl.operands.size() > 3) {
+    std::fprintf(stderr, "unexpected argument %s (try --help)\n",
+                 cl.operands[3].c_str());
+    return 2;
+  }
+  if (command == kSearchCommand) return search(cl);
+  return replace(cl, before_rewrite);
 }
 
 }  // namespace torvane

@@ -1,15 +1,18 @@
 // torvane-console: the engine without a window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/archive_commands.h"
 #include "console/cli.h"
 #include "console/output.h"
 #include "console/selftest.h"
+#include "console/switches.h"
 #include "sys/program_args.h"
 
 namespace {
@@ -22,17 +25,49 @@ int print(std::string_view text) {
   return torvane::finish_stdout(out);
 }
 
+// Which commands a switch is for, as --help says it.
+std::string commands_of(unsigned commands) {
+  static const std::pair<unsigned, const char*> kWords[] = {
+      {torvane::kSearchCommand, "search"},
+      {torvane::kReplaceCommand, "replace"},
+      {torvane::kArchiveSearchCommand, "archive-search"},
+      {torvane::kArchiveReplaceCommand, "archive-replace"},
+  };
+  std::string words;
+  for (const auto& [bit, word] : kWords) {
+    if ((commands & bit) == 0) continue;
+    words += words.empty() ? "" : ", ";
+    words += word;
+  }
+  return words;
+}
+
 int usage(const Args&) {
-  return print("Torvane console " TORVANE_VERSION " (no GUI/X11)\n"
-               "  torvane-console search ROOT PATTERN [--no-find-regex] [-i] [-w]\n"
-               "  torvane-console replace ROOT PATTERN REPL [--apply]\n"
-               "      [--find-regex|--no-find-regex] [--replace-regex|--no-replace-regex]\n"
-               "  torvane-console archive-search ROOT PATTERN [toggles]\n"
-               "  torvane-console archive-replace ROOT PATTERN REPL [--apply] [toggles]\n"
-               "      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
-               "      --dravex = GPU uncompress via dravex (DRAVEX_BIN)\n"
-               "  torvane-console --selftest | --version\n"
-               "Full addon CLI: python3 -m torvane --help\n");
+  std::string text =
+      "Torvane console " TORVANE_VERSION " (no GUI/X11)\n"
+      "  torvane-console search ROOT PATTERN [switches]\n"
+      "  torvane-console replace ROOT PATTERN REPL [--apply] [switches]\n"
+      "  torvane-console archive-search ROOT PATTERN [switches]\n"
+      "  torvane-console archive-replace ROOT PATTERN REPL [--apply] [switches]\n"
+      "      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
+      "  torvane-console --selftest | --version | --help | -h\n"
+      "Switches go before or after the operands; \"--\" ends them. An empty REPL\n"
+      "is given as ''. Short switches combine, with a value joined or apart.\n";
+  constexpr unsigned kAll = torvane::kSearchCommand | torvane::kReplaceCommand |
+                            torvane::kArchiveSearchCommand |
+                            torvane::kArchiveReplaceCommand;
+  for (const torvane::ConsoleSwitch& s : torvane::console_switches()) {
+    std::string names = "  ";
+    if (s.short_name != 0) names += std::string("-") + s.short_name + ", ";
+    names += std::string("--") + s.long_name;
+    if (s.value != nullptr) names += std::string(" ") + s.value;
+    names.resize(std::max<size_t>(names.size() + 1, 28), ' ');
+    text += names + s.help;
+    if (s.commands != kAll) text += " (" + commands_of(s.commands) + ")";
+    text += "\n";
+  }
+  text += "See the manual page torvane-console(1) for the whole of it.\n";
+  return print(text);
 }
 
 int version(const Args&) { return print("torvane-console " TORVANE_VERSION "\n"); }

@@ -1,38 +1,242 @@
 #include "console/switches.h"
 
+#include <charconv>
+#include <limits>
+
+#include "sys/threads.h"
+
 namespace torvane {
 
 namespace {
 
-struct OptsSwitch {
-  const char* name;
-  bool Opts::*field;
-  bool value;
+constexpr unsigned kText = kSearchCommand | kReplaceCommand;
+constexpr unsigned kArchive = kArchiveSearchCommand | kArchiveReplaceCommand;
+constexpr unsigned kAll = kText | kArchive;
+constexpr unsigned kListing = kSearchCommand | kArchiveSearchCommand;
+
+// Reads a whole decimal number from `low` to `high`.
+template <typename Int>
+std::string read_number(std::string_view text, Int low, Int high, Int& out) {
+  Int n = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
+      n < low || n > high) {
+    return "'" + std::string(text) + "' is not a whole number from " +
+           std::to_string(low) + " to " + std::to_string(high);
+  }
+  out = n;
+  return {};
+}
+
+std::string read_context(std::string_view v, int& out) {
+  return read_number(v, 0, std::numeric_limits<int>::max(), out);
+}
+
+template <bool Opts::*Field, bool Value>
+std::string set_opt(ConsoleArgs& a, std::string_view) {
+  a.opts.*Field = Value;
+  return {};
+}
+
+template <bool ConsoleArgs::*Field>
+std::string set_flag(ConsoleArgs& a, std::string_view) {
+  a.*Field = true;
+  return {};
+}
+
+std::string set_color(ConsoleArgs& a, std::string_view v) {
+  if (v == "auto") a.color = ColorWhen::kAuto;
+  else if (v == "always") a.color = ColorWhen::kAlways;
+  else if (v == "never") a.color = ColorWhen::kNever;
+  else return "unknown word '" + std::string(v) + "' (auto, always or never)";
+  return {};
+}
+
+std::string set_context(ConsoleArgs& a, std::string_view v) {
+  int n = 0;
+  std::string err = read_context(v, n);
+  if (err.empty()) a.before = a.after = n;
+  return err;
+}
+
+std::string set_before(ConsoleArgs& a, std::string_view v) {
+  return read_context(v, a.before);
+}
+
+std::string set_after(ConsoleArgs& a, std::string_view v) {
+  return read_context(v, a.after);
+}
+
+std::string set_threads(ConsoleArgs& a, std::string_view v) {
+  return read_number(v, 1, kMaxThreads, a.threads);
+}
+
+std::string set_max_count(ConsoleArgs& a, std::string_view v) {
+  return read_number<int64_t>(v, 0, std::numeric_limits<int64_t>::max(),
+                              a.max_count);
+}
+
+std::string set_glob(ConsoleArgs& a, std::string_view v) {
+  a.globs.emplace_back(v);
+  return {};
+}
+
+std::string set_apply(ConsoleArgs& a, std::string_view) {
+  a.apply = true;
+  return {};
+}
+
+std::string set_no_recursive(ConsoleArgs& a, std::string_view) {
+  a.opts.recursive = false;
+  return {};
+}
+
+const std::vector<ConsoleSwitch> kSwitches = {
+    {"find-regex", 0, nullptr, kAll, "PATTERN is a regular expression (the default)",
+     set_opt<&Opts::find_regex, true>},
+    {"no-find-regex", 0, nullptr, kAll, "PATTERN is literal text",
+     set_opt<&Opts::find_regex, false>},
+    {"replace-regex", 0, nullptr, kAll,
+     "REPL expands \\1..\\9, \\n, \\t and \\\\ (the default)",
+     set_opt<&Opts::replace_regex, true>},
+    {"no-replace-regex", 0, nullptr, kAll, "REPL is literal text",
+     set_opt<&Opts::replace_regex, false>},
+    {"ignore-case", 'i', nullptr, kAll, "match without regard to case",
+     set_opt<&Opts::case_sensitive, false>},
+    {"word-regexp", 'w', nullptr, kAll, "match whole words only",
+     set_opt<&Opts::whole_word, true>},
+    {"apply", 0, nullptr, kAll, "write the replacements (replace commands)",
+     set_apply},
+    {"color", 0, "WHEN", kAll, "colour: auto (default), always, never; or --colour",
+     set_color},
+    {"json", 0, nullptr, kAll, "one JSON object a line", set_flag<&ConsoleArgs::json>},
+    {"files-with-matches", 'l', nullptr, kListing,
+     "print each file with a match once", set_flag<&ConsoleArgs::files_with_matches>},
+    {"count", 'c', nullptr, kListing,
+     "print PATH:N, the matching lines of each file", set_flag<&ConsoleArgs::count>},
+    {"after-context", 'A', "N", kSearchCommand, "print N lines after each match",
+     set_after},
+    {"before-context", 'B', "N", kSearchCommand, "print N lines before each match",
+     set_before},
+    {"context", 'C', "N", kSearchCommand, "print N lines before and after each match",
+     set_context},
+    {"max-count", 'm', "N", kSearchCommand,
+     "stop reading a file after N matching lines", set_max_count},
+    {"glob", 'g', "GLOB", kText,
+     "search only files that GLOB matches; !GLOB leaves them out", set_glob},
+    {"gitignore", 0, nullptr, kText,
+     "leave out what .gitignore, .ignore and .git/info/exclude ignore",
+     set_flag<&ConsoleArgs::gitignore>},
+    {"threads", 0, "N", kText, "search with N threads (over TORVANE_THREADS)",
+     set_threads},
+    {"no-recursive", 0, nullptr, kArchive, "only ROOT's own directory",
+     set_no_recursive},
+    {"hidden", 0, nullptr, kArchive, "include names beginning with \".\"",
+     set_opt<&Opts::hidden, true>},
+    {"dravex", 0, nullptr, kArchive, "read archives through dravex (DRAVEX_BIN)",
+     set_flag<&ConsoleArgs::dravex>},
 };
 
-constexpr OptsSwitch kOptsSwitches[] = {
-    {"--find-regex", &Opts::find_regex, true},
-    {"--no-find-regex", &Opts::find_regex, false},
-    {"--replace-regex", &Opts::replace_regex, true},
-    {"--no-replace-regex", &Opts::replace_regex, false},
-    {"-i", &Opts::case_sensitive, false},
-    {"-w", &Opts::whole_word, true},
-};
+// How a switch is named in messages: as it was typed.
+std::string shown(const ConsoleSwitch& s, bool as_long) {
+  return as_long ? std::string("--") + s.long_name : std::string("-") + s.short_name;
+}
+
+// Applies `s`, whose value (when it takes one) is `inline_value` or else
+// the argument after `i`, which it then consumes.
+std::string take(const ConsoleSwitch& s, bool as_long, unsigned command,
+                 const std::vector<std::string>& args, size_t& i,
+                 const std::string_view* inline_value, ConsoleArgs& out) {
+  if ((s.commands & command) == 0) {
+    return "switch " + shown(s, as_long) + " does not apply to this command";
+  }
+  if (s.value == nullptr) {
+    if (inline_value != nullptr)
+      return "switch " + shown(s, as_long) + " takes no value";
+    return s.set(out, {});
+  }
+  std::string_view value;
+  if (inline_value != nullptr) {
+    value = *inline_value;
+  } else if (i + 1 < args.size()) {
+    value = args[++i];
+  } else {
+    return "switch " + shown(s, as_long) + " needs a value (" + s.value + ")";
+  }
+  std::string err = s.set(out, value);
+  if (!err.empty()) err = shown(s, as_long) + ": " + err;
+  return err;
+}
+
+std::string unknown(std::string_view arg) {
+  return "unknown switch " + std::string(arg) + " (try --help)";
+}
 
 }  // namespace
 
-bool read_shared_switch(const std::string& arg, Opts& opts, bool& apply) {
-  if (arg == "--apply") {
-    apply = true;
-    return true;
-  }
-  for (const OptsSwitch& s : kOptsSwitches) {
-    if (arg == s.name) {
-      opts.*s.field = s.value;
-      return true;
+unsigned console_command(std::string_view word) {
+  if (word == "search") return kSearchCommand;
+  if (word == "replace") return kReplaceCommand;
+  if (word == "archive-search") return kArchiveSearchCommand;
+  if (word == "archive-replace") return kArchiveReplaceCommand;
+  return 0;
+}
+
+const std::vector<ConsoleSwitch>& console_switches() { return kSwitches; }
+
+std::string parse_console_args(unsigned command,
+                               const std::vector<std::string>& args,
+                               size_t first, ConsoleArgs& out) {
+  bool switches = true;
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!switches || a.size() < 2 || a[0] != '-') {
+      out.operands.push_back(a);
+      continue;
     }
+    if (a == "--") {
+      switches = false;
+      continue;
+    }
+    std::string err;
+    if (a[1] == '-') {
+      const std::string_view body = std::string_view(a).substr(2);
+      const size_t eq = body.find('=');
+      std::string_view name = body.substr(0, eq);
+      if (name == "colour") name = "color";
+      const std::string_view value =
+          eq == std::string_view::npos ? std::string_view() : body.substr(eq + 1);
+      const ConsoleSwitch* found = nullptr;
+      for (const ConsoleSwitch& s : kSwitches) {
+        if (s.long_name != nullptr && name == s.long_name) found = &s;
+      }
+      if (found == nullptr) return unknown("--" + std::string(body.substr(0, eq)));
+      err = take(*found, true, command, args, i,
+                 eq == std::string_view::npos ? nullptr : &value, out);
+    } else {
+      // A cluster of short switches; one that takes a value takes the rest
+      // of the cluster, or else the next argument.
+      for (size_t k = 1; k < a.size() && err.empty(); ++k) {
+        const ConsoleSwitch* found = nullptr;
+        for (const ConsoleSwitch& s : kSwitches) {
+          if (s.short_name != 0 && a[k] == s.short_name) found = &s;
+        }
+        if (found == nullptr) return unknown(std::string("-") + a[k]);
+        if (found->value != nullptr && k + 1 < a.size()) {
+          const std::string_view rest = std::string_view(a).substr(k + 1);
+          err = take(*found, false, command, args, i, &rest, out);
+          break;
+        }
+        err = take(*found, false, command, args, i, nullptr, out);
+      }
+    }
+    if (!err.empty()) return err;
   }
-  return false;
+  if (out.json && (out.files_with_matches || out.count))
+    return "--json cannot be combined with -l or -c";
+  if (out.files_with_matches && out.count)
+    return "-l and -c cannot be combined";
+  return {};
 }
 
 }  // namespace torvane

@@ -7,23 +7,36 @@ _torvane_console() {
 
     if [[ $COMP_CWORD -eq 1 ]]; then
         mapfile -t COMPREPLY < <(compgen -W 'search replace archive-search
-            archive-replace --selftest --version --help' -- "$cur")
+            archive-replace --selftest --version --help -h' -- "$cur")
         return
     fi
 
+    # A switch's value: the words of --color, a file for --glob's GLOB
+    # pattern is not offered, and nothing for the numbers.
+    case ${COMP_WORDS[COMP_CWORD-1]} in
+        --color|--colour)
+            mapfile -t COMPREPLY < <(compgen -W 'auto always never' -- "$cur")
+            return ;;
+        -g|--glob|-A|--after-context|-B|--before-context|-C|--context|-m|--max-count|--threads)
+            return ;;
+    esac
+
+    local common='--find-regex --no-find-regex --replace-regex
+        --no-replace-regex -i --ignore-case -w --word-regexp
+        --color --colour --json'
     local switches
     case $command in
         search)
-            switches='--find-regex --no-find-regex -i -w' ;;
+            switches="$common -l --files-with-matches -c --count
+                -A --after-context -B --before-context -C --context
+                -m --max-count -g --glob --gitignore --threads" ;;
         replace)
-            switches='--apply --find-regex --no-find-regex --replace-regex
-                --no-replace-regex -i -w' ;;
+            switches="$common --apply -g --glob --gitignore --threads" ;;
         archive-search)
-            switches='--find-regex --no-find-regex -i -w --no-recursive
-                --hidden --dravex' ;;
+            switches="$common -l --files-with-matches -c --count
+                --no-recursive --hidden --dravex" ;;
         archive-replace)
-            switches='--apply --find-regex --no-find-regex --replace-regex
-                --no-replace-regex -i -w --no-recursive --hidden --dravex' ;;
+            switches="$common --apply --no-recursive --hidden --dravex" ;;
         *)
             return ;;
     esac

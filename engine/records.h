@@ -16,6 +16,13 @@ struct Plan {
   int32_t count = 0;        // matches replaced, empty ones included
   std::string diff;  // "--- path:N\n- old\n+ new\n" per changed line, the
                      // path with its control characters escaped
+  // Where each changed line's texts lie in `diff`, in line order.
+  struct Change {
+    int32_t line = 0;
+    size_t old_at = 0, old_size = 0;
+    size_t new_at = 0, new_size = 0;
+  };
+  std::vector<Change> changes;
   std::string new_content;  // every line ended by a line feed
   FileStamp stamp;          // the file as it was read for the plan
   std::string hash;         // sha256_hex of the content the plan was made from

@@ -9,7 +9,7 @@ PACKAGES="
   libx11-dev xvfb xfonts-base x11-utils imagemagick xdotool
   python3
   zstd lz4 p7zip-full e2fsprogs zip unzip dpkg
-  ripgrep ugrep time
+  ripgrep ugrep time git
   g++-mingw-w64-x86-64-posix wine wine64 fonts-dejavu-core
   gzip groff-base man-db desktop-file-utils dpkg-dev file lintian
 "

@@ -39,4 +39,6 @@ int search_threads() {
   return s.threads;
 }
 
+int search_threads(int asked) { return asked >= 1 ? asked : search_threads(); }
+
 }  // namespace torvane

@@ -23,4 +23,7 @@ ThreadSetting parse_thread_setting(const char* value, unsigned hardware);
 // standard error ("warning: " + the warning), once per process.
 int search_threads();
 
+// `asked` when it is 1 or more (a --threads switch), else search_threads().
+int search_threads(int asked);
+
 }  // namespace torvane

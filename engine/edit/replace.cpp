@@ -96,7 +96,10 @@ struct FilePlan {
 
   size_t bytes() const {
     size_t n = sizeof *this;
-    if (plan) n += plan->path.size() + plan->diff.size() + plan->new_content.size();
+    if (plan) {
+      n += plan->path.size() + plan->diff.size() + plan->new_content.size() +
+           plan->changes.size() * sizeof(Plan::Change);
+    }
     for (const std::string& w : warnings) n += w.size();
     return n;
   }
@@ -130,9 +133,17 @@ FilePlan plan_file(const std::string& path, const Regex& re,
       plan.new_content += r.text;
       if (r.count > 0 && r.text != old_line) {
         if (shown.empty()) shown = printable_name(path);
+        Plan::Change change;
+        change.line = n;
         plan.diff += "--- " + shown + ":" + std::to_string(n) + "\n- ";
+        change.old_at = plan.diff.size();
+        change.old_size = old_line.size();
         plan.diff += old_line;
-        plan.diff += "\n+ " + r.text + "\n";
+        plan.diff += "\n+ ";
+        change.new_at = plan.diff.size();
+        change.new_size = r.text.size();
+        plan.diff += r.text + "\n";
+        plan.changes.push_back(change);
       }
     }
     done = end;
@@ -164,7 +175,7 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
   if (!compiled) return plans;
   const Regex& re = *compiled;
   OrderedFiles<FilePlan> files(
-      search_threads(),
+      search_threads(opts.threads),
       [&](const std::string& path, FileBuffer& buffer) {
         return plan_file(path, re, repl, opts.replace_regex, buffer);
       },

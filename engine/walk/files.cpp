@@ -21,6 +21,7 @@
 #include "sys/ascii.h"
 #include "sys/backup_dir.h"
 #include "engine/walk/langs.h"
+#include "engine/walk/path_filter.h"
 #include "sys/path_text.h"
 #include "engine/match/printable.h"
 #include "sys/threads.h"
@@ -245,10 +246,20 @@ std::string join_path(const std::string& dir, const std::string& name) {
   return path += name;
 }
 
+// The path of the directory `path` below the walk's `root`, as a filter
+// takes it: names joined by "/", empty for the root itself.
+std::string below_root(const std::string& path, const std::string& root) {
+  std::string rel = path.substr(std::min(root.size(), path.size()));
+  if (!rel.empty() && rel[0] == kPathSeparator) rel.erase(0, 1);
+  if (kPathSeparator != '/') std::replace(rel.begin(), rel.end(), kPathSeparator, '/');
+  return rel;
+}
+
 // The directory at `path` as the walk takes it: its entries sorted by name
 // (so that the depth-first order is the element-wise path order), without
-// those that `opts` leaves out.
-DirListing walk_listing(const std::string& path, const Opts& opts) {
+// those that `opts` (its filter included) leaves out.
+DirListing walk_listing(const std::string& path, const std::string& root,
+                        const Opts& opts) {
   DirListing listing;
   std::vector<Entry> entries;
   listing.ok = list_dir(path, entries, [&listing](const std::string& w) {
@@ -256,10 +267,16 @@ DirListing walk_listing(const std::string& path, const Opts& opts) {
   });
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  PathFilter::DirTest test;
+  if (opts.filter && !entries.empty()) {
+    test = opts.filter->dir(below_root(path, root));
+    if (listing.warning.empty()) listing.warning = std::move(test.warning);
+  }
   for (Entry& e : entries) {
     if (!opts.hidden && hidden_name(e.name)) continue;
     if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
+    if (test.take && !test.take(e.name, e.dir)) continue;
     listing.entries.push_back(std::move(e));
   }
   return listing;
@@ -301,8 +318,10 @@ void walk_files(const std::string& root, const Opts& opts,
   // The directories are listed ahead on helper threads, the files visited
   // here in order.
   WalkAhead ahead(
-      search_threads() - 1,
-      [&opts](const std::string& dir) { return walk_listing(dir, opts); },
+      search_threads(opts.threads) - 1,
+      [&opts, &root](const std::string& dir) {
+        return walk_listing(dir, root, opts);
+      },
       join_path, root);
   std::string path = root;
   walk(ahead, ahead.root(), path, visit, warn);

@@ -33,7 +33,8 @@ bool is_text(std::string_view content);
 // nor (unless opts.hidden) names beginning with "."; linked
 // directories are not entered, linked files count as files. Without
 // opts.recursive only the direct entries are listed, with the same hidden
-// test. Every file must pass lang_ok(file, opts.lang). Paths are `root` as
+// test. Every file must pass lang_ok(file, opts.lang), and every entry
+// opts.filter (when set; see path_filter.h), whose warnings go to `warn`. Paths are `root` as
 // given followed by the names below it, joined with "/" ("\\" on Windows).
 // Never fails: a missing root gives an empty list, directories that deny
 // access are passed over, a directory whose path is too long for the system
@@ -51,7 +52,7 @@ using FileVisitor = std::function<bool(const std::string& path)>;
 // Visits the files iter_files(root, opts) lists, in the same order, while
 // the walk finds them, without building the list. `visit` and `warn` are
 // called on the calling thread, in walk order; the directories are listed
-// ahead of them on search_threads() - 1 helper threads (see walk_ahead.h),
+// ahead of them on search_threads(opts.threads) - 1 helper threads (see walk_ahead.h),
 // so a directory may be read before the files ahead of it are visited.
 // Ends early when `visit` returns false. The path text is valid during the
 // call only.

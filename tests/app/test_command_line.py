@@ -10,17 +10,8 @@ import unittest
 
 TORVANE = os.environ["TORVANE"]
 
-USAGE = (
-    "Torvane 1.2.0\n"
-    "  torvane [--tab 1|2|3] [--size WxH] [--demo DIR|--demo-replace DIR|"
-    "--demo-files DIR]\n"
-    "    Tab1 Find | Tab2 Find/Replace+ACCEPT | Tab3 Files grouped | "
-    "Tab4 Archive Find | Tab5 Archive Find/Replace\n"
-    "  torvane --cli search|replace ROOT PATTERN [REPL] "
-    "[--find-regex|--no-find-regex]\n"
-    "      [--replace-regex|--no-replace-regex] [--apply] [-i] [-w]\n"
-    "  torvane --selftest\n"
-    "Full addon CLI: python3 -m torvane --help\n")
+USAGE_FIRST = "Torvane 1.2.0\n"
+USAGE_LAST = "See the manual page torvane(1) for the whole of it.\n"
 CLI_USAGE = "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"
 
 
@@ -43,8 +34,23 @@ class AnswersAtOnce(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
+    def test_help_names_every_switch(self):
+        r = run(["--help"])
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        usage = r.stdout
+        self.assertTrue(usage.startswith(USAGE_FIRST), usage)
+        self.assertTrue(usage.endswith(USAGE_LAST), usage)
+        for word in ["--tab 1..5", "--replace", "--size WxH", "--pos X,Y",
+                     "--find TEXT", "--repl TEXT", "--demo [DIR]",
+                     "--demo-replace [DIR]", "--demo-files [DIR]",
+                     "--demo-archive [DIR]", "--demo-archive-replace [DIR]",
+                     "--cli", "--selftest", "--version", "--help", "ROOT"]:
+            with self.subTest(word=word):
+                self.assertIn(word, usage)
+
     def test_table(self):
         a_txt = os.path.join(self.root, "a.txt")
+        USAGE = run(["--help"]).stdout
         cases = [
             # args, status, stdout, stderr
             (["--version"], 0, "torvane 1.2.0\n", ""),

@@ -8,6 +8,10 @@ import unittest
 
 BIN = os.environ.get("TORVANE_CONSOLE", "")
 
+# What a search that reached its cap of 5000 results says before its summary.
+CAP_NOTICE = (b"warning: stopped at 5000 results; files and lines after the "
+              b"last one printed were not searched\n")
+
 
 class ConsoleCase(unittest.TestCase):
     """Each test gets a fresh private directory, which is also the working

@@ -3,31 +3,28 @@
 import os
 import subprocess
 
-from support import ConsoleCase
+from support import ConsoleCase, CAP_NOTICE
 
 # The version the build gives the program, as bytes.
 VERSION = os.environ["TORVANE_VERSION"].encode()
 
-USAGE = (b"Torvane console " + VERSION + b" (no GUI/X11)\n"
-         b"  torvane-console search ROOT PATTERN [--no-find-regex] [-i] [-w]\n"
-         b"  torvane-console replace ROOT PATTERN REPL [--apply]\n"
-         b"      [--find-regex|--no-find-regex] [--replace-regex|--no-replace-regex]\n"
-         b"  torvane-console archive-search ROOT PATTERN [toggles]\n"
-         b"  torvane-console archive-replace ROOT PATTERN REPL [--apply] [toggles]\n"
-         b"      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
-         b"      --dravex = GPU uncompress via dravex (DRAVEX_BIN)\n"
-         b"  torvane-console --selftest | --version\n"
-         b"Full addon CLI: python3 -m torvane --help\n")
+USAGE_FIRST = b"Torvane console " + VERSION + b" (no GUI/X11)\n"
+USAGE_LAST = b"See the manual page torvane-console(1) for the whole of it.\n"
 
 ARGS_USAGE = b"usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"
 
 
 class DispatchTest(ConsoleCase):
+    def test_usage_text(self):
+        for args in ([], ["-h"], ["--help"]):
+            with self.subTest(args=args):
+                r = self.run_console(*args)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertTrue(r.stdout.startswith(USAGE_FIRST), r.stdout)
+                self.assertTrue(r.stdout.endswith(USAGE_LAST), r.stdout)
+
     def test_texts_streams_and_statuses(self):
         cases = [
-            ([], 0, USAGE, b""),
-            (["-h"], 0, USAGE, b""),
-            (["--help"], 0, USAGE, b""),
             (["--version"], 0, b"torvane-console " + VERSION + b"\n", b""),
             (["serch", "x", "y"], 2, b"", b"unknown command serch (try --help)\n"),
             (["Search", "x", "y"], 2, b"", b"unknown command Search (try --help)\n"),
@@ -102,7 +99,7 @@ class SearchTest(ConsoleCase):
         self.assertEqual(len(lines), 5000)
         self.assertEqual(lines[3999], f"{self.path('t')}/a/first.txt:4000: hit 3999".encode())
         self.assertEqual(lines[-1], f"{self.path('t')}/b/second.txt:1000: hit 999".encode())
-        self.assertEqual(err, b"-- 5000 result(s)\n")
+        self.assertEqual(err, CAP_NOTICE + b"-- 5000 result(s)\n")
 
     def test_files_that_are_not_read(self):
         big_line = b"x" * (8 * 1024 * 1024 - 6) + b"match\n"  # exactly 8 MiB

@@ -10,7 +10,7 @@ import subprocess
 import threading
 import unittest
 
-from support import BIN, ConsoleCase
+from support import BIN, ConsoleCase, CAP_NOTICE
 
 THREADS = (2, 3, 8)
 WORDS = [b"alpha", b"beta", b"Alpha", b"gamma", b"al", b"pha", b"x", b""]
@@ -79,7 +79,7 @@ class ParallelSearch(ConsoleCase):
         _, out, err = self.assert_same_on_all_threads(
             ["search", self.path("tree"), "hit"])
         self.assertEqual(out.count(b"\n"), 5000)
-        self.assertEqual(err, b"-- 5000 result(s)\n")
+        self.assertEqual(err, CAP_NOTICE + b"-- 5000 result(s)\n")
 
     def test_unreadable_files(self):
         rng = random.Random(7)

@@ -8,7 +8,7 @@ import random
 import subprocess
 import unittest
 
-from support import BIN, ConsoleCase
+from support import BIN, ConsoleCase, CAP_NOTICE
 
 THREADS = (2, 8, 32)
 NOBODY = 65534
@@ -84,7 +84,7 @@ class ParallelWalk(ConsoleCase):
         root = self.deep_tree(random.Random(4), 100)
         _, out, err = self.assert_same_on_all_threads(["search", root, "alpha"])
         self.assertEqual(out.count(b"\n"), 5000)
-        self.assertEqual(err, b"-- 5000 result(s)\n")
+        self.assertEqual(err, CAP_NOTICE + b"-- 5000 result(s)\n")
 
 
 if __name__ == "__main__":

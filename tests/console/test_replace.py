@@ -38,8 +38,7 @@ class PreviewTest(ConsoleCase):
     def test_repl_is_the_first_argument_that_is_not_a_switch(self):
         cases = [
             (["key", "-w", "NEW"], b"+ NEW=value\n", b"[find_regex=1 replace_regex=1]"),
-            (["key", "NEW", "OTHER"], b"+ NEW=value\n", b"[find_regex=1 replace_regex=1]"),
-            (["key"], b"+ =value\n", b"[find_regex=1 replace_regex=1]"),  # deleted
+            (["key", ""], b"+ =value\n", b"[find_regex=1 replace_regex=1]"),  # deleted
             (["k.y", "--no-find-regex", "Z"], None, b"-- 0 replacement(s) [find_regex=0"),
             (["key", r"\1$", "--no-replace-regex"], b"+ \\1$=value\n",
              b"[find_regex=1 replace_regex=0]"),

@@ -13,12 +13,13 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 BUILD_DIR = os.environ.get("TORVANE_BUILD_DIR", "")
+SOURCE_DIR = os.environ.get("TORVANE_SOURCE_DIR", "")
 PROGRAMS = [p for p in os.environ.get("TORVANE_INSTALLED_PROGRAMS",
                                       "").split(":") if p]
 VERSION = os.environ.get("TORVANE_VERSION", "")
 
 WINDOWED = {"torvane", "vantor-crateseek"}
-COMPLETED = {"torvane-console", "crateseek"}
+COMPLETED = {"torvane", "torvane-console", "crateseek"}
 PREFIX = "usr"
 
 # What each program prints for --version.
@@ -185,6 +186,56 @@ class InstalledTree(unittest.TestCase):
                     missing = switches_in(r.stdout.decode()) - described
                     self.assertEqual(missing, set())
 
+    def switch_table(self, program):
+        """Every switch the program's own table (in its source) names."""
+        def read(rel):
+            with open(os.path.join(SOURCE_DIR, rel), encoding="utf-8") as f:
+                return f.read()
+        if program == "torvane-console":
+            source = read("console/switches.cpp")
+            table = source[source.index("kSwitches = {"):]
+            table = table[:table.index("};")]
+            found = set()
+            for long_name, short in re.findall(
+                    r'\{"([a-z][a-z-]*)", (?:\'(.)\'|0),', table):
+                found.add("--" + long_name)
+                if short:
+                    found.add("-" + short)
+            found.update("--" + a for a in re.findall(r'name == "([a-z-]+)"', source))
+            main = read("console/main.cpp")
+            found.update(re.findall(r'\{"(--?[a-z-]+)", ', main))
+            return found
+        source = read("app/start_options.cpp")
+        parser = source[source.index("constexpr Demo kDemos"):
+                        source.index("std::string usage_text()")]
+        return set(re.findall(r'"(--?[a-z][a-z-]*)"', parser))
+
+    def test_switch_tables_are_in_the_help_the_manual_and_the_completion(self):
+        for p in ("torvane", "torvane-console"):
+            if p not in PROGRAMS:
+                continue
+            table = self.switch_table(p)
+            self.assertGreater(len(table), 10)
+            with gzip.open(self.page(p)) as f:
+                page = subprocess.run(
+                    ["groff", "-man", "-Tascii", "-P-cbou", "-rLL=1000n"],
+                    input=f.read(), stdout=subprocess.PIPE, check=True).stdout.decode()
+            help_text = self.run_installed([p, "--help"]).stdout.decode()
+            if p == "torvane":
+                completed = set(self.complete([p, "-"]))
+            else:
+                completed = set(self.complete([p, ""]))
+                for command in ("search", "replace", "archive-search", "archive-replace"):
+                    completed |= set(self.complete([p, command, ".", "x", "-"]))
+            for where, words in (("help", switches_in(help_text)),
+                                 ("manual", switches_in(page)),
+                                 ("completion", completed)):
+                with self.subTest(program=p, where=where):
+                    self.assertEqual(table - words, set())
+            # And the help names no switch that the table lacks.
+            with self.subTest(program=p, where="help only"):
+                self.assertEqual(switches_in(help_text) - table, set())
+
     # -- the menu entries -----------------------------------------------
 
     def test_desktop_entries_are_valid_and_name_installed_files(self):
@@ -226,12 +277,12 @@ class InstalledTree(unittest.TestCase):
     def test_completion_offers_commands_switches_and_values(self):
         cases = [
             (["torvane-console", ""],
-             ["--help", "--selftest", "--version", "archive-replace",
+             ["--help", "--selftest", "--version", "-h", "archive-replace",
               "archive-search", "replace", "search"]),
             (["torvane-console", "arch"],
              ["archive-replace", "archive-search"]),
             (["torvane-console", "search", ".", "x", "--no"],
-             ["--no-find-regex"]),
+             ["--no-find-regex", "--no-replace-regex"]),
             (["torvane-console", "replace", ".", "x", "y", "--a"],
              ["--apply"]),
             (["torvane-console", "archive-search", ".", "x", "--h"],

@@ -28,7 +28,7 @@ NO_HANDLES = os.environ["NO_HANDLES_EXE"]
 TIMEOUT = 120  # seconds for one run
 
 USAGE_FIRST = "Torvane 1.2.0\n"
-USAGE_LAST = "Full addon CLI: python3 -m torvane --help\n"
+USAGE_LAST = "See the manual page torvane(1) for the whole of it.\n"
 
 # args -> (status, what standard output holds, what standard error holds)
 SWITCHES = [

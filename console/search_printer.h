@@ -1,0 +1,61 @@
+// How the search command prints what it found: PATH:LINE: TEXT lines with
+// their context, the files with matches (-l), their counts (-c) or JSON
+// objects, plain or in colour.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/output.h"
+#include "engine/match/regex.h"
+
+namespace torvane {
+
+// Byte offsets [first, second) of one match in its line.
+using Span = std::pair<size_t, size_t>;
+
+// Every match of `re` in `line`, in order; after an empty match the search
+// goes on one byte later. Ends where the matcher gives up.
+std::vector<Span> match_spans(std::string_view line, const Regex& re);
+
+struct PrintStyle {
+  bool color = false;
+  bool json = false;
+  bool files_with_matches = false;  // only each file's path, once
+  bool count = false;               // only PATH:N per file with matches
+  bool context = false;             // "--" between groups of lines
+};
+
+class SearchPrinter {
+ public:
+  SearchPrinter(Output& out, PrintStyle style) : out_(out), style_(style) {}
+
+  // A matching line, "PATH:LINE: TEXT"; `spans` are its matches, in order
+  // (needed for colour and JSON only).
+  void match(std::string_view path, int32_t line, std::string_view text,
+             const std::vector<Span>& spans);
+  // A context line, "PATH-LINE- TEXT".
+  void context(std::string_view path, int32_t line, std::string_view text);
+  // The end of a file in which `matches` lines matched (at least one); it
+  // prints the -l and -c lines.
+  void file_done(std::string_view path, int64_t matches);
+  // The JSON summary object; nothing in the other forms.
+  void summary(int64_t matches, int64_t files);
+
+ private:
+  // "--" before a line that does not follow the last one printed.
+  void separate(std::string_view path, int32_t line);
+  void line(std::string_view path, int32_t line, char sep,
+            std::string_view text, const std::vector<Span>* spans);
+
+  Output& out_;
+  const PrintStyle style_;
+  std::string last_path_;
+  int32_t last_line_ = 0;  // 0: nothing printed yet
+  std::string buf_;
+};
+
+}  // namespace torvane
