@@ -98,14 +98,12 @@ TEST(ParseCommandLine, EffectsOfEverySwitch) {
   }
 }
 
-TEST(UsageText, HasTheSevenLines) {
+TEST(UsageText, NamesTheManualPageInsteadOfAnotherProgram) {
   const std::string u = usage_text();
-  EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 7);
-  EXPECT_EQ(u.rfind("Torvane 1.2.0\n  torvane [--tab 1|2|3] [--size WxH]", 0),
-            0u);
-  EXPECT_NE(u.find("\n  torvane --selftest\nFull addon CLI: python3 -m "
-                   "torvane --help\n"),
-            std::string::npos);
+  EXPECT_EQ(u.rfind("Torvane 1.2.0\n  torvane [switches] [ROOT]\n", 0), 0u);
+  EXPECT_EQ(u.find("python3"), std::string::npos);
+  const std::string last = "See the manual page torvane(1) for the whole of it.\n";
+  EXPECT_EQ(u.substr(u.size() - last.size()), last);
 }
 
 }  // namespace
