@@ -126,7 +126,7 @@ class WindowProgramConsole(unittest.TestCase):
         _, usage, _ = self.on_pipes(TORVANE, "--help")
         self.assertTrue(usage.startswith(USAGE_FIRST), usage)
         self.assertTrue(usage.endswith(USAGE_LAST), usage)
-        self.assertEqual(usage.count("\n"), 7)
+        self.assertIn("--tab 1..5", usage)
 
     def test_switches_print_to_the_console_they_were_started_from(self):
         # The four switches and an error, each way.
