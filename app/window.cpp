@@ -47,6 +47,11 @@ bool open_main_window(Display* display, const StartOptions& start,
   spec.width = start.win_w;
   spec.height = start.win_h;
   spec.background = WhitePixel(display, DefaultScreen(display));
+  const WindowSize min = torvane_min_size();
+  spec.min_width = min.w;
+  spec.min_height = min.h;
+  spec.res_name = "torvane";
+  spec.res_class = "Torvane";
   return open_shell_window(display, spec, out, err);
 }
 

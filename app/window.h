@@ -29,6 +29,7 @@
 #include "toolkit/combo_box_text.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
+#include "toolkit/min_size.h"
 #include "toolkit/shell.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
@@ -36,11 +37,21 @@
 namespace torvane {
 
 // Creates the top-level window at (win_x, win_y) of win_w x win_h, named
-// "Torvane - find / replace / regex", on a white background, and maps it
-// (see open_shell_window). Returns false with `err` set when the window
-// cannot be created.
+// "Torvane - find / replace / regex", of class "torvane"/"Torvane", on a
+// white background, no smaller than torvane_min_size(), and maps it (see
+// open_shell_window). Returns false with `err` set when the window cannot
+// be created.
 bool open_main_window(Display* display, const StartOptions& start,
                       ShellWindow& out, std::string& err);
+
+// Whether, in every tab, the layout of a w x h window has no two widgets
+// overlapping or leaving the window (the panes and the list area, which
+// hold widgets, left out), a preview, and in the list tabs room for a row.
+bool torvane_layout_fits(int w, int h);
+
+// The smallest window size where torvane_layout_fits holds, searched with
+// compute_layout (see smallest_size).
+WindowSize torvane_min_size();
 
 // The widgets of one list row.
 struct RowWidgets {

@@ -370,6 +370,39 @@ TEST(TorvaneWindow, PageKeysScrollTheListInTabs3And5Only) {
   }
 }
 
+// The minimum size is where the layout stops fitting: every size from it up
+// (sampled on a grid) fits, one pixel less in either direction does not;
+// and the window manager is told it, with the window's class.
+TEST(TorvaneWindow, MinimumSizeAndClassHints) {
+  const WindowSize min = torvane_min_size();
+  EXPECT_FALSE(torvane_layout_fits(min.w - 1, 1600));
+  EXPECT_FALSE(torvane_layout_fits(min.w, min.h - 1));
+  for (int w = min.w; w <= 1600; w += 13) {
+    for (int h = min.h; h <= 1600; h += 11) {
+      EXPECT_TRUE(torvane_layout_fits(w, h)) << w << "x" << h;
+    }
+  }
+  EXPECT_TRUE(torvane_layout_fits(1280, 800));  // the default size
+  EXPECT_LT(min.w, 800);
+  EXPECT_LT(min.h, 700);
+
+  StartOptions start;
+  TestWindow tw(start);
+  Display* d = tw.display();
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(d, tw.window().window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, min.w);
+  EXPECT_EQ(hints.min_height, min.h);
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(d, tw.window().window, &cls));
+  EXPECT_STREQ(cls.res_name, "torvane");
+  EXPECT_STREQ(cls.res_class, "Torvane");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+}
+
 TEST(TorvaneWindow, WheelScrollsOnlyInsideTheList) {
   StartOptions start;
   start.tab = Tab{3};

@@ -187,6 +187,15 @@ LRESULT CALLBACK wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
       if (w != 0) size(w, lp);
       return 0;
+    case WM_GETMINMAXINFO: {
+      const DrawableImpl* d = w != 0 ? find_drawable(w) : nullptr;
+      if (d == nullptr || (d->min_width <= 0 && d->min_height <= 0)) break;
+      const SIZE outer = outer_size(d->min_width, d->min_height);
+      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+      info->ptMinTrackSize.x = outer.cx;
+      info->ptMinTrackSize.y = outer.cy;
+      return 0;
+    }
     case WM_PAINT:
       if (w == 0) break;
       paint(hwnd, w);

@@ -182,6 +182,27 @@ TEST_F(EventsTest, CloseBoxQueuesTheProtocolAndKeepsTheWindow) {
             XInternAtom(d_, "WM_DELETE_WINDOW", True));
 }
 
+// The minimum size of the size hints is the smallest track size the window
+// gives Windows, as an outer size; the class hint is accepted.
+TEST_F(EventsTest, MinimumSizeHintLimitsTheTrackSize) {
+  MINMAXINFO before{};
+  SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&before));
+  XSizeHints hints{};
+  hints.flags = PMinSize;
+  hints.min_width = 400;
+  hints.min_height = 300;
+  XSetWMNormalHints(d_, w_, &hints);
+  MINMAXINFO info{};
+  SendMessageW(hwnd_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  RECT r{0, 0, 400, 300};
+  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+  EXPECT_EQ(info.ptMinTrackSize.x, r.right - r.left);
+  EXPECT_EQ(info.ptMinTrackSize.y, r.bottom - r.top);
+  char name[] = "vantor", cls[] = "Vantor";
+  XClassHint ch{name, cls};
+  EXPECT_EQ(XSetClassHint(d_, w_, &ch), 1);
+}
+
 TEST_F(EventsTest, ButtonsAndTheWheel) {
   PostMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 7));
   PostMessageW(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(9, 11));

@@ -40,6 +40,10 @@ struct DrawableImpl {
   uint32_t event_mask = 0;
   Atom protocol = 0;
   bool mapped = false;
+  // The smallest client size the user may give the window (size hints);
+  // 0 for no limit.
+  int32_t min_width = 0;
+  int32_t min_height = 0;
   uint32_t generation = 0;
   // What was drawn since the window was last presented: the next present
   // copies only this rectangle. Empty when nothing changed.
@@ -116,5 +120,8 @@ const wchar_t* window_class();
 
 // UTF-8 to UTF-16; a null pointer or text that does not convert gives "".
 std::wstring widen(const char* text, int length);
+
+// The outer size of a top-level window whose client area is width x height.
+SIZE outer_size(int width, int height);
 
 }  // namespace vtx

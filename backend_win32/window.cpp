@@ -1,5 +1,6 @@
 // Windows: every X window is a top-level Win32 window of the one class,
 // with a back buffer of its client size.
+#include <algorithm>
 #include <cstring>
 
 #include "backend_win32/state.h"
@@ -10,12 +11,20 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
-// The outer size whose client area is width x height.
+}  // namespace
+
+namespace vtx {
+
 SIZE outer_size(int width, int height) {
   RECT r{0, 0, width, height};
   AdjustWindowRectEx(&r, kStyle, FALSE, 0);
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
+
+}  // namespace vtx
+
+namespace {
+
 
 // The drawable of a window that still has its Win32 window, else null.
 DrawableImpl* live_window(Window w) {
@@ -112,7 +121,20 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
   return 1;
 }
 
-void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
+// Only the minimum size matters here: the window answers WM_GETMINMAXINFO
+// with it.
+void XSetWMNormalHints(Display*, Window w, XSizeHints* hints) {
+  if (hints == nullptr || (hints->flags & PMinSize) == 0) return;
+  Lock lock(mu());
+  DrawableImpl* d = find_drawable(w);
+  if (d == nullptr) return;
+  d->min_width = std::max(0, hints->min_width);
+  d->min_height = std::max(0, hints->min_height);
+}
+
+// Windows has no window-manager class to match a program to its menu
+// entry (the taskbar goes by the executable), so the class is not kept.
+int XSetClassHint(Display*, Window, XClassHint*) { return 1; }
 
 int XResizeWindow(Display*, Window w, unsigned int width,
                   unsigned int height) {

@@ -223,6 +223,11 @@ typedef struct {
 } XSizeHints;
 
 typedef struct {
+  char* res_name;
+  char* res_class;
+} XClassHint;
+
+typedef struct {
   int type;
   unsigned long serial;
   Bool send_event;
@@ -617,7 +622,10 @@ int XStoreName(Display* display, Window w, const char* name);
 int XSelectInput(Display* display, Window w, long event_mask);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols,
                        int count);
+// Keeps the minimum size (PMinSize); the rest is the window's own business.
 void XSetWMNormalHints(Display* display, Window w, XSizeHints* hints);
+// Accepted and ignored: Windows has no window class to match.
+int XSetClassHint(Display* display, Window w, XClassHint* class_hints);
 int XResizeWindow(Display* display, Window w, unsigned int width,
                   unsigned int height);
 int XMoveWindow(Display* display, Window w, int x, int y);

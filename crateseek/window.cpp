@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "crateseek/extract_dir.h"
 #include "crateseek/window_layout.h"
@@ -47,8 +48,9 @@ const char kReadOnly[] =
 
 }  // namespace
 
-bool open_main_window(Display* display, const WindowSettings& s,
-                      ShellWindow& out, std::string& err) {
+namespace {
+
+ShellSpec window_spec(const WindowSettings& s) {
   ShellSpec spec;
   spec.title = kTitle;
   spec.x = kLeft;
@@ -56,7 +58,21 @@ bool open_main_window(Display* display, const WindowSettings& s,
   spec.width = s.width;
   spec.height = s.height;
   spec.background = theme_window_pixel(s.theme);
-  return open_shell_window(display, spec, out, err);
+  spec.res_name = "vantor-crateseek";
+  spec.res_class = "Vantor-crateseek";
+  return spec;
+}
+
+// The largest size searched from for the minimum size.
+constexpr int kSearchSide = 1600;
+// The output must show a few lines at least.
+constexpr int kMinOutputHeight = 80;
+
+}  // namespace
+
+bool open_main_window(Display* display, const WindowSettings& s,
+                      ShellWindow& out, std::string& err) {
+  return open_shell_window(display, window_spec(s), out, err);
 }
 
 #define TORVANE_WIDGET(x, y, w, h) \
@@ -154,6 +170,11 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
   extract.clicked = [this] { extract_gate(); };
 
   layout();
+  ShellSpec spec = window_spec(settings);
+  const WindowSize min = min_size();
+  spec.min_width = min.w;
+  spec.min_height = min.h;
+  set_size_hints(display, window, spec);
 }
 
 #undef TORVANE_WIDGET
@@ -165,13 +186,31 @@ void CrateseekWindow::start() {
 
 void CrateseekWindow::layout() {
   for_each_widget([this](std::string_view name, auto& w) {
-    for (const LayoutRow& row : window_layout()) {
-      if (name == row.widget) {
-        set_rect(w, row.left.at(width), row.top.at(height),
-                 row.right.at(width), row.bottom.at(height));
-      }
+    if (const LayoutRow* row = layout_row(name)) {
+      set_rect(w, row->left.at(width), row->top.at(height),
+               row->right.at(width), row->bottom.at(height));
     }
   });
+}
+
+bool CrateseekWindow::fits(int w, int h) {
+  std::vector<Box> boxes;
+  for_each_widget([&](std::string_view name, const auto& widget) {
+    if (!widget.visible) return;
+    const LayoutRow* row = layout_row(name);
+    boxes.push_back(row == nullptr
+                        ? Box{widget.x1, widget.y1, widget.x2, widget.y2}
+                        : Box{row->left.at(w), row->top.at(h),
+                              row->right.at(w), row->bottom.at(h)});
+  });
+  const LayoutRow* out = layout_row("output");
+  return out->bottom.at(h) - out->top.at(h) >= kMinOutputHeight &&
+         boxes_fit(boxes, w, h);
+}
+
+WindowSize CrateseekWindow::min_size() {
+  return smallest_size([this](int w, int h) { return fits(w, h); },
+                       kSearchSide, kSearchSide);
 }
 
 CoreFields CrateseekWindow::fields() const {

@@ -18,6 +18,7 @@
 #include "toolkit/combo_box_text.h"
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
+#include "toolkit/min_size.h"
 #include "toolkit/progress_bar.h"
 #include "toolkit/shell.h"
 #include "toolkit/style_manager.h"
@@ -26,7 +27,8 @@
 namespace torvane {
 
 // Creates and maps the top-level window at 60,60 in the settings' size,
-// with the theme's background and the title (see open_shell_window).
+// with the theme's background, the title and the class
+// "vantor-crateseek"/"Vantor-crateseek" (see open_shell_window).
 // Returns false with `err` set when the window cannot be created.
 bool open_main_window(Display* display, const WindowSettings& settings,
                       ShellWindow& out, std::string& err);
@@ -53,6 +55,13 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
 
   // Moves and stretches the widgets of window_layout() for the stored size.
   void layout();
+
+  // Whether the widgets, laid out for a w x h window, fit it with no two
+  // overlapping (see boxes_fit) and room for a few lines of output.
+  bool fits(int w, int h);
+  // The smallest size where fits() holds (see smallest_size); the window
+  // manager is told it as the window's minimum size.
+  WindowSize min_size();
 
   // The actions behind the buttons and the Return key.
   void run_action(const std::string& command);  // "search", "list", "extract"

@@ -26,4 +26,11 @@ constexpr LayoutRow kRows[] = {
 
 std::span<const LayoutRow> window_layout() { return kRows; }
 
+const LayoutRow* layout_row(std::string_view widget) {
+  for (const LayoutRow& row : kRows) {
+    if (widget == row.widget) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace torvane

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 namespace torvane {
 
@@ -23,5 +24,9 @@ struct LayoutRow {
 
 // The rows, in the window's drawing order.
 std::span<const LayoutRow> window_layout();
+
+// The row of the widget of that name, or null for a widget that keeps the
+// rectangle it was made with.
+const LayoutRow* layout_row(std::string_view widget);
 
 }  // namespace torvane

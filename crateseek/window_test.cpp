@@ -225,6 +225,33 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   EXPECT_TRUE(runs().empty());
 }
 
+// The minimum size is where the layout stops fitting, every size above it
+// (sampled) fits, and the window manager is told it with the class.
+TEST_F(WindowTest, MinimumSizeAndClassHints) {
+  CrateseekWindow& win = open();
+  const WindowSize min = win.min_size();
+  EXPECT_FALSE(win.fits(min.w - 1, 1600));
+  EXPECT_FALSE(win.fits(min.w, min.h - 1));
+  for (int w = min.w; w <= 1600; w += 17) {
+    for (int h = min.h; h <= 1600; h += 13) {
+      EXPECT_TRUE(win.fits(w, h)) << w << "x" << h;
+    }
+  }
+  EXPECT_TRUE(win.fits(1280, 800));  // the default size
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, min.w);
+  EXPECT_EQ(hints.min_height, min.h);
+  XClassHint cls{};
+  ASSERT_TRUE(XGetClassHint(display, window, &cls));
+  EXPECT_STREQ(cls.res_name, "vantor-crateseek");
+  EXPECT_STREQ(cls.res_class, "Vantor-crateseek");
+  XFree(cls.res_name);
+  XFree(cls.res_class);
+}
+
 TEST_F(WindowTest, ConstructAndArchiveFromTheCommandLine) {
   WindowSettings s;
   s.construct = "email";

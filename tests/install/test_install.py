@@ -251,6 +251,9 @@ class InstalledTree(unittest.TestCase):
                                   for line in f if "=" in line)
                 self.assertEqual(fields["Exec"].split()[0], p)
                 self.assertEqual(fields["Icon"], p)
+                # The window's WM_CLASS class: the name, capitalised.
+                self.assertEqual(fields["StartupWMClass"],
+                                 p[:1].upper() + p[1:])
                 icon = self.path("share", "icons", "hicolor", "scalable",
                                  "apps", p + ".svg")
                 self.assertEqual(ET.parse(icon).getroot().tag,

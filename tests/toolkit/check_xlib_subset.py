@@ -19,7 +19,7 @@ ALLOWED_FUNCTIONS = frozenset("""
 XOpenDisplay XCloseDisplay XInitThreads XLockDisplay XUnlockDisplay XFlush
 XSync XNextRequest XQueryExtension XFree
 XCreateSimpleWindow XMapWindow XUnmapWindow XDestroyWindow XStoreName
-XSelectInput XSetWMProtocols XSetWMNormalHints XResizeWindow XMoveWindow
+XSelectInput XSetWMProtocols XSetWMNormalHints XSetClassHint XResizeWindow XMoveWindow
 XMoveResizeWindow XRaiseWindow XSetWindowBackground XClearWindow XClearArea
 XGetWindowAttributes XGetGeometry
 XPending XNextEvent XPeekEvent XCheckTypedEvent XCheckMaskEvent
