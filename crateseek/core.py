@@ -358,12 +358,14 @@ class Run:
 
 
 class Sink:
-    """Collects decoded chunks up to --max-member, charging the run for each."""
+    """Collects decoded chunks up to --max-member, charging the run for each.
+    They go into one growing buffer, which value() hands out as it is, so
+    that the data is never held twice."""
 
     def __init__(self, run, limit):
         self.run = run
         self.limit = limit
-        self.parts = []
+        self.data = bytearray()
         self.size = 0
 
     def add(self, chunk):
@@ -377,13 +379,12 @@ class Sink:
         self.size += len(chunk)
         self.run.budget.hold_large(self.size)
         if self.size > self.limit:
-            self.parts = []
+            self.data = bytearray()
             raise Oversize()
-        self.parts.append(chunk)
+        self.data += chunk
 
     def value(self):
-        data = b"".join(self.parts)
-        self.parts = []
+        data, self.data = self.data, bytearray()
         return data
 
 
@@ -986,8 +987,9 @@ LEADING_FLAGS = re.compile(r"^\(\?[aiLmsux]+\)")
 # turn multi-line matching off), where a whole-text scan could miss a line's
 # match; such patterns are matched line by line only.
 CROSS_LINE = re.compile(r"\\[AZz]|\(\?[=!<(>aiLmsux-]|[*+?}]\+")
-RARE_BREAKS = ("\x0b", "\x0c", "\x1c", "\x1d", "\x1e", "\x85", "\u2028",
-               "\u2029")
+# The line breaks besides "\n" that Python's line splitting knows; "\r\n"
+# and "\r" are handled apart.
+RARE_BREAKS = re.compile("[\x0b\x0c\x1c\x1d\x1e\x85\u2028\u2029]")
 
 
 class Matcher:
@@ -1036,44 +1038,65 @@ def member_passes_filters(args, m):
     return True
 
 
-def _candidate_lines(whole, text, found, count):
-    """Indexes of the lines of text (split at "\\n") in which a whole-text
-    match starts, from the match found onwards. Every line that holds a
-    line-by-line match is among them."""
-    idx = 0
-    scanned = 0
+def one_break(text):
+    """text with every line break that Python's line splitting knows
+    written as "\n", so that its lines are the pieces between line feeds
+    (a final empty piece is no line)."""
+    if "\r" in text:
+        text = text.replace("\r\n", "\n").replace("\r", "\n")
+    if RARE_BREAKS.search(text):
+        text = RARE_BREAKS.sub("\n", text)
+    return text
+
+
+def _every_line(text):
+    """(index, start, end) of each line of text (as one_break leaves it)."""
+    start, idx, size = 0, 0, len(text)
+    while start < size:
+        end = text.find("\n", start)
+        if end < 0:
+            end = size
+        yield idx, start, end
+        start, idx = end + 1, idx + 1
+
+
+def _picked_lines(whole, text):
+    """(index, start, end) of the lines of text in which a match of `whole`
+    (the pattern with multi-line anchors, over the whole text) starts. Every
+    line that holds a line-by-line match is among them."""
+    idx = scanned = 0
+    found = whole.search(text)
     while found is not None:
         start = found.start()
         idx += text.count("\n", scanned, start)
-        scanned = start
-        if idx >= count:
-            return
-        yield idx
+        head = text.rfind("\n", 0, start) + 1
         end = text.find("\n", start)
         if end < 0:
-            return
+            end = len(text)
+        if head == end == len(text):
+            return  # the empty piece after the last line feed
+        yield idx, head, end
         idx += 1
         scanned = end + 1
-        found = whole.search(text, scanned)
+        found = whole.search(text, scanned) if scanned <= len(text) else None
 
 
-def _lines_to_match(whole, text):
-    """The lines of text, the indexes of those worth matching, and whether
-    one scan of the whole text (with `whole`, where the pattern allows it)
-    picked them."""
-    if whole is not None and "\r" in text:
-        text = text.replace("\r\n", "\n").replace("\r", "\n")
-    if whole is None or any(ch in text for ch in RARE_BREAKS):
-        lines = text.splitlines()
-        return lines, range(len(lines)), False
-    found = whole.search(text)
-    if found is None:
-        return [], (), True
-    # The same lines as splitlines() gives, now that "\n" is the only break.
-    lines = text.split("\n")
-    if lines[-1] == "":
-        lines.pop()
-    return lines, _candidate_lines(whole, text, found, len(lines)), True
+def _around(text, start, end, ctx):
+    """The ctx lines before and after the line text[start:end], each with
+    surrounding white space removed, joined by " | "."""
+    lo = start
+    for _ in range(ctx):
+        if lo == 0:
+            break
+        lo = text.rfind("\n", 0, lo - 1) + 1
+    hi = end
+    for _ in range(ctx):
+        if hi >= len(text) - 1:
+            break
+        nxt = text.find("\n", hi + 1)
+        hi = len(text) if nxt < 0 else nxt
+    lines = text[lo:hi].split("\n")
+    return " | ".join(s.strip() for s in lines)
 
 
 # Python's regular expressions cannot be stopped once they run, and a
@@ -1174,29 +1197,27 @@ def search_member(run, matcher, m):
         return hits
     if matcher.literal_bytes is not None and matcher.literal_bytes not in data:
         return hits
-    text = data.decode(args.encoding, "replace")
+    text = one_break(data.decode(args.encoding, "replace"))
     whole = matcher.whole if pace.whole_text() else None
     # The pass over the whole text, and the lines it picks, go under one
     # timer; line by line, each line has its own.
     if whole is not None:
         pace.arm(WHOLE_TEXT, len(text), run, where)
     try:
-        lines, candidates, picked = _lines_to_match(whole, text)
-        del text
+        lines = _every_line(text) if whole is None else \
+            _picked_lines(whole, text)
         ctx = args.context
-        for idx in candidates:
+        for idx, start, end in lines:
             if len(hits) >= limit:
                 break
-            line = lines[idx]
-            if not picked and not pace.arm(idx, len(line), run, where):
+            line = text[start:end]
+            if whole is None and not pace.arm(idx, len(line), run, where):
                 continue
             for found in regex.finditer(line):
                 if len(hits) >= limit:
                     break
                 if ctx > 0:
-                    lo = max(0, idx - ctx)
-                    around = lines[lo:idx + ctx + 1]
-                    context = " | ".join(s.strip() for s in around)[:500]
+                    context = _around(text, start, end, ctx)[:500]
                 else:
                     context = line.strip()[:300]
                 hits.append(Hit(archive=m.archive, member=m.path,
@@ -1391,23 +1412,27 @@ def read_input(run, inp):
             return None
         run.stats["archives"] += 1
         try:
-            parts = [fh.read(IN_CHUNK)]
-            if sniff(parts[0], os.path.basename(path)) is None:
+            head = fh.read(IN_CHUNK)
+            limit = None
+            if sniff(head, os.path.basename(path)) is None:
                 limit = run.args.max_member
                 if st.st_size > limit:
                     run.warn(f"skip oversize {path} ({st.st_size} bytes)")
                     return None
-            else:
-                limit = None
             run.budget.hold_large(st.st_size)
-            size = len(parts[0])
-            while parts[-1]:
-                parts.append(fh.read(CHUNK))
-                size += len(parts[-1])
-                if limit is not None and size > limit:
-                    run.warn(f"skip oversize {path} ({size} bytes)")
+            # One read of the size the file has gives the content without a
+            # second copy; a file that grows meanwhile is read on to its end.
+            fh.seek(0)
+            data = fh.read(st.st_size)
+            while True:
+                more = fh.read(CHUNK)
+                if not more:
+                    break
+                data += more
+                if limit is not None and len(data) > limit:
+                    run.warn(f"skip oversize {path} ({len(data)} bytes)")
                     return None
-            return b"".join(parts)
+            return data
         except OSError as e:
             run.fail(str(e))
             return None
