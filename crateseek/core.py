@@ -335,6 +335,7 @@ class Run:
         self.errors = []
         self.budget = budget or Budget(args.max_total)
         self.pace = pace or Pace()
+        self.extract = None  # the ExtractDir of the extract command
         # Something asked for could not be read or written: the run is not
         # complete, and says so with status 2 whatever it found.
         self.failed = False
@@ -1258,14 +1259,35 @@ O_BINARY = getattr(os, "O_BINARY", 0)
 OPEN_AT = {os.open, os.mkdir, os.unlink} <= os.supports_dir_fd
 
 
+class ExtractDir:
+    """The --extract directory, created where missing and opened once: every
+    member is written relative to this handle (where OPEN_AT; elsewhere by
+    its path), so that the directory cannot be swapped under the run."""
+
+    def __init__(self, path):
+        self.path = os.path.abspath(path)
+        os.makedirs(self.path, exist_ok=True)
+        self.fd = os.open(self.path, os.O_RDONLY | os.O_DIRECTORY) \
+            if OPEN_AT else None
+        # The mode a new file gets, given to a file that replaces another.
+        umask = os.umask(0o022)
+        os.umask(umask)
+        self.mode = 0o666 & ~umask
+
+    def close(self):
+        if self.fd is not None:
+            os.close(self.fd)
+
+
 @contextlib.contextmanager
-def directory_below(base, parts, member):
+def directory_below(top, parts, member):
     """Creates (where missing) and opens the directories `parts`, one below
-    the other, under base, refusing any that is a link. Yields what names
-    the innermost: an open directory where OPEN_AT, else its path."""
+    the other, under the ExtractDir top, refusing any that is a link.
+    Yields what names the innermost: an open directory where OPEN_AT, else
+    its path."""
     refused = ValueError(f"unsafe member path refused: {member}")
     if not OPEN_AT:
-        path = base
+        path = top.path
         for part in parts:
             path = os.path.join(path, part)
             if os.path.islink(path):
@@ -1274,7 +1296,7 @@ def directory_below(base, parts, member):
                 os.mkdir(path)
         yield path
         return
-    fd = os.open(base, os.O_RDONLY | os.O_DIRECTORY)
+    fd = os.dup(top.fd)
     try:
         for part in parts:
             try:
@@ -1297,15 +1319,22 @@ def directory_below(base, parts, member):
         os.close(fd)
 
 
-def open_in(where, name, flags, member):
+def _in(where, name):
+    """Arguments naming name in what directory_below yielded."""
+    if OPEN_AT:
+        return (name,), {"dir_fd": where}
+    return (os.path.join(where, name),), {}
+
+
+def open_in(where, name, flags, member, mode=0o666):
     """Opens name, never through a link, in what directory_below yielded."""
     refused = ValueError(f"unsafe member path refused: {member}")
     if not OPEN_AT:
         if os.path.islink(os.path.join(where, name)):
             raise refused
-        return os.open(os.path.join(where, name), flags, 0o666)
+        return os.open(os.path.join(where, name), flags, mode)
     try:
-        return os.open(name, flags | O_NOFOLLOW, 0o666, dir_fd=where)
+        return os.open(name, flags | O_NOFOLLOW, mode, dir_fd=where)
     except OSError as e:
         if e.errno == errno.ELOOP:
             raise refused from None
@@ -1313,10 +1342,8 @@ def open_in(where, name, flags, member):
 
 
 def remove_in(where, name):
-    if OPEN_AT:
-        os.unlink(name, dir_fd=where)
-    else:
-        os.unlink(os.path.join(where, name))
+    args, kw = _in(where, name)
+    os.unlink(*args, **kw)
 
 
 def write_all(fd, data):
@@ -1325,21 +1352,66 @@ def write_all(fd, data):
         view = view[os.write(fd, view[:CHUNK]):]
 
 
-def write_member(args, run, m):
-    """Writes m under --extract; returns the target, or None (warned). A
-    file whose data cannot be written whole is removed again."""
+def replace_in(top, where, name, data, member):
+    """Writes data to a new file beside name and renames it over name, so
+    that whatever stood there (a file, a hard link to one elsewhere, a FIFO,
+    a device) is never opened for writing: it is only unlinked. A link
+    there is refused; so is a directory."""
+    args, kw = _in(where, name)
     try:
-        target = safe_join(args.extract, m.path)
-        base = os.path.abspath(args.extract)
-        os.makedirs(base, exist_ok=True)
-        parts = os.path.relpath(target, base).split(os.sep)
-        flags = os.O_WRONLY | os.O_CREAT | O_BINARY | \
-            (os.O_TRUNC if args.overwrite else os.O_EXCL)
-        with directory_below(base, parts[:-1], m.path) as where:
+        st = os.stat(*args, **kw, follow_symlinks=False)
+    except FileNotFoundError:
+        st = None
+    if st is not None and stat.S_ISLNK(st.st_mode):
+        raise ValueError(f"unsafe member path refused: {member}")
+    if st is not None and stat.S_ISDIR(st.st_mode):
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR),
+                                name)
+    while True:
+        tmp = ".cseek-%s.tmp" % os.urandom(6).hex()
+        try:
+            fd = open_in(where, tmp, os.O_WRONLY | os.O_CREAT | os.O_EXCL |
+                         O_BINARY, member, 0o600)
+            break
+        except FileExistsError:
+            continue
+    try:
+        try:
+            write_all(fd, data)
+            if hasattr(os, "fchmod"):
+                os.fchmod(fd, top.mode)
+        finally:
+            os.close(fd)
+        if OPEN_AT:
+            os.replace(tmp, name, src_dir_fd=where, dst_dir_fd=where)
+        else:
+            os.replace(os.path.join(where, tmp), os.path.join(where, name))
+    except BaseException:
+        remove_in(where, tmp)
+        raise
+
+
+def write_member(args, run, m):
+    """Writes m under --extract (run.extract, an ExtractDir); returns the
+    target, or None (warned). Without --overwrite an existing name is left
+    alone; with it, it is replaced (replace_in). A file whose data cannot
+    be written whole is removed again."""
+    top = run.extract
+    try:
+        target = safe_join(top.path, m.path)
+        parts = os.path.relpath(target, top.path).split(os.sep)
+        with directory_below(top, parts[:-1], m.path) as where:
             try:
-                fd = open_in(where, parts[-1], flags, m.path)
+                if args.overwrite:
+                    replace_in(top, where, parts[-1], m.data, m.path)
+                    return target
+                fd = open_in(where, parts[-1], os.O_WRONLY | os.O_CREAT |
+                             os.O_EXCL | O_BINARY, m.path)
             except FileExistsError:
                 run.warn(f"exists, skipped (use --overwrite): {target}")
+                return None
+            except OSError as e:
+                run.fail(f"cannot write {target}: {e.strerror or e}")
                 return None
             try:
                 try:
@@ -1466,6 +1538,24 @@ def process(args, matcher, paths):
     run = Run(args)
     members = []
     hits = []
+    if args.command == "extract":
+        try:
+            run.extract = ExtractDir(args.extract)
+        except OSError as e:
+            run.fail(f"{args.extract}: {e.strerror or e}")
+            return run, members, hits
+    try:
+        _process(run, matcher, paths, members, hits)
+    finally:
+        if args.command == "extract":
+            run.extract.close()
+    return run, members, hits[:args.max_results]
+
+
+def _process(run, matcher, paths, members, hits):
+    """The list and extract commands (and search where processes cannot be
+    forked) over every input."""
+    args = run.args
     for inp in iter_inputs(run, paths):
         if args.command == "search":
             search_input(run, matcher, inp, hits)
@@ -1489,7 +1579,6 @@ def process(args, matcher, paths):
                                         depth=m.depth, line=0, column=0,
                                         match="extracted", context=target,
                                         kind="extract"))
-    return run, members, hits[:args.max_results]
 
 
 # ---------------------------------------------------------------------------

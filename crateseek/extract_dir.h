@@ -11,9 +11,12 @@ namespace torvane {
 // folder, not a symbolic link (on Windows no reparse point of any kind),
 // owned by this user and not writable by group or others (on Windows by
 // no other account than SYSTEM and the Administrators), since anyone who
-// could write there could plant links that extraction would follow. See
-// folder_facts.h. Returns false with `err` saying why the folder is
-// refused; nothing is changed then.
+// could write there could plant links that extraction would follow. On
+// POSIX each folder above it (its real path, up to the root) must belong to
+// this user or to root and be writable by no one else unless its sticky
+// bit is set, since whoever can rename names in a parent can swap the
+// folder for one of their own. See folder_facts.h. Returns false with
+// `err` saying why the folder is refused; nothing is changed then.
 bool prepare_extract_dir(const std::string& path, std::string& err);
 
 }  // namespace torvane

@@ -71,6 +71,45 @@ TEST(ExtractDir, RefusesUnsafeFoldersAndChangesNothing) {
   EXPECT_EQ(mode_of(tmp / "shared"), 0777u);
 }
 
+TEST(ExtractDir, RefusesAFolderWhoseParentOthersCanWriteTo) {
+  TempDir tmp;
+  struct Case {
+    const char* name;
+    mode_t parent_mode;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"world-writable parent", 0777, false},
+      {"group-writable parent", 0770, false},
+      {"sticky world-writable parent", 01777, true},
+      {"private parent", 0700, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path parent = tmp / c.name;
+    fs::create_directories(parent / "deeper");
+    chmod(parent.c_str(), c.parent_mode);
+    for (const fs::path& dir : {parent / "out", parent / "deeper" / "out"}) {
+      std::string err;
+      EXPECT_EQ(prepare_extract_dir(dir, err), c.ok) << err;
+      EXPECT_EQ(fs::exists(dir), c.ok);
+      if (!c.ok) {
+        EXPECT_NE(err.find(parent.string() + ", above " + dir.string() +
+                           ", is writable by group or others"),
+                  std::string::npos)
+            << err;
+      }
+    }
+  }
+  // A link above the folder is followed to the folders it names.
+  fs::create_directory_symlink(tmp / "world-writable parent",
+                               tmp / "through");
+  std::string err;
+  EXPECT_FALSE(prepare_extract_dir(tmp / "through" / "deeper" / "out", err));
+  EXPECT_NE(err.find("is writable by group or others"), std::string::npos)
+      << err;
+}
+
 TEST(ExtractDir, RefusesAFolderOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
   TempDir tmp;
@@ -81,6 +120,14 @@ TEST(ExtractDir, RefusesAFolderOfAnotherUser) {
   std::string err;
   EXPECT_FALSE(prepare_extract_dir(dir, err));
   EXPECT_NE(err.find("belongs to another user"), std::string::npos) << err;
+  // So is a folder below a parent of another user.
+  const fs::path below = tmp / "under";
+  fs::create_directories(below / "out");
+  chmod(below.c_str(), 0755);
+  chmod((below / "out").c_str(), 0700);
+  ASSERT_EQ(chown(below.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(prepare_extract_dir(below / "out", err));
+  EXPECT_NE(err.find(below.string() + ", above "), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 """The extract command."""
 
 import os
+import stat
+import subprocess
 import unittest
 
-from support import CrateseekTest, tar_bytes, zip_bytes
+from support import BIN, CrateseekTest, tar_bytes, zip_bytes
 
 
 class ExtractTest(CrateseekTest):
@@ -90,6 +92,44 @@ class ExtractTest(CrateseekTest):
         proc = self.run_cs("extract", p, "--extract", self.out)
         self.assertEqual(proc.returncode, 2)
         self.assertEqual(os.listdir(self.out), [])
+
+
+class OverwriteTest(CrateseekTest):
+    """--overwrite replaces a name with a new file; whatever stood there is
+    never opened for writing."""
+
+    def test_what_stands_there_is_replaced_not_written_through(self):
+        out = os.path.join(self.dir, "out")
+        os.mkdir(out)
+        outside = self.put("outside.txt", b"outside, untouched")
+        os.link(outside, os.path.join(out, "linked.txt"))
+        os.mkfifo(os.path.join(out, "fifo.txt"))
+        with open(os.path.join(out, "old.txt"), "wb") as fh:
+            fh.write(b"an old and longer content")
+        os.chmod(os.path.join(out, "old.txt"), 0o600)
+        names = ("linked.txt", "fifo.txt", "old.txt")
+        archive = self.put("a.tar", tar_bytes([(n, b"new " + n.encode())
+                                               for n in names]))
+        old_umask = os.umask(0o022)
+        try:
+            proc = subprocess.run(
+                [BIN, "extract", archive, "--extract", out, "--overwrite"],
+                cwd=self.dir, env=self.env, capture_output=True, timeout=5)
+        finally:
+            os.umask(old_umask)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        for name in names:
+            with self.subTest(name=name):
+                path = os.path.join(out, name)
+                st = os.lstat(path)
+                self.assertTrue(stat.S_ISREG(st.st_mode))
+                self.assertEqual((st.st_nlink, stat.S_IMODE(st.st_mode)),
+                                 (1, 0o644))
+                with open(path, "rb") as fh:
+                    self.assertEqual(fh.read(), b"new " + name.encode())
+        with open(outside, "rb") as fh:
+            self.assertEqual(fh.read(), b"outside, untouched")
+        self.assertEqual(sorted(os.listdir(out)), sorted(names))
 
 
 if __name__ == "__main__":
