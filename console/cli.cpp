@@ -89,7 +89,7 @@ bool cannot_list(const std::string& root) {
   return ec == std::errc::permission_denied;
 }
 
-FileHits search_file(const std::string& path, const Regex& re,
+FileHits search_file(const std::string& path, const Regex& compiled,
                      size_t hits_before, FileBuffer& buffer, const Shape& shape) {
   FileHits found;
   found.path = path;
@@ -100,6 +100,7 @@ FileHits search_file(const std::string& path, const Regex& re,
     return found;
   }
   const std::string_view content = *read;
+  const Regex re = compiled.for_text(content);
   size_t hits = hits_before;
   int64_t file_hits = 0;
   int32_t taken = 0;     // the last line taken (match or context)

@@ -78,8 +78,9 @@ Rewrite rewrite_line(std::string_view line, const Regex& re,
     pos = m.end();
     if (empty) {
       if (pos == line.size()) break;
-      r.text += line[pos];
-      ++pos;
+      const size_t next = re.next_char(line, pos);
+      r.text.append(line, pos, next - pos);
+      pos = next;
     }
   }
   r.text.append(line, pos);
@@ -105,7 +106,7 @@ struct FilePlan {
   }
 };
 
-FilePlan plan_file(const std::string& path, const Regex& re,
+FilePlan plan_file(const std::string& path, const Regex& compiled,
                    const std::string& repl, bool replace_regex,
                    FileBuffer& buffer) {
   FilePlan out;
@@ -113,6 +114,7 @@ FilePlan plan_file(const std::string& path, const Regex& re,
   const std::optional<std::string_view> read = buffer.read(path, &plan.stamp);
   if (!read) return out;
   const std::string_view content = *read;
+  const Regex re = compiled.for_text(content);
   std::string shown;  // the path as the diff shows it, made when needed
   // `done` is the offset up to which the content has been carried over to
   // the new content.

@@ -32,7 +32,8 @@ struct Rewrite {
 // every match, searched from the end of the previous one with the text
 // already passed as context, is replaced by expand_repl(*tmpl, ...), or by
 // the matched text itself when `tmpl` is null. After an empty match the
-// next byte is copied and the search goes on one byte later. When the
+// next character (Regex::next_char) is copied and the search goes on after
+// it. When the
 // matcher hits a limit the loop stops there: `limit` is set, and `text`
 // holds the replacements made before it followed by the rest of the line.
 Rewrite rewrite_line(std::string_view line, const Regex& re,

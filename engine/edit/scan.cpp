@@ -57,7 +57,7 @@ bool past_cap(int32_t before, int32_t matches, size_t items) {
 }
 
 struct ScanJob {
-  const Regex& re;
+  const Regex& compiled;
   const std::string* tmpl;  // null in a search-only scan
   bool replace_regex;
   const std::atomic<bool>* cancel;
@@ -82,6 +82,7 @@ FileScan ScanJob::run(const std::string& file, FileBuffer& buffer) const {
   if (!read) return out;
   out.read = true;
   const std::string_view content = *read;
+  const Regex re = compiled.for_text(content);
   FileGroup& group = out.group;
   group.path = file;
   const int32_t before = total_so_far.load(std::memory_order_relaxed);

@@ -16,9 +16,8 @@ std::string regex_escape(std::string_view text) {
 }
 
 Regex compile_find(const std::string& find, const Opts& opts) {
-  std::string source = opts.find_regex ? find : regex_escape(find);
-  if (opts.whole_word) source = "\\b(?:" + source + ")\\b";
-  return Regex::compile(source, !opts.case_sensitive);
+  return Regex::compile(opts.find_regex ? find : regex_escape(find),
+                        !opts.case_sensitive, opts.whole_word);
 }
 
 std::optional<Regex> compile_find_or_error(const std::string& find,

@@ -15,8 +15,9 @@ namespace torvane {
 std::string regex_escape(std::string_view text);
 
 // Compiles `find` (escaped first unless opts.find_regex; wrapped in
-// "\b(?:" ... ")\b" when opts.whole_word; case-insensitive unless
-// opts.case_sensitive). The result is meant for one line at a time, so "^"
+// "\b(?:" ... ")\b" when opts.whole_word, where in UTF-8 text letters,
+// marks and digits of every script are word characters; case-insensitive
+// unless opts.case_sensitive). A `find` that is not UTF-8 is refused. The result is meant for one line at a time, so "^"
 // and "$" refer to the ends of the searched line. Throws RegexError; callers
 // report "bad regex: " + what().
 Regex compile_find(const std::string& find, const Opts& opts);

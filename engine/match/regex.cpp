@@ -5,13 +5,14 @@
 
 #include <cstring>
 #include <optional>
-#include <regex>
 
 #include "engine/match/literal_search.h"
 #include "engine/match/prefilter.h"
-#include "engine/match/required_literals.h"
+#include "engine/match/regex_syntax.h"
 #include "engine/match/regex_translate.h"
+#include "engine/match/required_literals.h"
 #include "sys/thread_owned.h"
+#include "engine/match/utf8.h"
 
 namespace torvane {
 
@@ -90,29 +91,104 @@ CodePtr compile_pcre2(const std::string& source, uint32_t options) {
   return CodePtr(code);
 }
 
-}  // namespace
+// Whether ASCII letters alone fold in `text`: no byte past ASCII, and no k
+// or s, which Unicode folds with a character past ASCII each.
+bool folds_as_ascii(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || b == 'k' || b == 'K' || b == 's' || b == 'S') return false;
+  }
+  return true;
+}
 
-struct Regex::Impl {
+// Whether the two readings of a pattern match alike on ASCII text: each
+// character of the pattern is one byte, and the classes hold the same ASCII
+// characters. (\u0141 is the byte 0x41 in the bytes reading.)
+bool alike_on_ascii(const std::vector<Token>& bytes,
+                    const std::vector<Token>& utf8) {
+  if (bytes.size() != utf8.size()) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const Token& a = bytes[i];
+    const Token& b = utf8[i];
+    if (a.kind != b.kind) return false;
+    if (a.kind == Token::Kind::kChar && a.value != b.value) return false;
+    if (a.kind == Token::Kind::kClass) {
+      for (uint32_t c = 0; c < 0x80; ++c)
+        if (a.set.contains(c) != b.set.contains(c)) return false;
+    }
+  }
+  return true;
+}
+
+// The compiled code of one reading of the pattern.
+struct Form {
+  bool utf8 = false;
   CodePtr line;
   CodePtr buffer;
-  size_t groups = 0;
   // Serves patterns that are a plain string in place of the PCRE2 code.
   std::optional<LiteralSearch> literal;
   // Otherwise, when set, finds the lines that may hold a match of the
   // buffer form; only those are matched.
   std::unique_ptr<const Prefilter> prefilter;
-
-  MatchStatus run(const pcre2_code* code, std::string_view subject, size_t pos,
-                  Match* m) const;
-  MatchStatus find_literal(std::string_view subject, size_t pos,
-                           Match* m) const;
-  MatchStatus prefiltered(std::string_view buf, size_t pos, Match* m) const;
 };
 
-MatchStatus Regex::Impl::prefiltered(std::string_view buf, size_t pos,
-                                     Match* m) const {
+}  // namespace
+
+struct Regex::Impl {
+  Form forms[2];  // by TextForm
+  size_t groups = 0;
+  bool alike_on_ascii = false;
+
+  const Form& form(TextForm f) const { return forms[f == TextForm::kUtf8]; }
+
+  MatchStatus run(const Form& f, const pcre2_code* code,
+                  std::string_view subject, size_t pos, Match* m) const;
+  MatchStatus find_literal(const Form& f, std::string_view subject, size_t pos,
+                           Match* m) const;
+  MatchStatus prefiltered(const Form& f, std::string_view buf, size_t pos,
+                          Match* m) const;
+};
+
+namespace {
+
+Form make_form(const std::vector<Token>& tokens, TextForm form, bool icase,
+               bool whole_word) {
+  const Translation t = translate_ecmascript(tokens, form, icase, whole_word);
+  Form f;
+  f.utf8 = form == TextForm::kUtf8;
+  const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
+                        (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0) |
+                        (f.utf8 ? PCRE2_UTF : 0);
+  f.line = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
+  f.buffer = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);
+  // A line feed in the string never matches in the buffer form, so such a
+  // string takes the general path.
+  if (t.literal && t.literal_text.find('\n') == std::string::npos &&
+      (!icase || !f.utf8 || folds_as_ascii(t.literal_text))) {
+    LiteralSearch literal(t.literal_text, icase);
+    // A case-insensitive string is found faster by the multi-string
+    // library, which needs no byte of a single spelling.
+    if (literal.usable() && !(icase && Prefilter::vectorized()))
+      f.literal.emplace(std::move(literal));
+  }
+  if (!f.literal)
+    f.prefilter = Prefilter::make(required_literals(tokens, form, icase), icase);
+  return f;
+}
+
+// The first character boundary at or after `pos` in UTF-8 `text`.
+size_t char_boundary(std::string_view text, size_t pos) {
+  while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xc0) == 0x80)
+    ++pos;
+  return pos;
+}
+
+}  // namespace
+
+MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
+                                     size_t pos, Match* m) const {
   while (pos < buf.size()) {
-    const size_t at = prefilter->find(buf, pos);
+    const size_t at = f.prefilter->find(buf, pos);
     if (at == Prefilter::npos) return MatchStatus::kNoMatch;
     // The line of the candidate, from `pos` on at most. No match of the
     // buffer form reaches over a line feed, so the line alone is searched,
@@ -123,31 +199,34 @@ MatchStatus Regex::Impl::prefiltered(std::string_view buf, size_t pos,
     const size_t end = feed == nullptr
                            ? buf.size()
                            : static_cast<const char*>(feed) - buf.data();
-    const MatchStatus st = run(buffer.get(), buf.substr(0, end), start, m);
+    const MatchStatus st = run(f, f.buffer.get(), buf.substr(0, end), start, m);
     if (st != MatchStatus::kNoMatch) return st;
     pos = end + 1;
   }
   return MatchStatus::kNoMatch;
 }
 
-MatchStatus Regex::Impl::find_literal(std::string_view subject, size_t pos,
-                                      Match* m) const {
-  const size_t at = literal->find(subject, pos);
+MatchStatus Regex::Impl::find_literal(const Form& f, std::string_view subject,
+                                      size_t pos, Match* m) const {
+  const size_t at = f.literal->find(subject, pos);
   if (at == LiteralSearch::npos) return MatchStatus::kNoMatch;
-  m->groups.assign(1, Match::Span{at, at + literal->size()});
+  m->groups.assign(1, Match::Span{at, at + f.literal->size()});
   return MatchStatus::kMatch;
 }
 
-MatchStatus Regex::Impl::run(const pcre2_code* code, std::string_view subject,
-                             size_t pos, Match* m) const {
+MatchStatus Regex::Impl::run(const Form& f, const pcre2_code* code,
+                             std::string_view subject, size_t pos,
+                             Match* m) const {
   ThreadState& ts = thread_state();
   pcre2_match_data* md = ts.data(static_cast<uint32_t>(groups + 1));
   static const char kEmpty[1] = {0};
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty
                                                                : subject.data());
-  int rc = pcre2_match(code, s, subject.size(), pos, 0, md, ts.context());
+  // The caller has checked the text once for the whole file.
+  const uint32_t options = f.utf8 ? PCRE2_NO_UTF_CHECK : 0;
+  int rc = pcre2_match(code, s, subject.size(), pos, options, md, ts.context());
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-    rc = pcre2_match(code, s, subject.size(), pos, PCRE2_NO_JIT, md,
+    rc = pcre2_match(code, s, subject.size(), pos, options | PCRE2_NO_JIT, md,
                      ts.context());
   if (rc == PCRE2_ERROR_NOMATCH) return MatchStatus::kNoMatch;
   if (rc < 0) return MatchStatus::kLimit;
@@ -161,53 +240,67 @@ MatchStatus Regex::Impl::run(const pcre2_code* code, std::string_view subject,
   return MatchStatus::kMatch;
 }
 
-Regex::Regex(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+Regex::Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form)
+    : impl_(std::move(impl)), form_(form) {}
 
-Regex Regex::compile(std::string_view pattern, bool icase) {
-  auto flags = std::regex::ECMAScript;
-  if (icase) flags |= std::regex::icase;
-  Translation t;
-  try {
-    const std::regex check(pattern.begin(), pattern.end(), flags);
-    t = translate_ecmascript(pattern, icase);
-  } catch (const std::regex_error& e) {
-    throw RegexError(e.what());
-  }
-  const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
-                        (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0);
+Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
+  const std::string source = whole_word
+                                 ? "\\b(?:" + std::string(pattern) + ")\\b"
+                                 : std::string(pattern);
+  check_syntax(source, icase);
+  const std::vector<Token> bytes = tokenize(source, TextForm::kBytes, icase);
+  const std::vector<Token> utf8 = tokenize(source, TextForm::kUtf8, icase);
   auto impl = std::make_shared<Impl>();
-  impl->line = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
-  impl->buffer = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);
+  impl->forms[0] = make_form(bytes, TextForm::kBytes, icase, whole_word);
+  impl->forms[1] = make_form(utf8, TextForm::kUtf8, icase, whole_word);
+  impl->alike_on_ascii = alike_on_ascii(bytes, utf8);
   uint32_t count = 0;
-  pcre2_pattern_info(impl->line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+  pcre2_pattern_info(impl->forms[0].line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
   impl->groups = count;
-  // A line feed in the string never matches in the buffer form, so such a
-  // string takes the general path.
-  if (t.literal && t.literal_text.find('\n') == std::string::npos) {
-    LiteralSearch literal(t.literal_text, icase);
-    // A case-insensitive string is found faster by the multi-string
-    // library, which needs no byte of a single spelling.
-    if (literal.usable() && !(icase && Prefilter::vectorized()))
-      impl->literal.emplace(std::move(literal));
+  return Regex(std::move(impl), std::nullopt);
+}
+
+TextForm Regex::form_of(std::string_view subject) const {
+  if (form_) return *form_;
+  switch (text_kind(subject)) {
+    case TextKind::kAscii:
+      return impl_->alike_on_ascii ? TextForm::kBytes : TextForm::kUtf8;
+    case TextKind::kUtf8:
+      return TextForm::kUtf8;
+    case TextKind::kOther:
+      break;
   }
-  if (!impl->literal)
-    impl->prefilter = Prefilter::make(required_literals(pattern, icase), icase);
-  return Regex(std::move(impl));
+  return TextForm::kBytes;
+}
+
+Regex Regex::for_text(std::string_view text) const {
+  return Regex(impl_, Regex(impl_, std::nullopt).form_of(text));
+}
+
+Regex Regex::in_form(TextForm form) const { return Regex(impl_, form); }
+
+size_t Regex::next_char(std::string_view subject, size_t pos) const {
+  if (form_of(subject) == TextForm::kBytes) return pos + 1;
+  return char_boundary(subject, pos + 1);
 }
 
 MatchStatus Regex::search(std::string_view subject, size_t pos,
                           Match* m) const {
   if (pos > subject.size()) return MatchStatus::kNoMatch;
-  if (impl_->literal) return impl_->find_literal(subject, pos, m);
-  return impl_->run(impl_->line.get(), subject, pos, m);
+  const Form& f = impl_->form(form_of(subject));
+  if (f.utf8) pos = char_boundary(subject, pos);
+  if (f.literal) return impl_->find_literal(f, subject, pos, m);
+  return impl_->run(f, f.line.get(), subject, pos, m);
 }
 
 MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
                                 Match* m) const {
   if (pos > buf.size()) return MatchStatus::kNoMatch;
-  if (impl_->literal) return impl_->find_literal(buf, pos, m);
-  if (impl_->prefilter) return impl_->prefiltered(buf, pos, m);
-  const MatchStatus st = impl_->run(impl_->buffer.get(), buf, pos, m);
+  const Form& f = impl_->form(form_of(buf));
+  if (f.utf8) pos = char_boundary(buf, pos);
+  if (f.literal) return impl_->find_literal(f, buf, pos, m);
+  if (f.prefilter) return impl_->prefiltered(f, buf, pos, m);
+  const MatchStatus st = impl_->run(f, f.buffer.get(), buf, pos, m);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')
     return MatchStatus::kNoMatch;

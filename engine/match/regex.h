@@ -1,10 +1,12 @@
 // The engine's compiled expression: ECMAScript grammar and meaning (as the
-// C++ standard library's std::regex::ECMAScript gives them over bytes), run
-// by a faster matcher. No other file sees the matcher's own API.
+// C++ standard library's std::regex::ECMAScript gives them over bytes, and
+// over the characters of UTF-8 text), run by a faster matcher. No other
+// file sees the matcher's own API.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,6 +44,19 @@ struct Match {
   }
 };
 
+// How the matcher reads a subject's bytes.
+enum class TextForm {
+  // One byte is one character; \xHH is that byte. For text that is not
+  // UTF-8 (Latin-1, Windows-1252, arbitrary bytes).
+  kBytes,
+  // One code point is one character: ".", classes and repeats take whole
+  // characters and no match starts or ends inside one; \xHH and \uHHHH
+  // are code points, and case folding is Unicode's simple folding. \w,
+  // \d and \b stay ASCII; \s is ECMAScript's white space. For valid
+  // UTF-8 only.
+  kUtf8,
+};
+
 enum class MatchStatus {
   kMatch,
   kNoMatch,
@@ -52,9 +67,26 @@ enum class MatchStatus {
 // be used from several threads at once.
 class Regex {
  public:
-  // Compiles `pattern` with the ECMAScript grammar; `icase` adds only the
-  // case-insensitive flag. Throws RegexError.
-  static Regex compile(std::string_view pattern, bool icase);
+  // Compiles `pattern`, which must be UTF-8, with the ECMAScript grammar;
+  // `icase` adds only the case-insensitive flag. With `whole_word` the
+  // pattern is wrapped in "\b(?:" ... ")\b", where in the UTF-8 form a
+  // letter, mark or digit of any script counts as a word character. Throws
+  // RegexError.
+  static Regex compile(std::string_view pattern, bool icase,
+                       bool whole_word = false);
+
+  // This expression in the form that suits `text`: kUtf8 for valid UTF-8,
+  // kBytes for anything else (and for ASCII text, where both forms agree).
+  // It is to be used on `text` and on pieces of it cut at line feeds only.
+  // A Regex straight from compile() chooses per subject.
+  Regex for_text(std::string_view text) const;
+
+  // This expression in `form`; in kUtf8 every subject must be valid UTF-8.
+  Regex in_form(TextForm form) const;
+
+  // The offset just past the character that starts at `pos` (< size) of
+  // `subject`.
+  size_t next_char(std::string_view subject, size_t pos) const;
 
   // Line form. Finds the first match that starts at or after `pos` in
   // `subject`, one line without its line feed. "^" and "$" match only at the
@@ -76,8 +108,11 @@ class Regex {
   struct Impl;
 
  private:
-  explicit Regex(std::shared_ptr<const Impl> impl);
+  Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form);
+  TextForm form_of(std::string_view subject) const;
+
   std::shared_ptr<const Impl> impl_;
+  std::optional<TextForm> form_;  // unset: chosen per subject
 };
 
 }  // namespace torvane

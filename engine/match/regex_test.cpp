@@ -7,12 +7,31 @@
 #include <string>
 #include <vector>
 
-#include "engine/match/regex_translate.h"
-
 namespace torvane {
 namespace {
 
 using namespace std::string_literals;
+
+// std::regex reads \cX as the letter X; ECMAScript makes it the control
+// character X % 32. Returns `pattern` with each \cX (X an ASCII letter)
+// spelt \xHH, which both read the ECMAScript way.
+std::string control_escapes_as_hex(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 2 < text.size() && text[i + 1] == 'c' &&
+        std::isalpha(static_cast<unsigned char>(text[i + 2]))) {
+      out += "\\x";
+      const unsigned v = static_cast<unsigned char>(text[i + 2]) % 32;
+      out += "0123456789abcdef"[v / 16];
+      out += "0123456789abcdef"[v % 16];
+      i += 2;
+      continue;
+    }
+    out += text[i];
+    if (text[i] == '\\' && i + 1 < text.size()) out += text[++i];
+  }
+  return out;
+}
 
 // What std::regex finds: regex_search with default flags, or with
 // match_prev_avail when the search starts inside the subject. Offsets are
@@ -171,7 +190,6 @@ const std::vector<Case>& construct_cases() {
       {"\\00", "\0\0" "0"s},
       {"\\x41\\x7e", "A~"},
       {"\\u0041", "A"},
-      {"\\u0141", "A"},
       {"\\cJ", "\n"},
       {"\\ca", "\x01"},
       {"[\\cI]", "a\t"},
@@ -415,7 +433,7 @@ TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
       {"a-b", "xA-b", true},
       {"\\x41\\x2d", "a- A-"},
       {"\\x41\\x2d", "a- A-", true},
-      {"\xe9-", "\xc9- \xe9-", true},
+      {"\\xe9-", "\xc9- \xe9-", true},
       {"q", "aq"},
       {"-", "a-b-"},
       {"utf-8", "UTF-8 utf-8", true},
@@ -434,6 +452,13 @@ TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
   for (int i = 0; i < 3000; ++i) {
     std::string needle;
     for (char ch : random_text(4)) {
+      if (static_cast<unsigned char>(ch) >= 0x80) {
+        // A pattern is UTF-8: other bytes are written as escapes.
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(ch));
+        needle += buf;
+        continue;
+      }
       if (ch == '.') needle += '\\';
       needle += ch;
     }
@@ -444,7 +469,8 @@ TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
 }
 
 // Where std::regex departs from ECMAScript, the engine keeps ECMAScript's
-// meaning: \cX is a control character (std::regex: the letter X), an
+// meaning: \cX is a control character (std::regex: the letter X),
+// \uHHHH is that code point (std::regex: its low byte), an
 // assertion in a look-ahead sees the whole subject (std::regex: the text
 // from the look-ahead on), groups captured in a look-ahead are unset again
 // when the look-ahead fails or the match backtracks past it, and a
@@ -477,6 +503,9 @@ TEST(RegexParity, MendedFaults) {
       {"a(?=\\Bb)", "ab", 0, 1},
       {"a(?!\\b)", "a-", Match::kUnset, 0},
       {"-(?=\\b)", "-a", 0, 1},
+      // \uHHHH is that code point; over bytes std::regex keeps its low byte.
+      {"\\u0141", "A", Match::kUnset, 0},
+      {"\\u0141", "\xc5\x81", 0, 2},
   };
   for (const Mended& c : cases) {
     Match m;

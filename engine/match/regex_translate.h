@@ -1,11 +1,11 @@
-// Translation of an ECMAScript pattern (as std::regex::ECMAScript reads it
-// over bytes) into a PCRE2 pattern with the same meaning. Internal to
-// the matcher: engine/regex.cpp and engine/required_literals.cpp.
+// Translation of an ECMAScript pattern, as regex_syntax reads it, into a
+// PCRE2 pattern with the same meaning. Internal to engine/regex.cpp.
 #pragma once
 
-#include <cstddef>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "engine/match/regex_syntax.h"
 
 namespace torvane {
 
@@ -25,33 +25,20 @@ struct Translation {
   // (?:b|)b*b does not match "b").
   bool no_start_optimize = false;
   // The pattern is a plain string of characters, with no operator at all;
-  // `literal_text` then holds its bytes, escapes resolved.
+  // `literal_text` then holds its bytes (UTF-8 in the UTF-8 reading).
   bool literal = false;
   std::string literal_text;
 };
 
-// The value of the hexadecimal digit `c` (either case), or -1 when it is
-// not one.
-int hex_value(char c);
-
-// The byte that a backslash followed by `d` stands for when `d` is one of
-// 0 f n r t v; -1 for any other `d`.
-int escaped_byte(char d);
-
-// The offset just past the `]` that closes the bracket expression whose `[`
-// is at `open` in `pattern`, read the way std::regex scans it (past the end
-// of `pattern` when it is not closed).
-size_t bracket_end(std::string_view pattern, size_t open);
-
-// std::regex reads \cX as the letter X; ECMAScript makes it the control
-// character X % 32. Returns `pattern` with each \cX (X an ASCII letter)
-// spelt \xHH, which both read the ECMAScript way.
-std::string control_escapes_as_hex(std::string_view pattern);
-
-// `pattern` must already have been accepted by std::regex with the same
-// flags; the translation does not diagnose errors. Both results are meant
-// to be compiled with PCRE2_CASELESS exactly when `icase` is set, and with
-// PCRE2_ALT_BSUX off, PCRE2_NEWLINE_LF.
-Translation translate_ecmascript(std::string_view pattern, bool icase);
+// `tokens` are those of one pattern read as `form`. Both results are meant
+// to be compiled with PCRE2_CASELESS exactly when `icase` is set, with
+// PCRE2_UTF exactly in the UTF-8 reading, and with PCRE2_ALT_BSUX off,
+// PCRE2_NEWLINE_LF. With `whole_word` the first and the last token are
+// the "\b" that wrap the pattern into a whole word; in the UTF-8 reading
+// they become boundaries between characters that are letters, marks,
+// decimal digits or connector punctuation in any script and those that are
+// not. Throws RegexError for a repeat count past what PCRE2 allows.
+Translation translate_ecmascript(const std::vector<Token>& tokens, TextForm form,
+                                 bool icase, bool whole_word);
 
 }  // namespace torvane

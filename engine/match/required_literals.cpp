@@ -1,12 +1,11 @@
 #include "engine/match/required_literals.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <set>
 
 #include "sys/ascii.h"
-#include "engine/match/regex_translate.h"
+#include "engine/match/utf8.h"
 
 namespace torvane {
 
@@ -70,28 +69,30 @@ void unite(std::optional<Strings>& into, const std::optional<Strings>& more) {
   }
 }
 
-// A recursive reading of the pattern that follows the grammar as far as
+// A recursive reading of the tokens that follows the grammar as far as
 // literals are concerned; anything it does not model is "nothing known",
 // which only ever makes the result weaker, never wrong.
 class Reader {
  public:
-  Reader(std::string_view p, bool icase) : p_(p), icase_(icase) {}
+  Reader(const std::vector<Token>& t, TextForm form, bool icase)
+      : t_(t), utf8_(form == TextForm::kUtf8), icase_(icase) {}
 
   std::optional<Info> run() {
     Info i = alternation();
-    if (failed_ || at_ != p_.size()) return std::nullopt;
+    if (at_ != t_.size()) return std::nullopt;
     return i;
   }
 
  private:
-  bool more() const { return at_ < p_.size(); }
+  bool more() const { return at_ < t_.size(); }
+  bool next_is(Token::Kind kind) const { return more() && t_[at_].kind == kind; }
 
   Info alternation() {
     Info first = concatenation();
-    if (!more() || p_[at_] != '|') return first;
+    if (!next_is(Token::Kind::kBar)) return first;
     std::optional<Strings> exact = first.exact;
     std::optional<Strings> required = best_of(first);
-    while (more() && p_[at_] == '|') {
+    while (next_is(Token::Kind::kBar)) {
       ++at_;
       Info next = concatenation();
       unite(exact, next.exact);
@@ -114,9 +115,8 @@ class Reader {
     Strings run = {""};  // every string the current run of exact pieces matches
     std::optional<Strings> best;
     bool all_exact = true;
-    while (more() && p_[at_] != '|' && p_[at_] != ')') {
+    while (more() && !next_is(Token::Kind::kBar) && !next_is(Token::Kind::kClose)) {
       Info piece = quantified(atom());
-      if (failed_) return nothing_known();
       if (piece.exact) {
         if (std::optional<Strings> joined = cross(run, *piece.exact)) {
           run = std::move(*joined);
@@ -141,157 +141,71 @@ class Reader {
   }
 
   Info quantified(Info atom) {
-    if (!more()) return atom;
-    const char c = p_[at_];
-    size_t min = 0;
-    bool one = false;
-    if (c == '*' || c == '?') {
-      ++at_;
-    } else if (c == '+') {
-      min = 1;
-      ++at_;
-    } else if (c == '{') {
-      size_t end = p_.find('}', at_);
-      if (end == std::string_view::npos) {
-        failed_ = true;
-        return atom;
-      }
-      const std::string_view body = p_.substr(at_ + 1, end - at_ - 1);
-      size_t k = 0;
-      while (k < body.size() && std::isdigit(static_cast<unsigned char>(body[k])))
-        min = std::min<size_t>(min * 10 + static_cast<size_t>(body[k++] - '0'), 1000);
-      one = body == "1" || body == "1,1";
-      at_ = end + 1;
-    } else {
-      return atom;
-    }
-    if (more() && p_[at_] == '?') ++at_;  // non-greedy
+    if (!next_is(Token::Kind::kQuantifier)) return atom;
+    const Token& q = t_[at_++];
+    const bool one = q.min == 1 && q.max == 1;
     // A quantifier after a quantifier is read as applying to the whole.
-    if (more() && (p_[at_] == '*' || p_[at_] == '+' || p_[at_] == '?' ||
-                   p_[at_] == '{'))
-      return quantified(min == 0 ? nothing_known() : Info{std::nullopt, best_of(atom)});
+    if (next_is(Token::Kind::kQuantifier))
+      return quantified(q.min == 0 ? nothing_known() : Info{std::nullopt, best_of(atom)});
     if (one) return atom;
-    if (min == 0) return nothing_known();
+    if (q.min == 0) return nothing_known();
     return Info{std::nullopt, best_of(atom)};
   }
 
-  Info literal(unsigned char c) {
-    if (icase_) c = ascii_lower(c);
-    return exactly({std::string(1, static_cast<char>(c))});
+  Info literal(uint32_t c) const {
+    if (!utf8_) {
+      if (icase_) c = ascii_lower(static_cast<unsigned char>(c));
+      return exactly({std::string(1, static_cast<char>(c))});
+    }
+    if (c >= 0xd800 && c <= 0xdfff) return nothing_known();
+    if (icase_) {
+      // Unicode folds one character past ASCII into each of k and s; the
+      // case variants of other characters past ASCII are not worked out.
+      if (c >= 0x80) return nothing_known();
+      c = ascii_lower(static_cast<unsigned char>(c));
+      if (c == 'k') return exactly({"k", "\xe2\x84\xaa"});
+      if (c == 's') return exactly({"s", "\xc5\xbf"});
+    }
+    std::string s;
+    append_utf8(s, c);
+    return exactly({s});
   }
 
   Info atom() {
-    const char c = p_[at_];
-    switch (c) {
-      case '\\':
-        return escape();
-      case '.':
-        ++at_;
-        return nothing_known();
-      case '^':
-      case '$':
-        ++at_;
+    const Token& t = t_[at_++];
+    switch (t.kind) {
+      case Token::Kind::kChar:
+        return literal(t.value);
+      case Token::Kind::kAssertion:
         return exactly({""});
-      case '(':
-        return group();
-      case '[':
-        skip_bracket();
-        return nothing_known();
-      case '*':
-      case '+':
-      case '?':
-      case '{':
-        failed_ = true;  // a quantifier with nothing before it
-        return nothing_known();
+      case Token::Kind::kOpen:
+        return group(t);
       default:
-        ++at_;
-        return literal(static_cast<unsigned char>(c));
+        return nothing_known();
     }
   }
 
-  Info group() {
-    const std::string_view rest = p_.substr(at_);
-    const bool assertion = rest.substr(0, 3) == "(?=" || rest.substr(0, 3) == "(?!";
-    at_ += (assertion || rest.substr(0, 3) == "(?:") ? 3 : 1;
+  Info group(const Token& open) {
+    const bool assertion = open.group == Token::Group::kLookahead ||
+                           open.group == Token::Group::kNegativeLookahead;
     Info inner = alternation();
-    if (!more() || p_[at_] != ')') {
-      failed_ = true;
-      return nothing_known();
-    }
-    ++at_;
+    if (next_is(Token::Kind::kClose)) ++at_;
     // A look-ahead consumes nothing; what it looks at is not part of the
     // match.
     return assertion ? exactly({""}) : inner;
   }
 
-  Info escape() {
-    if (at_ + 1 >= p_.size()) {
-      failed_ = true;
-      return nothing_known();
-    }
-    const char d = p_[at_ + 1];
-    at_ += 2;
-    if (const int c = escaped_byte(d); c >= 0)
-      return literal(static_cast<unsigned char>(c));
-    switch (d) {
-      case 'b':
-      case 'B':
-        return exactly({""});
-      case 'd':
-      case 'D':
-      case 's':
-      case 'S':
-      case 'w':
-      case 'W':
-        return nothing_known();
-      case 'c': {
-        if (!more()) return literal('c');
-        const unsigned char x = static_cast<unsigned char>(p_[at_++]);
-        return literal(std::isalpha(x) ? x % 32 : x);
-      }
-      case 'x':
-      case 'u': {
-        const size_t digits = d == 'x' ? 2 : 4;
-        unsigned value = 0;
-        for (size_t k = 0; k < digits; ++k) {
-          const int h = more() ? hex_value(p_[at_]) : -1;
-          if (h < 0) {
-            failed_ = true;
-            return nothing_known();
-          }
-          value = value * 16 + static_cast<unsigned>(h);
-          ++at_;
-        }
-        return literal(static_cast<unsigned char>(value & 0xffu));
-      }
-      default:
-        break;
-    }
-    if (d >= '1' && d <= '9') {  // a back-reference
-      while (more() && std::isdigit(static_cast<unsigned char>(p_[at_]))) ++at_;
-      return nothing_known();
-    }
-    return literal(static_cast<unsigned char>(d));
-  }
-
-  // Moves past a bracket expression.
-  void skip_bracket() {
-    const size_t end = bracket_end(p_, at_);
-    if (end > p_.size()) failed_ = true;
-    at_ = std::min(end, p_.size());
-  }
-
-  std::string_view p_;
+  const std::vector<Token>& t_;
+  bool utf8_;
   bool icase_;
   size_t at_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace
 
-std::vector<std::string> required_literals(std::string_view pattern,
-                                           bool icase) {
-  const std::optional<Info> info = Reader(pattern, icase).run();
+std::vector<std::string> required_literals(const std::vector<Token>& tokens,
+                                           TextForm form, bool icase) {
+  const std::optional<Info> info = Reader(tokens, form, icase).run();
   if (!info) return {};
   std::optional<Strings> best;
   keep_better(best, info->exact);

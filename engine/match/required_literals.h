@@ -5,20 +5,22 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "engine/match/regex_syntax.h"
 
 namespace torvane {
 
-// For an ECMAScript pattern already accepted by std::regex with the same
-// `icase`: a set of non-empty byte strings of which every match of the
-// pattern contains one (compared without regard to ASCII case when
-// `icase`, and then given in lower case), or an empty set when no such set
+// For the tokens of a pattern read as `form` with the same `icase`: a set
+// of non-empty byte strings of which every match of the pattern in that
+// reading contains one (compared without regard to ASCII case when
+// `icase`, and then given in lower case; a character past ASCII that
+// Unicode folds into k or s is one of its own strings then), or an empty set when no such set
 // is worth looking for (it would need an empty string, too many strings, or
 // strings of a single byte). For example "deprecated|obsolete" gives both
 // words, "(get|set)Value" gives "getValue" and "setValue", "\w+Error\b"
 // gives "Error", and "[a-z]+" gives nothing.
-std::vector<std::string> required_literals(std::string_view pattern,
-                                           bool icase);
+std::vector<std::string> required_literals(const std::vector<Token>& tokens,
+                                           TextForm form, bool icase);
 
 }  // namespace torvane

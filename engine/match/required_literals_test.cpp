@@ -46,7 +46,10 @@ TEST(RequiredLiterals, EveryMatchHoldsOneOfThem) {
        {"ax", "bx", "cx", "dx", "ex", "fx", "gx", "hx"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(required_literals(c.pattern, c.icase), c.want) << c.pattern;
+    EXPECT_EQ(required_literals(tokenize(c.pattern, TextForm::kBytes, c.icase),
+                                TextForm::kBytes, c.icase),
+              c.want)
+        << c.pattern;
   }
 }
 
