@@ -42,9 +42,12 @@ TEST(Prefilter, FindsTheFirstLineThatHoldsOneOfTheStrings) {
       {{"ab", "ba", "cab"}, true},
       {{"a_b"}, true},
       {{"c-a", "b.c"}, false},
+      // Bytes past ASCII have no case: UTF-8 sequences are found as they are.
+      {{"\xc3\xa9", "k\xe2\x84\xaa"}, true},
+      {{"\xc3\xa9", "\xc3\x89" "c"}, false},
+      {{"na\xc3\xafve", "\xc5\xbf"}, true},
   };
   std::mt19937 rng(18);
-  const char alphabet[] = "abcABC_-.\n";
   for (const auto& set : sets) {
     const auto pre = Prefilter::make(set.strings, set.icase);
     if (!pre) {
@@ -53,10 +56,15 @@ TEST(Prefilter, FindsTheFirstLineThatHoldsOneOfTheStrings) {
       EXPECT_TRUE(set.icase && !Prefilter::vectorized());
       continue;
     }
+    // ASCII, and pieces of UTF-8 sequences with letters around them.
+    static const char* const kAlphabet[] = {
+        "a", "b", "c", "A", "B", "C", "_", "-", ".", "\n", "K", "k", "s", "S",
+        "\xc3\xa9", "\xc3\x89", "\xc3", "\xa9", "\xe2\x84\xaa", "\xc5\xbf",
+        "na\xc3\xafve", "NA\xc3\x8fVE", "\xf0\x9f\x98\x80"};
     for (int round = 0; round < 500; ++round) {
       std::string buf;
       for (int i = 0, n = static_cast<int>(rng() % 60); i < n; ++i)
-        buf += alphabet[rng() % (sizeof alphabet - 1)];
+        buf += kAlphabet[rng() % (sizeof kAlphabet / sizeof kAlphabet[0])];
       const size_t pos = buf.empty() ? 0 : rng() % (buf.size() + 1);
       const size_t want = first_line_with_one(buf, pos, set.strings, set.icase);
       const size_t got = pre->find(buf, pos);

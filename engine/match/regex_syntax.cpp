@@ -111,6 +111,16 @@ CharSet matched_by(const std::string& atom, bool icase, bool bytes) {
   return set;
 }
 
+// What std::regex says of a range whose ends are out of order.
+std::string range_error() {
+  try {
+    const std::regex re("[b-a]");
+  } catch (const std::regex_error& e) {
+    return e.what();
+  }
+  return "invalid range";
+}
+
 std::string hex_escape(uint32_t c) {
   static const char kDigits[] = "0123456789abcdef";
   return std::string("\\x") + kDigits[(c >> 4) & 15] + kDigits[c & 15];
@@ -436,8 +446,12 @@ class Tokenizer {
         ++j;
         const Member hi = member_at(j);
         if (hi.kind == Member::kChar) {
-          if (hi.lo < m.lo)
-            throw RegexError(std::regex_error(std::regex_constants::error_range).what());
+          if (hi.lo < m.lo) {
+            if (utf8_) throw RegexError(range_error());
+            // Only an end spelt \uHHHH comes out of order in bytes, where
+            // it stands for its low byte: the range holds nothing.
+            continue;
+          }
           m.kind = Member::kRange;
           m.hi = hi.lo;
           if (!hi.spelling.empty() && hi.lo <= 0x7f) {
@@ -531,19 +545,41 @@ void check_syntax(std::string_view pattern, bool icase) {
     throw RegexError(
         "the pattern is not valid UTF-8 (write a byte that is no part of a "
         "character as \\xHH)");
-  // Each character past ASCII stands for itself wherever it is, so a
-  // stand-in of one byte lets std::regex check the grammar around it. The
+  // Each character past ASCII, written or escaped, stands for itself
+  // wherever it is, so a stand-in of one byte lets std::regex check the
+  // grammar around it (over bytes it would misread the escapes). The
   // largest ASCII character keeps a range from ASCII to it in order, and
-  // one from it to ASCII out of order, as they are.
+  // one from it to ASCII out of order, as they are; the tokenizer checks
+  // the order of the others.
   std::string checked;
   checked.reserve(pattern.size());
   for (size_t i = 0; i < pattern.size();) {
-    if (static_cast<unsigned char>(pattern[i]) < 0x80) {
-      checked += pattern[i++];
+    const auto c = static_cast<unsigned char>(pattern[i]);
+    if (c >= 0x80) {
+      decode_utf8(pattern, i);
+      checked += '\x7f';
       continue;
     }
-    decode_utf8(pattern, i);
-    checked += '\x7f';
+    if (c == '\\' && i + 1 < pattern.size() &&
+        (pattern[i + 1] == 'x' || pattern[i + 1] == 'u')) {
+      const size_t digits = pattern[i + 1] == 'x' ? 2 : 4;
+      uint32_t value = 0;
+      size_t k = 0;
+      for (; k < digits && i + 2 + k < pattern.size(); ++k) {
+        const int h = hex_value(pattern[i + 2 + k]);
+        if (h < 0) break;
+        value = value * 16 + static_cast<uint32_t>(h);
+      }
+      if (k == digits && value > 0x7f) {
+        checked += "\\x7f";
+        i += 2 + digits;
+        continue;
+      }
+    }
+    checked += pattern[i++];
+    if (c == '\\' && i < pattern.size() &&
+        static_cast<unsigned char>(pattern[i]) < 0x80)
+      checked += pattern[i++];
   }
   try {
     const std::regex re(checked, grammar(icase));

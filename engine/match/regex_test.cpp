@@ -468,6 +468,69 @@ TEST(RegexParity, PlainStringsMatchLikeStdRegex) {
   }
 }
 
+// UTF-8 subjects with letters past ASCII, combining marks and astral
+// characters, against ECMAScript's RegExp with the "u" flag (see
+// regex_utf8_cases.js).
+TEST(RegexParity, Utf8SubjectsMatchLikeEcmaScript) {
+  constexpr size_t kUnset = Match::kUnset;
+  const struct {
+    const char* pattern;
+    bool icase;
+    const char* subject;
+    bool found;
+    std::vector<Match::Span> groups;
+  } cases[] = {
+#include "engine/regex_utf8_cases.inc"
+  };
+  int compared = 0;
+  for (const auto& c : cases) {
+    const Regex re = Regex::compile(c.pattern, c.icase);
+    Match m;
+    const MatchStatus st = re.search(c.subject, 0, &m);
+    if (st == MatchStatus::kLimit) continue;
+    ++compared;
+    const std::string where = std::string("/") + c.pattern + "/" +
+                              (c.icase ? "i" : "") + " on \"" + c.subject + "\": ";
+    if (!c.found) {
+      EXPECT_EQ(st, MatchStatus::kNoMatch) << where << describe(m.groups);
+      continue;
+    }
+    ASSERT_EQ(st, MatchStatus::kMatch) << where;
+    EXPECT_EQ(describe(m.groups), describe(c.groups)) << where;
+  }
+  EXPECT_GT(compared, 550);
+}
+
+// Both forms read a pattern alike on ASCII text, so an ASCII file may take
+// either.
+TEST(RegexParity, BothFormsAgreeOnAscii) {
+  PatternMaker maker(20261231);
+  int compared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string pattern = maker.pattern();
+    const bool icase = maker.pick(0, 3) == 0;
+    Regex re = Regex::compile("a", false);
+    try {
+      re = Regex::compile(pattern, icase);
+    } catch (const RegexError&) {
+      continue;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const std::string subject = maker.subject();
+      Match a, b;
+      const MatchStatus sa = re.in_form(TextForm::kBytes).search(subject, 0, &a);
+      const MatchStatus sb = re.in_form(TextForm::kUtf8).search(subject, 0, &b);
+      if (sa == MatchStatus::kLimit || sb == MatchStatus::kLimit) continue;
+      ++compared;
+      EXPECT_EQ(sa, sb) << pattern << " on " << subject;
+      if (sa == MatchStatus::kMatch && sb == MatchStatus::kMatch) {
+        EXPECT_EQ(describe(a.groups), describe(b.groups)) << pattern << " on " << subject;
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 // Where std::regex departs from ECMAScript, the engine keeps ECMAScript's
 // meaning: \cX is a control character (std::regex: the letter X),
 // \uHHHH is that code point (std::regex: its low byte), an
@@ -605,6 +668,42 @@ TEST(Regex, BadPatternThrowsTheLibraryDescription) {
       EXPECT_EQ(std::string(e.what()), std_message) << bad;
     }
   }
+}
+
+// Refusals of the matcher's own: a pattern that is not UTF-8, a range out
+// of order in code points (its bytes may be in order), and repeat counts
+// past PCRE2's limit, which std::regex would take.
+TEST(Regex, RefusesWhatItCannotReadOrRun) {
+  const std::string kRange = [] {
+    try {
+      const std::regex re("[b-a]");
+    } catch (const std::regex_error& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  }();
+  const struct {
+    std::string pattern;
+    std::string message;
+  } cases[] = {
+      {"caf\xe9", "the pattern is not valid UTF-8 (write a byte that is no part of a character as \\xHH)"},
+      {"a\xc3", "the pattern is not valid UTF-8 (write a byte that is no part of a character as \\xHH)"},
+      {"[ü-é]", kRange},
+      {"[é-z]", kRange},
+      {"[\\u00e9-\\x41]", kRange},
+      {"a{65536}", "number too big in {} quantifier: the largest this matcher takes is 65535"},
+      {"a{65536,}", "number too big in {} quantifier: the largest this matcher takes is 65535"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Regex::compile(c.pattern, false);
+      ADD_FAILURE() << c.pattern << " compiled";
+    } catch (const RegexError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message) << c.pattern;
+    }
+  }
+  for (const char* good : {"[z-é]", "[!-é]", "[\\x41-\\u0436]", "a{65535}", "a{65535,}"})
+    EXPECT_NO_THROW(Regex::compile(good, false)) << good;
 }
 
 TEST(Regex, GroupCountAndUnsetGroups) {

@@ -226,5 +226,49 @@ TEST(Searcher, ReportsTheLineWhereTheMatcherGaveUp) {
   }
 }
 
+// The same in UTF-8 text, where case folding is Unicode's: the lines found
+// through the prefilter and the literal search are those the matcher finds
+// on each line with neither (the pattern joined with a branch that matches
+// nothing and holds no literal).
+TEST(Searcher, PrefilteredPatternsFindTheSameLinesInUtf8) {
+  static const char* const kPieces[] = {
+      "\u00e9cole", "\u00c9COLE", "Ecole", "ecole", "caf\u00e9", "CAF\u00c9", "cafe",
+      "na\u00efve", "NA\u00cfVE", "naive", "class", "\u212alass", "cla\u017f\u017f",
+      "CLASS", "static", "\u017ftatic", "STATIC", "\u4e2d\u6587", "\U0001f600", " ", "_",
+      "\r", "e\u0301cole", "\u00e9"};
+  struct Pattern {
+    const char* text;
+    bool icase;
+  } const patterns[] = {
+      {"\u00e9cole", true},        {"\u00e9cole", false},
+      {"caf\u00e9|na\u00efve", true}, {"caf\u00e9|na\u00efve", false},
+      {"class", true},         {"klass", true},
+      {"static", true},        {"\\bstatic\\b", true},
+      {"[\u00e9]cole", true},      {"caf.", true},
+      {"(?:caf|na)\u00e9", true},  {"\U0001f600", false},
+      {"\\u00e9cole", true},      {"\u00c9COLE|CLASS", true},
+  };
+  std::mt19937 rng(26);
+  std::uniform_int_distribution<int> lines(0, 30), pieces(0, 6),
+      piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
+  for (const Pattern& p : patterns) {
+    const Regex fast = Regex::compile(p.text, p.icase);
+    const Regex plain =
+        Regex::compile(std::string("(?:") + p.text + ")|[^\\s\\S]", p.icase);
+    for (int round = 0; round < 200; ++round) {
+      std::string content;
+      for (int i = 0, n = lines(rng); i < n; ++i) {
+        for (int j = 0, k = pieces(rng); j < k; ++j) content += kPieces[piece(rng)];
+        content += '\n';
+      }
+      for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
+        ASSERT_EQ(found_by_searcher(content, fast.for_text(content), form),
+                  found_line_by_line(content, plain.for_text(content), form))
+            << "/" << p.text << "/" << (p.icase ? "i" : "") << " on \"" << content << "\"";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace torvane
