@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "draw/xlib.h"
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 

@@ -6,7 +6,7 @@
 
 #include "draw/color_cache.h"
 #include "draw/shapes.h"
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 

@@ -6,7 +6,7 @@
 #include "draw/shapes.h"
 #include "toolkit/keys.h"
 #include "toolkit/paint.h"
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
 #include "toolkit/widget.h"
 
 namespace torvane {

@@ -12,7 +12,7 @@
 #include "engine/match/regex_translate.h"
 #include "engine/match/required_literals.h"
 #include "sys/thread_owned.h"
-#include "engine/match/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "engine/match/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 
@@ -152,7 +152,11 @@ class Tokenizer {
   // The character whose spelling starts at `at` (not a backslash); `at`
   // moves past it.
   uint32_t plain_char(size_t& at) const {
-    if (utf8_) return decode_utf8(p_, at);
+    if (utf8_) {
+      const Utf8Char c = utf8_decode(p_, at);
+      at += static_cast<size_t>(c.len);
+      return c.cp;
+    }
     return static_cast<unsigned char>(p_[at++]);
   }
 
@@ -556,7 +560,7 @@ void check_syntax(std::string_view pattern, bool icase) {
   for (size_t i = 0; i < pattern.size();) {
     const auto c = static_cast<unsigned char>(pattern[i]);
     if (c >= 0x80) {
-      decode_utf8(pattern, i);
+      i += static_cast<size_t>(utf8_decode(pattern, i).len);
       checked += '\x7f';
       continue;
     }

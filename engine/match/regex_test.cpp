@@ -480,7 +480,7 @@ TEST(RegexParity, Utf8SubjectsMatchLikeEcmaScript) {
     bool found;
     std::vector<Match::Span> groups;
   } cases[] = {
-#include "engine/regex_utf8_cases.inc"
+#include "engine/match/regex_utf8_cases.inc"
   };
   int compared = 0;
   for (const auto& c : cases) {

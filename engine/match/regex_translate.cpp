@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/match/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 
@@ -99,7 +99,7 @@ class Translator {
       return;
     }
     if (utf8_) {
-      append_utf8(out_.literal_text, c);
+      utf8_append(out_.literal_text, c);
     } else {
       out_.literal_text += static_cast<char>(c);
     }

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "sys/ascii.h"
-#include "engine/match/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 
@@ -167,7 +167,7 @@ class Reader {
       if (c == 's') return exactly({"s", "\xc5\xbf"});
     }
     std::string s;
-    append_utf8(s, c);
+    utf8_append(s, c);
     return exactly({s});
   }
 

@@ -2,11 +2,11 @@
 // plan (replace --apply) and the grouped scan that the window accepts.
 #include <gtest/gtest.h>
 
-#include "engine/apply.h"
-#include "engine/replace.h"
-#include "engine/scan.h"
-#include "engine/test_support.h"
-#include "engine/utf8.h"
+#include "engine/edit/apply.h"
+#include "engine/edit/replace.h"
+#include "engine/edit/scan.h"
+#include "sys/utf8.h"
+#include "sys/test_support.h"
 
 namespace torvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
 
 #include <string>
 #include <vector>
@@ -80,6 +80,33 @@ TEST(Utf8, ValidityAndEncoding) {
     utf8_append(out, cp);
     EXPECT_EQ(out, bytes) << static_cast<unsigned>(cp);
   }
+}
+
+}  // namespace
+}  // namespace torvane
+
+namespace torvane {
+namespace {
+
+TEST(TextKind, TellsAsciiUtf8AndOtherBytesApart) {
+  const std::string ascii_run(20, 'a');
+  const struct {
+    std::string text;
+    TextKind kind;
+  } cases[] = {
+      {"", TextKind::kAscii},
+      {ascii_run + "\n\t~", TextKind::kAscii},
+      {"caf\xc3\xa9", TextKind::kUtf8},
+      {ascii_run + "\xf0\x9f\x98\x80" + ascii_run + "\xd0\xb6", TextKind::kUtf8},
+      {"caf\xe9", TextKind::kOther},                       // Latin-1
+      {ascii_run + "\xc3", TextKind::kOther},              // cut short
+      {"\xc3\xa9" + ascii_run + "\xa9", TextKind::kOther},  // a stray continuation
+      {"\xc0\xaf", TextKind::kOther},                      // overlong
+      {"\xed\xa0\x80", TextKind::kOther},                  // a surrogate
+      {"\xf4\x90\x80\x80", TextKind::kOther},              // past U+10FFFF
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(text_kind(c.text), c.kind) << testing::PrintToString(c.text);
 }
 
 }  // namespace

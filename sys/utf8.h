@@ -43,4 +43,14 @@ bool utf8_valid(std::string_view text);
 // U+10FFFF).
 void utf8_append(std::string& out, char32_t cp);
 
+enum class TextKind {
+  kAscii,  // no byte above 0x7f
+  kUtf8,   // well-formed UTF-8 with at least one character past ASCII
+  kOther,  // some byte belongs to no well-formed sequence
+};
+
+// What `text` is, looked at eight bytes at a time while they are ASCII:
+// the matcher's test of a whole file.
+TextKind text_kind(std::string_view text);
+
 }  // namespace torvane

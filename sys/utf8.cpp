@@ -1,9 +1,25 @@
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
+
+#include <cstdint>
+#include <cstring>
 
 namespace torvane {
 namespace {
 
 bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The offset of the first byte above 0x7f at or after `from`, or the size.
+std::size_t skip_ascii(std::string_view text, std::size_t from) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -74,12 +90,7 @@ std::size_t utf8_floor(std::string_view text, std::size_t i) {
 }
 
 bool utf8_valid(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Char c = utf8_decode(text, i);
-    if (c.cp == kReplacementChar && c.len == 1) return false;
-    i += static_cast<std::size_t>(c.len);
-  }
-  return true;
+  return text_kind(text) != TextKind::kOther;
 }
 
 void utf8_append(std::string& out, char32_t cp) {
@@ -100,6 +111,17 @@ void utf8_append(std::string& out, char32_t cp) {
     put(0x80 | ((cp >> 6) & 0x3F));
     put(0x80 | (cp & 0x3F));
   }
+}
+
+TextKind text_kind(std::string_view text) {
+  std::size_t i = skip_ascii(text, 0);
+  if (i == text.size()) return TextKind::kAscii;
+  while (i < text.size()) {
+    const Utf8Char c = utf8_decode(text, i);
+    if (c.cp == kReplacementChar && c.len == 1) return TextKind::kOther;
+    i = skip_ascii(text, i + static_cast<std::size_t>(c.len));
+  }
+  return TextKind::kUtf8;
 }
 
 }  // namespace torvane

@@ -4,7 +4,7 @@
 // character is one character), with the match and its groups as UTF-8
 // byte offsets.
 //
-//     node engine/regex_utf8_cases.js > engine/regex_utf8_cases.inc
+//     node engine/match/regex_utf8_cases.js > engine/match/regex_utf8_cases.inc
 "use strict";
 
 let seed = 20261231;
