@@ -234,6 +234,16 @@ TEST(LiveScan, StatusAndResults) {
       << w.status_label.text;
   EXPECT_TRUE(w.groups.empty());
 
+  // A Find text that is not UTF-8 is refused the same way, before any file
+  // is read: there is nothing to accept.
+  w.find_entry.set_text("caf\xe9");
+  w.start_scan();
+  collect(w, 0);
+  EXPECT_EQ(w.status_label.text,
+            "bad regex: the pattern is not valid UTF-8 (write a byte that is "
+            "no part of a character as \\xHH)");
+  EXPECT_TRUE(w.groups.empty());
+
   // A result, then Cancel on the next scan: "cancelled", then the stale
   // result is dropped and the old groups stay.
   w.find_entry.set_text("hello");

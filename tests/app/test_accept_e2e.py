@@ -17,6 +17,7 @@ from window_driver import Program, fixture_tree, xdotool  # noqa: E402
 FIND = (150, 252)
 REPLACE = (980, 252)
 ACCEPT_SELECTED = (952, 288)
+ACCEPT = (1069, 288)  # tab 2's, which has no list
 UNDO = (1173, 337)
 SCAN_WAIT = 2.0  # seconds for the debounce and a scan (an archive's too)
 
@@ -72,6 +73,28 @@ class AcceptRun(unittest.TestCase):
         p.click(*UNDO)
         time.sleep(SCAN_WAIT)
         p.shot(shot + "-undone")
+        status, _, err = p.close()
+        self.assertEqual(status, 0, err)
+
+    def test_tab2_accept_on_utf8_takes_whole_characters(self):
+        # "." takes the whole "é"; a byte-wise match would leave "\xa9".
+        path = os.path.join(self.root, "cafe.txt")
+        with open(path, "wb") as f:
+            f.write("un café noir\nnaïve\n".encode())
+        p = self.program([self.root, "--tab", "2", "--pos", "-1,-1",
+                          "--size", "1280x800"], self.tmp.name)
+        self.addCleanup(p.stop)
+        p.click(*FIND)
+        xdotool("type", "--delay", "40", "caf.")
+        p.click(*REPLACE)
+        xdotool("type", "--delay", "40", "tea")
+        time.sleep(SCAN_WAIT)
+        p.shot("tab2-utf8-preview")
+        p.click(*ACCEPT)
+        time.sleep(SCAN_WAIT)
+        p.shot("tab2-utf8-accepted")
+        self.assertEqual(read(path), "un tea noir\nnaïve\n".encode())
+        self.assertEqual(len(self.backups()), 1)
         status, _, err = p.close()
         self.assertEqual(status, 0, err)
 

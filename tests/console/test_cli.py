@@ -142,6 +142,27 @@ class SearchTest(ConsoleCase):
         r = self.run_console("search", self.path("t"), "(", "--no-find-regex")
         self.assertEqual((r.returncode, r.stderr), (0, b"-- 1 result(s)\n"))
 
+    def test_pattern_the_matcher_refuses(self):
+        # A pattern is UTF-8, and repeat counts stop at 65535; a Latin-1
+        # file is searched for a byte with the \xHH escape.
+        self.write("t/a.txt", "caf\xe9\n".encode("latin-1"))
+        not_utf8 = (b"bad regex: the pattern is not valid UTF-8 (write a byte "
+                    b"that is no part of a character as \\xHH)\n")
+        too_big = (b"bad regex: number too big in {} quantifier: the largest "
+                   b"this matcher takes is 65535\n")
+        for pattern, message in [(b"caf\xe9", not_utf8), (b"a{65536}", too_big)]:
+            for command in [["search"], ["replace"], ["replace", "--apply"]]:
+                with self.subTest(pattern=pattern, command=command):
+                    args = [command[0], self.path("t"), pattern] + (
+                        ["x"] + command[1:] if command[0] == "replace" else [])
+                    r = self.run_console(*args)
+                    self.assertEqual((r.returncode, r.stdout, r.stderr),
+                                     (2, b"", message))
+        self.assertEqual(self.read("t/a.txt"), "caf\xe9\n".encode("latin-1"))
+        self.assertEqual(self.backup_dirs(), [])
+        out, _ = self.search(self.path("t"), "caf\\xe9")
+        self.assertEqual(out, self.path("t/a.txt").encode() + b":1: caf\xe9\n")
+
     def test_odd_file_names_are_printed_as_bytes(self):
         os.mkdir(self.path("t"))
         root = self.path("t").encode()
