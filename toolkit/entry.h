@@ -1,6 +1,6 @@
 // GtkEntry: a single-line text field holding UTF-8. The cursor, deletion
 // and the selection go by character (an invalid byte is a character of its
-// own, see toolkit/utf8.h); any text without control characters can be
+// own, see sys/utf8.h); any text without control characters can be
 // typed. It scrolls horizontally to keep
 // the cursor in view, shows a placeholder while empty, and can mask its
 // text, take digits only, force case and limit its length.
@@ -104,7 +104,7 @@ class GtkEntry {
   int text_origin(const SStyle& style) const;
   int index_at(const SStyle& style, int x) const;
   int length() const { return static_cast<int>(text.size()); }
-  // The character boundary before and after byte i (see toolkit/utf8.h).
+  // The character boundary before and after byte i (see sys/utf8.h).
   int prev(int i) const;
   int next(int i) const;
   static std::size_t chars_in(std::string_view s);

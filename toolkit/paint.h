@@ -15,7 +15,7 @@ inline bool hit_test(int x1, int y1, int x2, int y2, int x, int y) {
 }
 
 // Text is measured and drawn as UTF-8, one glyph per character (see
-// toolkit/utf8.h): an invalid byte, and a character the font has no glyph
+// sys/utf8.h): an invalid byte, and a character the font has no glyph
 // for, show as the font's U+FFFD, or "?" when it has none. A tab advances
 // to the next stop of kTabColumns columns (a column is the width of a
 // space, 8 pixels without a font), counted from the tab origin: the pen
