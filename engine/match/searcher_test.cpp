@@ -70,6 +70,19 @@ std::string random_content(std::mt19937& rng) {
   return content;
 }
 
+// Up to 30 lines of up to 6 of `pieces` each, every line ended.
+template <size_t N>
+std::string random_lines(std::mt19937& rng, const char* const (&pieces)[N]) {
+  std::uniform_int_distribution<int> lines(0, 30), count(0, 6);
+  std::uniform_int_distribution<size_t> piece(0, N - 1);
+  std::string content;
+  for (int i = 0, n = lines(rng); i < n; ++i) {
+    for (int j = 0, k = count(rng); j < k; ++j) content += pieces[piece(rng)];
+    content += '\n';
+  }
+  return content;
+}
+
 TEST(Searcher, SameLinesAsSearchingEachLineOnItsOwn) {
   struct Pattern {
     const char* text;
@@ -137,19 +150,13 @@ TEST(Searcher, PrefilteredPatternsFindTheSameLines) {
       {"(c|m)alloc\\1", false},
   };
   std::mt19937 rng(18);
-  std::uniform_int_distribution<int> lines(0, 30), pieces(0, 6),
-      piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
   for (const Pattern& p : patterns) {
     const Regex re = Regex::compile(p.text, p.icase);
     const std::regex reference(p.text, p.icase ? std::regex::ECMAScript |
                                                      std::regex::icase
                                                : std::regex::ECMAScript);
     for (int round = 0; round < 200; ++round) {
-      std::string content;
-      for (int i = 0, n = lines(rng); i < n; ++i) {
-        for (int j = 0, k = pieces(rng); j < k; ++j) content += kPieces[piece(rng)];
-        content += '\n';
-      }
+      const std::string content = random_lines(rng, kPieces);
       for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
         const Lines found = found_by_searcher(content, re, form);
         ASSERT_EQ(found, found_line_by_line(content, re, form))
@@ -249,18 +256,12 @@ TEST(Searcher, PrefilteredPatternsFindTheSameLinesInUtf8) {
       {"\\u00e9cole", true},      {"\u00c9COLE|CLASS", true},
   };
   std::mt19937 rng(26);
-  std::uniform_int_distribution<int> lines(0, 30), pieces(0, 6),
-      piece(0, sizeof kPieces / sizeof kPieces[0] - 1);
   for (const Pattern& p : patterns) {
     const Regex fast = Regex::compile(p.text, p.icase);
     const Regex plain =
         Regex::compile(std::string("(?:") + p.text + ")|[^\\s\\S]", p.icase);
     for (int round = 0; round < 200; ++round) {
-      std::string content;
-      for (int i = 0, n = lines(rng); i < n; ++i) {
-        for (int j = 0, k = pieces(rng); j < k; ++j) content += kPieces[piece(rng)];
-        content += '\n';
-      }
+      const std::string content = random_lines(rng, kPieces);
       for (LineForm form : {LineForm::kKeepCR, LineForm::kStripCR}) {
         ASSERT_EQ(found_by_searcher(content, fast.for_text(content), form),
                   found_line_by_line(content, plain.for_text(content), form))

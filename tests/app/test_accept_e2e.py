@@ -48,19 +48,24 @@ class AcceptRun(unittest.TestCase):
         return sorted(n for n in os.listdir(self.tmp.name)
                       if n.startswith(".torvane-backup-"))
 
-    def accept_selected(self, root, tab, untick_row, shot):
-        """Starts the program on `root` in `tab`, types Find and Replace,
-        unticks list row `untick_row` (none when None) and presses Accept
-        Selected."""
+    def start_and_type(self, root, tab, find, replace, shot):
+        """Starts the program on `root` in `tab` and types Find and
+        Replace; the preview is shot once the scan is in."""
         p = self.program([root, "--tab", str(tab), "--pos", "-1,-1",
-                     "--size", "1280x800"], self.tmp.name)
+                          "--size", "1280x800"], self.tmp.name)
         self.addCleanup(p.stop)
         p.click(*FIND)
-        xdotool("type", "--delay", "40", "hello")
+        xdotool("type", "--delay", "40", find)
         p.click(*REPLACE)
-        xdotool("type", "--delay", "40", "bye")
+        xdotool("type", "--delay", "40", replace)
         time.sleep(SCAN_WAIT)
         p.shot(shot + "-preview")
+        return p
+
+    def accept_selected(self, root, tab, untick_row, shot):
+        """Types hello -> bye in `tab`, unticks list row `untick_row` (none
+        when None) and presses Accept Selected."""
+        p = self.start_and_type(root, tab, "hello", "bye", shot)
         if untick_row is not None:
             p.click(*row_check(untick_row))
             p.shot(shot + "-unticked")
@@ -81,15 +86,7 @@ class AcceptRun(unittest.TestCase):
         path = os.path.join(self.root, "cafe.txt")
         with open(path, "wb") as f:
             f.write("un café noir\nnaïve\n".encode())
-        p = self.program([self.root, "--tab", "2", "--pos", "-1,-1",
-                          "--size", "1280x800"], self.tmp.name)
-        self.addCleanup(p.stop)
-        p.click(*FIND)
-        xdotool("type", "--delay", "40", "caf.")
-        p.click(*REPLACE)
-        xdotool("type", "--delay", "40", "tea")
-        time.sleep(SCAN_WAIT)
-        p.shot("tab2-utf8-preview")
+        p = self.start_and_type(self.root, 2, "caf.", "tea", "tab2-utf8")
         p.click(*ACCEPT)
         time.sleep(SCAN_WAIT)
         p.shot("tab2-utf8-accepted")
