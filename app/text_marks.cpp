@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "toolkit/utf8.h"
+#include "sys/utf8.h"
 
 namespace torvane {
 namespace {
