@@ -388,30 +388,21 @@ TEST_F(WindowTest, KeepsOnlyTheFirstFourMebibytes) {
   EXPECT_NE(win.status.text.find("output cut"), std::string::npos);
 }
 
-TEST_F(WindowTest, WritesTheScriptOnceAndRemovesItAtTheEnd) {
+TEST_F(WindowTest, WritesTheScriptOnceAndLeavesNothingBehind) {
   CrateseekWindow& win = open();
   click(win.search);
   click(win.list);
   const std::vector<Args> raw = raw_runs();
   ASSERT_EQ(raw.size(), 2u);
   EXPECT_EQ(raw[0][0], "-I");
-  // The interpreter reads the script from the descriptor it inherits.
+  // Both runs read the one script from the descriptor they inherit; its
+  // file is gone from the temporary directory while the window lives.
   EXPECT_TRUE(raw[0][1].starts_with("/dev/fd/")) << raw[0][1];
   EXPECT_EQ(raw[1][1], raw[0][1]);
-  fs::path script;
-  for (const auto& e : fs::directory_iterator(tmp_.path())) {
-    if (e.path().filename().string().starts_with("vantor-crateseek-"))
-      script = fs::directory_iterator(e.path())->path();
-  }
-  ASSERT_FALSE(script.empty());
-  EXPECT_TRUE(script.filename().string().starts_with("vantor-crateseek-core-"));
-  struct stat st;
-  ASSERT_EQ(lstat(script.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(lstat(script.parent_path().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const auto& e : fs::directory_iterator(tmp_.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("vantor-crateseek-"))
+        << e.path();
   close();
-  EXPECT_FALSE(fs::exists(script.parent_path()));
 }
 
 TEST_F(WindowTest, ExtractIsGatedAndChecksItsFolder) {

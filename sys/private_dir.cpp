@@ -24,7 +24,9 @@ constexpr std::string_view kNotInName = "/";
 
 }  // namespace
 
-PrivateDir::~PrivateDir() {
+PrivateDir::~PrivateDir() { remove(); }
+
+void PrivateDir::remove() const {
   if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(text_path(path_), ec);

@@ -50,6 +50,9 @@ class PrivateDir {
   // Removes the directory and everything in it (links are removed, never
   // followed).
   ~PrivateDir();
+  // Removes the directory and everything in it now, as the destructor
+  // would; path() stays as it was.
+  void remove() const;
   PrivateDir(const PrivateDir&) = delete;
   PrivateDir& operator=(const PrivateDir&) = delete;
 

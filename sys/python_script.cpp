@@ -40,9 +40,11 @@ PythonScript::PythonScript(std::string_view text,
                       dir_.path().substr(dir_.path().size() - kPlaceholderSize));
   }
   std::string file;
-  if (dir_.file_path(file_name, file, error_) &&
-      hold_script(file, text, held_, error_))
-    path_ = file;
+  if (!dir_.file_path(file_name, file, error_) ||
+      !hold_script(file, text, held_, error_))
+    return;
+  path_ = file;
+  if (!kScriptReadByPath) dir_.remove();
 }
 
 // The file is closed before its directory is removed.

@@ -7,10 +7,12 @@
 //
 // reading the script from the open file it inherits as descriptor N, so
 // that nobody who renames the directory away and puts another in its place
-// gets their script run (on Windows through the Python launcher, py -3 -I
-// [OPTION...] SCRIPT ..., with the script's path, which the open file keeps
-// from being renamed or replaced), and the file and its directory are
-// removed when the object goes away.
+// gets their script run. The file and its directory are removed as soon as
+// the file is open, so that nothing is left behind whatever ends this
+// process. On Windows the Python launcher is given the script's path, py -3
+// -I [OPTION...] SCRIPT ..., which the open file keeps from being renamed
+// or replaced, and the file and its directory are removed when the object
+// goes away.
 // -I keeps the interpreter from importing anything next to the script, in
 // the working directory, in the user's site directory or named by PYTHON*
 // variables.
@@ -55,7 +57,8 @@ class PythonScript {
 
   bool ok() const { return !path_.empty(); }
   const std::string& error() const { return error_; }
-  // The script file's path; empty when !ok().
+  // The script file's path, where it was written (on POSIX gone by the
+  // time the constructor returns); empty when !ok().
   const std::string& path() const { return path_; }
 
   // Starts one run in `child`, which must not have been started: python3

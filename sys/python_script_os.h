@@ -25,6 +25,15 @@ inline constexpr HeldScript kNoScript = -1;
 bool hold_script(const std::string& path, std::string_view text,
                  HeldScript& held, std::string& err);
 
+// Whether the interpreter finds the script by its path (Windows), so that
+// the file must stay where it was written while the object lives; on POSIX
+// it reads the held file, which may go from its directory at once.
+#ifdef _WIN32
+inline constexpr bool kScriptReadByPath = true;
+#else
+inline constexpr bool kScriptReadByPath = false;
+#endif
+
 // Closes a held script file.
 void let_go_script(HeldScript held);
 

@@ -18,12 +18,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-mode_t mode_of(const fs::path& path) {
-  struct stat st;
-  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
 // A stand-in python3, first on PATH, that prints each of its arguments
 // followed by a NUL, and one line on standard error.
 class StandIn : public ::testing::Test {
@@ -57,29 +51,34 @@ class StandIn : public ::testing::Test {
   testing::TempDir tmp_;
 };
 
-TEST_F(StandIn, WritesThePrivateScriptAndRemovesItWithTheObject) {
+// The script is read from the file it was written through, which is gone
+// from the temporary directory before anything runs: no end of this process
+// leaves it behind.
+TEST_F(StandIn, WritesThePrivateScriptAndLeavesNothingBehind) {
   const std::string text("#!/usr/bin/env python3\r\nx = b'\0'\n", 31);
-  fs::path dir, file;
-  {
-    PythonScript script(text, "run-", "core-XXXXXX.py",
-                        (tmp_ / "root").string());
-    ASSERT_TRUE(script.ok()) << script.error();
-    file = script.path();
-    dir = file.parent_path();
-    EXPECT_EQ(dir.parent_path(), tmp_ / "root");
-    const std::string dir_name = dir.filename().string();
-    ASSERT_EQ(dir_name.size(), 10u);
-    EXPECT_EQ(dir_name.rfind("run-", 0), 0u);
-    // The placeholder takes the directory's unique characters.
-    EXPECT_EQ(file.filename().string(),
-              "core-" + dir_name.substr(4) + ".py");
-    EXPECT_EQ(mode_of(dir), 0700u);
-    EXPECT_EQ(mode_of(file), 0600u);
-    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
-    EXPECT_EQ(testing::read_bytes(file), text);
-  }
-  EXPECT_FALSE(fs::exists(dir));
+  testing::write_bytes(tmp_ / "bin" / "python3",
+                       "#!/bin/sh\nstat -L -c %a \"$2\"\ncat \"$2\"\n");
+  PythonScript script(text, "run-", "core-XXXXXX.py", (tmp_ / "root").string());
+  ASSERT_TRUE(script.ok()) << script.error();
+  const fs::path file = script.path();
+  const fs::path dir = file.parent_path();
+  EXPECT_EQ(dir.parent_path(), tmp_ / "root");
+  const std::string dir_name = dir.filename().string();
+  ASSERT_EQ(dir_name.size(), 10u);
+  EXPECT_EQ(dir_name.rfind("run-", 0), 0u);
+  // The placeholder takes the directory's unique characters.
+  EXPECT_EQ(file.filename().string(), "core-" + dir_name.substr(4) + ".py");
   EXPECT_TRUE(fs::is_empty(tmp_ / "root"));
+  // Each run reads the whole text, from a file only its owner may read.
+  testing::ScopedEnv path("PATH", (tmp_ / "bin").string() + ":/bin:/usr/bin");
+  for (int run = 0; run < 2; ++run) {
+    Child child;
+    std::string err, piece, out;
+    ASSERT_TRUE(script.start(child, ChildOutput::kPipe, {}, {}, err)) << err;
+    while (child.read_line(piece)) out += piece;
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(out, "600\n" + text);
+  }
 }
 
 TEST_F(StandIn, StartsTheInterpreterWithTheArgumentsUnchanged) {
@@ -119,7 +118,7 @@ TEST(PythonScript, RunsItsOwnScriptAfterTheDirectoryIsSwapped) {
   PythonScript script("print('ours')\n", "run-", "s.py", tmp.path().string());
   ASSERT_TRUE(script.ok()) << script.error();
   const fs::path dir = fs::path(script.path()).parent_path();
-  fs::rename(dir, tmp / "moved");
+  if (fs::exists(dir)) fs::rename(dir, tmp / "moved");
   fs::create_directory(dir);
   testing::write_bytes(script.path(), "print('theirs')\n");
   Child child;

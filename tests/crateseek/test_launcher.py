@@ -11,17 +11,18 @@ from support import CrateseekTest
 
 FAKE_PYTHON = """#!{python}
 import json, os, stat, sys
-# The script arrives as an open descriptor, /dev/fd/N; its file is where
-# the descriptor leads.
-script = os.path.realpath(sys.argv[2])
-st = os.stat(script)
-with open(script, "rb") as fh:
+# The script arrives as an open descriptor, /dev/fd/N, of a file already
+# gone from where it was written.
+fd = int(sys.argv[2][len("/dev/fd/"):])
+script = os.readlink("/proc/self/fd/%d" % fd)
+st = os.fstat(fd)
+with open(sys.argv[2], "rb") as fh:
     first = fh.readline()
 here = os.path.dirname(script)
 json.dump({{"argv": sys.argv[1:], "script": script,
            "mode": stat.S_IMODE(st.st_mode),
            "first": first.decode(), "dir": os.path.dirname(here),
-           "dir_mode": stat.S_IMODE(os.stat(here).st_mode)}},
+           "dir_left": os.path.exists(here)}},
           sys.stdout)
 sys.exit(7)
 """
@@ -47,11 +48,13 @@ class LauncherTest(CrateseekTest):
         self.assertEqual(seen["argv"][2:], odd)
         self.assertRegex(seen["argv"][1], r"^/dev/fd/[0-9]+$")
         script = seen["script"]
-        # In a private directory of its own under the temporary directory.
+        # Written in a private directory of its own under the temporary
+        # directory, which is gone before the core runs.
         self.assertEqual(seen["dir"], self.tmp)
-        self.assertEqual(seen["dir_mode"], 0o700)
+        self.assertFalse(seen["dir_left"])
         self.assertRegex(os.path.basename(script),
-                         r"^vantor-crateseek-core-[A-Za-z0-9]{6}\.py$")
+                         r"^vantor-crateseek-core-[A-Za-z0-9]{6}\.py "
+                         r"\(deleted\)$")
         self.assertEqual(seen["mode"], 0o600)
         self.assertEqual(seen["first"], "#!/usr/bin/env python3\n")
         # The script file is gone once the core has ended.
