@@ -83,6 +83,42 @@ class Failure(Exception):
     """One archive's problem; its text becomes an ERR record."""
 
 
+class Stop(BaseException):
+    """A stop asked for by SIGTERM or SIGINT."""
+
+
+class Stopping:
+    """Turns SIGTERM and SIGINT into Stop: raised at once, or, inside
+    held(), once the held work is done, so that a rewrite is never left
+    half done."""
+
+    def __init__(self):
+        self.signal = 0  # the signal that asked, 0 while none has
+        self._depth = 0
+
+    def install(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            signal.signal(sig, self._asked)
+
+    def _asked(self, signum, frame):
+        self.signal = signum
+        if not self._depth:
+            raise Stop()
+
+    @contextlib.contextmanager
+    def held(self):
+        self._depth += 1
+        try:
+            yield
+        finally:
+            self._depth -= 1
+        if self.signal and not self._depth:
+            raise Stop()
+
+
+STOPPING = Stopping()
+
+
 # ---- protocol ---------------------------------------------------------------
 
 def esc(text):
@@ -718,9 +754,18 @@ def in_child(work):
             pickle.dump(answer, f)
         os._exit(0)
     os.close(w)
-    with os.fdopen(r, "rb") as f:
-        data = f.read()
-    _, status = os.waitpid(pid, 0)
+    reaped = False
+    try:
+        with os.fdopen(r, "rb") as f:
+            data = f.read()
+        _, status = os.waitpid(pid, 0)
+        reaped = True
+    except Stop:
+        # The child, and what it started, stop too before this goes on.
+        if not reaped:
+            os.kill(pid, signal.SIGTERM)
+            os.waitpid(pid, 0)
+        raise
     if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGALRM:
         return None
     if not data:
@@ -1666,12 +1711,22 @@ def back_up(jobs, real_root):
     copy)] of the jobs backed up, the conflicts (archives that changed
     while they were copied) and the errors (an archive whose copy failed
     is refused)."""
-    conflicts, errors = [], []
     try:
         backup = make_backup_dir()
     except OSError as e:
         return "", [], [], ["cannot create a backup directory: " +
                             message_of(e)]
+    try:
+        return back_up_into(backup, jobs, real_root)
+    except Stop:
+        # No archive was rewritten yet: the backup is not wanted.
+        shutil.rmtree(backup, ignore_errors=True)
+        raise
+
+
+def back_up_into(backup, jobs, real_root):
+    """back_up() once its directory `backup` is made."""
+    conflicts, errors = [], []
     ready, lines = [], []
     for k, job in enumerate(jobs):
         path = job.archive.path
@@ -1738,18 +1793,24 @@ def gui_apply(list_path):
         backup, ready, late, failed = back_up(jobs, real_root)
         conflicts += late
         errors += failed
-        for job, copy_path in ready:
-            try:
-                replacements += rebuild(job, selected_only, copy_path,
-                                        real_root)
-            except Changed:
-                conflicts.append(job.archive.path)
-                continue
-            except Exception as e:
-                errors.append(job.archive.path + ": " + message_of(e))
-                continue
-            verified.append(job.archive.path)
-            rebuilt += 1
+        left = [job.archive.path for job, _ in ready]
+        try:
+            for job, copy_path in ready:
+                left.pop(0)
+                with STOPPING.held():
+                    try:
+                        replacements += rebuild(job, selected_only,
+                                                copy_path, real_root)
+                    except Changed:
+                        conflicts.append(job.archive.path)
+                        continue
+                    except Exception as e:
+                        errors.append(job.archive.path + ": " + message_of(e))
+                        continue
+                    verified.append(job.archive.path)
+                    rebuilt += 1
+        except Stop:
+            errors += [path + ": not rewritten: stopped" for path in left]
     emit("REPORT", rebuilt, replacements, esc(backup))
     for c in conflicts:
         emit("CONFLICT", esc(c))
@@ -1761,10 +1822,15 @@ def gui_apply(list_path):
 
 
 def main(argv):
-    if len(argv) >= 12 and argv[0] == "gui-scan":
-        return gui_scan(argv[1:12])
-    if len(argv) >= 2 and argv[0] == "gui-apply":
-        return gui_apply(argv[1])
+    STOPPING.install()
+    try:
+        if len(argv) >= 12 and argv[0] == "gui-scan":
+            return gui_scan(argv[1:12])
+        if len(argv) >= 2 and argv[0] == "gui-apply":
+            status = gui_apply(argv[1])
+            return 128 + STOPPING.signal if STOPPING.signal else status
+    except Stop:
+        return 128 + STOPPING.signal
     sys.stderr.write(__doc__)
     return 2
 

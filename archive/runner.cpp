@@ -42,16 +42,23 @@ struct RunOutcome {
   std::vector<std::string> lines;  // the lines to answer
 };
 
+// What run_helper does once its cancel flag is set.
+enum class OnCancel {
+  kKill,  // the helper is killed and what it printed before is the answer
+  kStop,  // it is asked to stop (Child::terminate) and read to its end
+};
+
 // Writes the script and runs it with `args` to its end. With `done` (and
 // `total`), PROGRESS lines go into the counters instead of the answer; with
-// `cancel`, the helper is killed once the flag is set.
+// `cancel`, the helper is killed or asked to stop, as `on_cancel` says,
+// once the flag is set.
 // Returns false with `err` set when the helper did not run: when the script
 // could not be written (`outcome.written` false) or the interpreter could
 // not be started.
 bool run_helper(const std::vector<std::string>& args, bool window_form,
                 std::atomic<int32_t>* done, std::atomic<int32_t>* total,
-                const std::atomic<bool>* cancel, RunOutcome& outcome,
-                std::string& err) {
+                const std::atomic<bool>* cancel, OnCancel on_cancel,
+                RunOutcome& outcome, std::string& err) {
   PythonScript script(archive_helper_script(), "torvane-",
                       "torvane-archive-" + pid_text() + ".py");
   if (!script.ok()) {
@@ -68,7 +75,17 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
     return false;
   std::string line;
   bool in_long_line = false;
-  while (child.read_line(line, cancel)) {
+  while (true) {
+    if (!child.read_line(line, cancel)) {
+      if (cancel == nullptr || !child.cancelled() ||
+          on_cancel != OnCancel::kStop)
+        break;
+      // The helper stops where nothing is left half done; what it prints
+      // until then is read.
+      child.terminate();
+      cancel = nullptr;
+      continue;
+    }
     // Only whole lines count. A record longer than one piece is dropped
     // whole: its first piece can look complete (a MATCH whose new text was
     // cut) and the rest is noise. So is an unfinished last line, left by a
@@ -91,7 +108,7 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
     outcome.lines.push_back(line);
   }
   // A cancelled scan: the helper is not waited for to the end.
-  if (child.cancelled()) child.kill();
+  if (child.cancelled() && cancel != nullptr) child.kill();
   outcome.status = child.wait();
   return true;
 }
@@ -113,9 +130,11 @@ std::string_view archive_helper_script() {
 }
 
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args, std::string& failure) {
+    const std::vector<std::string>& args, std::string& failure,
+    const std::atomic<bool>* stop) {
   RunOutcome outcome;
-  if (!run_helper(args, false, nullptr, nullptr, nullptr, outcome, failure))
+  if (!run_helper(args, false, nullptr, nullptr, stop, OnCancel::kStop,
+                  outcome, failure))
     return {};
   return outcome.lines;
 }
@@ -125,7 +144,8 @@ std::vector<std::string> run_archive_helper(
     std::atomic<int32_t>& total, const std::atomic<bool>* cancel) {
   RunOutcome outcome;
   std::string err;
-  if (!run_helper(args, true, &done, &total, cancel, outcome, err)) {
+  if (!run_helper(args, true, &done, &total, cancel, OnCancel::kKill, outcome,
+                  err)) {
     if (outcome.written && err != kPythonMissing) return {kHelperFailed};
     return {"ERR\t" + escape_field(err)};
   }
@@ -251,7 +271,8 @@ namespace {
 // form when `failure` is given, else in the window form, whose failures
 // are ERR lines.
 std::vector<std::string> run_apply(const std::string& accept,
-                                   std::string* failure) {
+                                   std::string* failure,
+                                   const std::atomic<bool>* stop) {
   PrivateDir dir("torvane-");
   std::string path, err;
   if (!dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
@@ -262,7 +283,7 @@ std::vector<std::string> run_apply(const std::string& accept,
     return {};
   }
   std::vector<std::string> args = {"gui-apply", path};
-  if (failure != nullptr) return run_archive_helper(args, *failure);
+  if (failure != nullptr) return run_archive_helper(args, *failure, stop);
   std::atomic<int32_t> done{0}, total{0};
   return run_archive_helper(args, done, total);
 }
@@ -270,8 +291,9 @@ std::vector<std::string> run_apply(const std::string& accept,
 }  // namespace
 
 std::vector<std::string> run_archive_apply(const std::string& accept,
-                                           std::string& failure) {
-  return run_apply(accept, &failure);
+                                           std::string& failure,
+                                           const std::atomic<bool>* stop) {
+  return run_apply(accept, &failure, stop);
 }
 
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
@@ -298,7 +320,7 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only, const std::string& root) {
   ArchiveApplyAnswer answer = read_apply_answer(
-      run_apply(accept_list(groups, selected_only, root), nullptr));
+      run_apply(accept_list(groups, selected_only, root), nullptr, nullptr));
   ApplyReport report;
   report.files = answer.archives;
   report.replacements = answer.replacements;

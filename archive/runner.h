@@ -30,8 +30,14 @@ std::string_view archive_helper_script();
 // not be written ("cannot write the archive helper: " + the reason) or the
 // interpreter could not be started (kPythonMissing when there is none),
 // there are no lines and `failure` says why; otherwise it is left empty.
+//
+// With `stop`, once the flag is set (seen within kCancelPollMs while the
+// helper is quiet) the helper is asked to stop (Child::terminate): a scan
+// ends at once, an apply once the archive it is rewriting is whole; the
+// answer is what it printed until then.
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args, std::string& failure);
+    const std::vector<std::string>& args, std::string& failure,
+    const std::atomic<bool>* stop = nullptr);
 
 // Window form: as above with the helper's standard error on the same pipe;
 // each line of exactly three fields "PROGRESS", done, total is stored into
@@ -95,9 +101,11 @@ std::string accept_list(const std::vector<FileGroup>& groups,
 // Runs "gui-apply" (console form) on the accept list `accept`, written as
 // "torvane-spec-" + pid + ".tsv" in a fresh 0700 directory under the
 // temporary directory and removed after the helper ends. `failure` as for
-// run_archive_helper(), or "cannot write the accept list: " + the reason.
-std::vector<std::string> run_archive_apply(const std::string& accept,
-                                           std::string& failure);
+// run_archive_helper(), or "cannot write the accept list: " + the reason;
+// `stop` as there.
+std::vector<std::string> run_archive_apply(
+    const std::string& accept, std::string& failure,
+    const std::atomic<bool>* stop = nullptr);
 
 // The reading of a gui-apply answer, every text decoded.
 struct ArchiveApplyAnswer {

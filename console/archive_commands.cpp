@@ -14,6 +14,7 @@
 #include "console/output.h"
 #include "console/replace_printer.h"
 #include "console/search_printer.h"
+#include "console/stop_signals.h"
 #include "console/switches.h"
 #include "engine/match/compile.h"
 #include "engine/match/opts.h"
@@ -98,9 +99,11 @@ int run_archive_command(const std::vector<std::string>& args) {
   Output out(STDOUT_FILENO);
   std::vector<std::string> errors;
   std::string failure;
+  const StopSignals stop;
   const std::vector<std::string> answer = run_archive_helper(
       scan_args(root, pattern, repl, cl.opts, replace, cl.dravex),
-      failure);
+      failure, stop.flag());
+  if (stop.asked()) return stop.status();
   if (!failure.empty()) {
     print_error(failure);
     return 2;
@@ -154,7 +157,8 @@ int run_archive_command(const std::vector<std::string>& args) {
   if (replace && cl.apply && scan.total > 0) {
     // Every member of every archive found, as a whole.
     const ArchiveApplyAnswer answer = read_apply_answer(
-        run_archive_apply(accept_list(scan.groups, false, root), failure));
+        run_archive_apply(accept_list(scan.groups, false, root), failure,
+                          stop.flag()));
     if (!failure.empty()) {
       print_error(failure);
       return 2;
@@ -176,12 +180,17 @@ int run_archive_command(const std::vector<std::string>& args) {
     }
     out.flush();
     for (const std::string& e : answer.errors) print_error(e);
+    if (stop.asked()) {
+      finish_stdout(out);
+      return stop.status();
+    }
     if (!answer.reported) {
       finish_stdout(out);
       return incomplete(answer.errors, "nothing rewritten");
     }
   }
-  return finish_stdout(out);
+  const int status = finish_stdout(out);
+  return stop.asked() ? stop.status() : status;
 }
 
 }  // namespace torvane

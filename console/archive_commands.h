@@ -16,7 +16,10 @@ namespace torvane {
 // lines, the apply report and verified and conflicting archives go to
 // standard output; helper errors and the summary to standard error.
 // Returns 2 (after the usage line) for too few arguments, 1 when standard
-// output cannot be written, else 0, whatever the helper reported.
+// output cannot be written, else 0, whatever the helper reported. On
+// SIGTERM, SIGINT or SIGHUP meanwhile the helper is asked to stop (an apply
+// stops once the archive it is rewriting is whole) and, once it has, the
+// command returns 128 + the signal's number, its private folders removed.
 int run_archive_command(const std::vector<std::string>& args);
 
 }  // namespace torvane

@@ -85,6 +85,12 @@ class Child {
   // waited for.
   void kill();
 
+  // Asks a started child that was not waited for to end (SIGTERM), so that
+  // it may finish what it must not leave half done; on Windows, which has
+  // no such request, the same as kill(). Nothing for a child that was not
+  // started or already waited for.
+  void terminate();
+
   // Closes the pipe, if any, and waits for the child to end. Returns its
   // exit status (0-255), 128 + the signal number when a signal ended it, or
   // -1 when no child was started or waiting failed. Later calls return the

@@ -111,6 +111,10 @@ void Child::kill() {
   if (pid_ != -1 && !waited_) ::kill(pid_, SIGKILL);
 }
 
+void Child::terminate() {
+  if (pid_ != -1 && !waited_) ::kill(pid_, SIGTERM);
+}
+
 int Child::wait() {
   if (waited_) return status_;
   if (fd_ != -1) {

@@ -196,6 +196,8 @@ void Child::kill() {
     TerminateProcess(static_cast<HANDLE>(process_), 128 + 9);
 }
 
+void Child::terminate() { kill(); }
+
 int Child::wait() {
   if (waited_) return status_;
   if (pipe_ != nullptr) {

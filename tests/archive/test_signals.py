@@ -1,0 +1,79 @@
+"""torvane-console stopped by a signal while its archive helper runs: the
+helper stops too, an archive being rewritten is finished first, and nothing
+is left running or lying in the temporary directory."""
+
+import fcntl
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+from support import CONSOLE, ArchiveTest, read_bytes, read_members, zip_of
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__))))
+from process_tree import alive, descendants, wait_until  # noqa: E402
+
+
+class Signals(ArchiveTest):
+
+    def start(self, *args):
+        proc = subprocess.Popen([CONSOLE] + list(args), cwd=self.dir,
+                                env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.addCleanup(proc.kill)
+        return proc
+
+    def test_sigterm_during_a_scan_stops_the_helper_and_its_tools(self):
+        # dravex stands in for a slow unpacker: it says it has started and
+        # waits.
+        started = os.path.join(self.dir, "started")
+        slow = os.path.join(self.dir, "slow-dravex")
+        with open(slow, "w") as f:
+            f.write("#!/bin/sh\n: > %s\nexec sleep 60\n" % started)
+        os.chmod(slow, 0o755)
+        self.env["DRAVEX_BIN"] = slow
+        self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
+        proc = self.start("archive-search", "root", "foo", "--dravex")
+        self.assertTrue(wait_until(lambda: os.path.exists(started), 10))
+        below = descendants(proc.pid)
+        self.assertGreaterEqual(len(below), 2)  # the helper and the tool
+        proc.send_signal(signal.SIGTERM)
+        proc.communicate(timeout=10)
+        self.assertEqual(proc.returncode, 128 + signal.SIGTERM)
+        self.assertEqual(wait_until(lambda: not alive(below), 5), True)
+        self.assertTmpEmpty()
+
+    def test_sigterm_during_an_apply_finishes_the_archive_being_rewritten(
+            self):
+        a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
+        b = self.put("b.zip", zip_of({"m.txt": b"foo\n"}))
+        b_before = read_bytes(b)
+        # Another run holds a.zip's lock: the apply waits there, with
+        # everything backed up, when the signal comes.
+        with open(a, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            proc = self.start("archive-replace", "root", "foo", "bar",
+                              "--apply")
+            self.assertTrue(wait_until(self.backups, 10))
+            self.assertTrue(wait_until(
+                lambda: os.path.exists(os.path.join(
+                    self.dir, self.backups()[0], "manifest.tsv")), 10))
+            below = descendants(proc.pid)
+            proc.send_signal(signal.SIGTERM)
+            with self.assertRaises(subprocess.TimeoutExpired):
+                proc.wait(timeout=0.5)
+        out, err = proc.communicate(timeout=10)
+        self.assertEqual(proc.returncode, 128 + signal.SIGTERM)
+        self.assertIn(b"verified root/a.zip\n", out)
+        self.assertIn(b"root/b.zip: not rewritten: stopped\n", err)
+        self.assertEqual(read_members(a, "zip")[0], {"m.txt": b"bar\n"})
+        self.assertEqual(read_bytes(b), b_before)
+        self.assertEqual(sorted(os.listdir(self.root)), ["a.zip", "b.zip"])
+        self.assertEqual(wait_until(lambda: not alive(below), 5), True)
+        self.assertTmpEmpty()
+
+
+if __name__ == "__main__":
+    unittest.main()
