@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "archive/runner.h"
 #include "engine/edit/apply.h"
+#include "engine/edit/backup_root.h"
 #include "engine/edit/restore.h"
 #include "engine/edit/scan.h"
 #include "engine/edit/undo_backup.h"
@@ -63,14 +64,20 @@ void TorvaneWindow::accept(bool selected_only) {
     keep_status_through_rescan(kStale, false);
     return;
   }
+  const bool archives = tab == Tab::kArchiveReplace;
   const ApplyReport report =
-      tab == Tab::kArchiveReplace
-          ? apply_archive_groups(groups, selected_only, path_entry.text)
-          : apply_groups(groups, selected_only, path_entry.text);
-  // An accept that wrote nothing keeps the undo of the one before.
-  if (report.files > 0 && !report.backup_dir.empty())
-    last_backup = report.backup_dir;
-  const std::string m = accept_message(report, shown_capped);
+      archives ? apply_archive_groups(groups, selected_only, path_entry.text)
+               : apply_groups(groups, selected_only, path_entry.text);
+  std::string m = accept_message(report, shown_capped);
+  // An accept that wrote nothing keeps the undo of the one before. The
+  // helper's backup learns here which tree undo may write in.
+  std::string err;
+  if (report.files > 0 && !report.backup_dir.empty()) {
+    if (!archives || record_backup_root(report.backup_dir, path_entry.text, err))
+      last_backup = report.backup_dir;
+    else
+      m += "  |  no undo: cannot record the tree in the backup: " + err;
+  }
   preview_view.set_text(m + "\n\nRescanning live preview...\n");
   start_scan();
   keep_status_through_rescan(m, true);

@@ -322,6 +322,7 @@ TEST(Accept, ArchiveErrorsAreShownBesideWhatWasWritten) {
               "  printf 'MATCH\\t1\\t1\\thello\\tbye\\n'\n"
               "  printf 'END\\t2\\n'\n"
               "else\n"
+              "  mkdir bk-dir\n"
               "  printf 'REPORT\\t1\\t1\\tbk-dir\\n'\n"
               "  printf 'ERR\\t/z/b.zip: rebuild failed verification\\n'\n"
               "fi\n");

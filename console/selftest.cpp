@@ -278,7 +278,7 @@ int selftest() {
         scan_groups(dir.string(), "foo", "baz", defaults, true);
     std::string err;
     bool truncated = false;
-    if (!overwrite_file(b, "changed meanwhile\n", false, err, &truncated)) {
+    if (!overwrite_file(b, "changed meanwhile\n", std::nullopt, err, &truncated)) {
       return false;
     }
     const ApplyReport r = apply_groups(again.groups, false, dir.string());

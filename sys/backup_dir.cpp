@@ -32,7 +32,7 @@ bool local_time(std::time_t now, std::tm& local) {
   return localtime_r(&now, &local) != nullptr;
 }
 bool claim_dir(const std::string& name) {
-  return mkdir(name.c_str(), 0777) == 0;
+  return mkdir(name.c_str(), 0700) == 0;
 }
 #endif
 

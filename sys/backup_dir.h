@@ -15,7 +15,8 @@ inline constexpr std::string_view kBackupDirPrefix = ".torvane-backup-";
 // ".torvane-backup-" + local time "%Y%m%d-%H%M%S", or, while that name is
 // taken, the same name + "-1", "-2", and so on. Each name is claimed by one
 // mkdir, so two calls (also from two processes) never get the same
-// directory. On success returns true with `dir` set to the directory's path
+// directory; on POSIX it is made 0700, as only its owner may read the old
+// text or change what undo writes back. On success returns true with `dir` set to the directory's path
 // (relative to the working directory); on failure returns false with `err`
 // set to the reason.
 bool make_backup_dir(std::string& dir, std::string& err);

@@ -46,6 +46,10 @@ TEST(BackupDir, NameIsTimeStampedAndProbesWhileTaken) {
         a, std::regex(R"(\.torvane-backup-\d{8}-\d{6}(-\d+)?)")))
         << a;
     EXPECT_TRUE(fs::is_directory(dir / a));
+    // Only its owner may read the old text or change what undo writes.
+    struct stat st;
+    ASSERT_EQ(stat((dir / a).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     if (stamp_of(a) == stamp_of(c) && a == stamp_of(a)) {
       EXPECT_EQ(b, a + "-1");
       EXPECT_EQ(c, a + "-2");

@@ -190,10 +190,10 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
 }
 
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated,
-                    std::optional<int64_t> mtime) {
+                    std::optional<unsigned> create_mode, std::string& err,
+                    bool* truncated, std::optional<int64_t> mtime) {
   *truncated = false;
-  const int fd = open_to_overwrite(path, create, err);
+  const int fd = open_to_overwrite(path, create_mode, err);
   if (fd < 0) return false;
   if (!empty_file(fd, err)) {
     drop(fd);

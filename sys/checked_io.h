@@ -42,15 +42,17 @@ bool write_new_file(const std::filesystem::path& path, std::string_view data,
 
 // Overwrites the file at `path` in place (truncate and write), so that it
 // keeps its inode, permissions and hard links, then, when `mtime` is given,
-// sets its last-write time to it (a failure there is ignored). The file
-// itself is never a link: a link in its place, dangling or not, is refused
-// ("a symbolic link is in its place"), and so is anything but a regular
-// file; directories on the way are taken as they are. The open does not
-// block. With `create`, a missing file is created. On failure returns false
-// with `err` set and `*truncated` telling whether the old content may
-// already be gone.
+// sets its last-write time to it (a failure there is ignored). No link is
+// followed in any element of the path (on Windows only the file's own place
+// is checked so): a link in the file's place, dangling or not, or in a
+// directory's, is refused ("a symbolic link is in its place"), and so is
+// anything but a regular file. The open does not block. With
+// `create_mode`, a missing file is created with exactly that mode. On
+// failure returns false with `err` set and `*truncated` telling whether
+// the old content may already be gone.
 bool overwrite_file(const std::filesystem::path& path, std::string_view data,
-                    bool create, std::string& err, bool* truncated,
+                    std::optional<unsigned> create_mode, std::string& err,
+                    bool* truncated,
                     std::optional<int64_t> mtime = std::nullopt);
 
 // Reads the regular file at `path` whole into `out` and its stamp into

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "sys/file_stamp.h"
@@ -29,10 +30,10 @@ bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err);
 int open_to_read(const std::filesystem::path& path, std::string& err);
 
 // Opens the file at `path` for writing for overwrite_file (which see),
-// creating it with `create`, without emptying it. Returns the descriptor,
-// or -1 with `err` set.
-int open_to_overwrite(const std::filesystem::path& path, bool create,
-                      std::string& err);
+// creating it with `create_mode`, without emptying it. Returns the
+// descriptor, or -1 with `err` set.
+int open_to_overwrite(const std::filesystem::path& path,
+                      std::optional<unsigned> create_mode, std::string& err);
 
 // One read from `fd` into `buf`: the number of bytes read, 0 at the end, or
 // -1 with errno set.

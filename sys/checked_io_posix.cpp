@@ -18,11 +18,12 @@ std::string reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Opens `path` with `flags`, opening each directory on the way and the
-// last element with O_NOFOLLOW, so that a link anywhere in the path fails
-// (ELOOP, or ENOTDIR for a directory's place). Never blocks on a FIFO or a
-// device. Returns the descriptor, or -1 with errno set.
-int open_no_links(const std::string& path, int flags) {
+// Opens `path` with `flags` (and `mode`, for O_CREAT), opening each
+// directory on the way and the last element with O_NOFOLLOW, so that a link
+// anywhere in the path fails (ELOOP, or ENOTDIR for a directory's place).
+// Never blocks on a FIFO or a device. Returns the descriptor, or -1 with
+// errno set.
+int open_no_links(const std::string& path, int flags, mode_t mode = 0) {
   int dir = AT_FDCWD;
   size_t pos = 0;
   if (!path.empty() && path[0] == '/') {
@@ -38,7 +39,8 @@ int open_no_links(const std::string& path, int flags) {
                       path.find_first_not_of('/', slash) == std::string::npos;
     if (last) {
       fd = openat(dir, name.empty() ? "." : name.c_str(),
-                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                  flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  mode);
       break;
     }
     if (!name.empty() && name != ".") {
@@ -109,13 +111,21 @@ bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
   return true;
 }
 
-int open_to_overwrite(const std::filesystem::path& path, bool create,
-                      std::string& err) {
-  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                    (create ? O_CREAT : 0);
-  const int fd = open(path.c_str(), flags, 0666);
+int open_to_overwrite(const std::filesystem::path& path,
+                      std::optional<unsigned> create_mode, std::string& err) {
+  int fd = open_no_links(path.native(), O_WRONLY);
+  if (fd < 0 && errno == ENOENT && create_mode) {
+    // Created here, so it gets exactly that mode, whatever the umask.
+    fd = open_no_links(path.native(), O_WRONLY | O_CREAT | O_EXCL,
+                       static_cast<mode_t>(*create_mode));
+    if (fd >= 0 && fchmod(fd, static_cast<mode_t>(*create_mode)) != 0) {
+      err = reason("cannot set its mode");
+      close(fd);
+      return -1;
+    }
+  }
   if (fd < 0) {
-    if (errno == ELOOP) {
+    if (errno == ELOOP || errno == ENOTDIR) {
       err = "a symbolic link is in its place";
     } else if (errno == ENXIO) {
       err = "not a regular file";  // a FIFO without a reader

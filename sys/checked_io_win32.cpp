@@ -101,13 +101,15 @@ bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
   return false;
 }
 
-int open_to_overwrite(const std::filesystem::path& path, bool create,
-                      std::string& err) {
+// The mode is the POSIX half's business; a directory on the way is
+// followed here, and restore checks the real path of the one it writes.
+int open_to_overwrite(const std::filesystem::path& path,
+                      std::optional<unsigned> create_mode, std::string& err) {
   // The same file is opened, so that it keeps its file id, attributes,
   // security and hard links.
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
                          FILE_SHARE_READ, nullptr,
-                         create ? OPEN_ALWAYS : OPEN_EXISTING,
+                         create_mode ? OPEN_ALWAYS : OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {

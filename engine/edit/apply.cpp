@@ -8,6 +8,7 @@
 
 #include "sys/backup_dir.h"
 #include "sys/checked_io.h"
+#include "engine/edit/backup_root.h"
 #include "engine/edit/guarded_rewrite.h"
 #include "engine/edit/manifest.h"
 #include "sys/path_text.h"
@@ -58,11 +59,11 @@ struct Selected {
   int32_t count = 0;  // applied matches
 };
 
-// The apply's side of the guarded rewrite: "k-NAME" copies and
-// "manifest.tsv", and the report's words.
+// The apply's side of the guarded rewrite: "k-NAME" copies with their
+// files' modes, "manifest.tsv" and "root.txt", and the report's words.
 class GroupsRewrite : public RewriteCaller {
  public:
-  GroupsRewrite(const std::vector<Selected>& selected, const std::string& root,
+  GroupsRewrite(const std::vector<Selected>& selected, const BackupRoot& root,
                 ApplyReport& report)
       : selected_(selected),
         root_(root),
@@ -80,7 +81,7 @@ class GroupsRewrite : public RewriteCaller {
                const std::string& detail) override {
     switch (why) {
       case RewriteRefusal::kOutside:
-        fail(i, "it links to " + detail + ", outside " + root_ +
+        fail(i, "it links to " + detail + ", outside " + root_.real +
                     "; not written");
         break;
       case RewriteRefusal::kSameFile:
@@ -142,7 +143,7 @@ class GroupsRewrite : public RewriteCaller {
   }
 
   const std::vector<Selected>& selected_;
-  const std::string& root_;
+  const BackupRoot& root_;
   ApplyReport& report_;
   std::vector<std::string> new_contents_;  // per target, once taken
 };
@@ -181,12 +182,18 @@ bool GroupsRewrite::back_up(std::vector<RewriteJob>& jobs) {
       err = "cannot write backup copy " + name + ": " + err;
       break;
     }
+    // Undo gives a file it has to make again the mode its copy has.
+    std::error_code ec;
+    const fs::perms mode = fs::status(text_path(jobs[k].real), ec).permissions();
+    if (!ec) fs::permissions(text_path(jobs[k].copy), mode & fs::perms::all, ec);
     manifest += format_manifest_line({name, g.path, g.hash, g.mtime});
   }
   if (k == jobs.size()) {
     std::string why;
     if (!write_new_file(fs::path(dir) / "manifest.tsv", manifest, why)) {
       err = "cannot write manifest.tsv: " + why;
+    } else if (!write_backup_root(dir, root_, why)) {
+      err = "cannot write " + std::string(kBackupRootName) + ": " + why;
     } else if (!sync_filesystem(dir, why)) {
       err = "cannot flush the backup to disk: " + why;
     } else {
@@ -235,7 +242,8 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
     targets.push_back({g.path, g.size, g.mtime, g.hash, std::nullopt});
   }
 
-  GroupsRewrite caller(selected, real_root, report);
+  const BackupRoot backup_root{root, real_root};
+  GroupsRewrite caller(selected, backup_root, report);
   guarded_rewrite(targets, real_root, caller, before_rewrite);
   if (report.backup_dir.empty()) return report;
   if (!report.failures.empty()) {

@@ -15,8 +15,9 @@ namespace torvane {
 // A group whose file no longer matches its fingerprint (digest, last-write
 // time, size) or cannot be read is a conflict and is left alone. Every file
 // about to change is first copied into a new backup directory in the
-// current working directory (see make_backup_dir) and listed in its
-// "manifest.tsv"; only when every copy and the manifest are on disk are the
+// current working directory (see make_backup_dir), with its mode, and
+// listed in its "manifest.tsv", and `root` is recorded beside it
+// (backup_root.h); only when every copy and the manifest are on disk are the
 // files overwritten in place, each through rewrite_in_place, so that a file
 // swapped or edited since its check is a conflict too.
 //

@@ -297,6 +297,38 @@ TEST(Apply, RewriteKeepsInodeModeAndLinks) {
   EXPECT_EQ(read_bytes("link.txt"), "bar\n");
 }
 
+// A file deleted after the accept comes back from its copy with the mode
+// it had, whatever the umask, and so does each file's copy; the backup
+// directory is its owner's alone.
+TEST(Apply, UndoMakesDeletedFilesAgainWithTheirModes) {
+  testing::TempWorkDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::map<std::string, unsigned> modes = {{"secret.txt", 0600},
+                                                 {"shared.txt", 0664}};
+  for (const auto& [name, mode] : modes) {
+    write_bytes("src/" + name, "foo\n");
+    ASSERT_EQ(chmod(("src/" + name).c_str(), mode), 0);
+  }
+  ApplyReport report =
+      apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src");
+  ASSERT_EQ(report.files, 2);
+  struct stat st;
+  ASSERT_EQ(stat(report.backup_dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const auto& [name, mode] : modes) fs::remove("src/" + name);
+
+  const mode_t old_umask = umask(022);
+  std::string err;
+  EXPECT_EQ(restore_backup(report.backup_dir, err), 2);
+  umask(old_umask);
+  EXPECT_EQ(err, "");
+  for (const auto& [name, mode] : modes) {
+    EXPECT_EQ(read_bytes("src/" + name), "foo\n");
+    ASSERT_EQ(stat(("src/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << name;
+  }
+}
+
 // A path that an unescaped manifest line cannot hold is refused, never
 // written as a line that would read back as another path.
 TEST(Apply, PathsTheManifestCannotHoldAreFailures) {

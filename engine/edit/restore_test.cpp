@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "sys/file_time.h"
+#include "engine/edit/backup_root.h"
 #include "engine/edit/manifest.h"
+#include "sys/real_path.h"
 #include "sys/sha256.h"
 #include "sys/test_support.h"
 
@@ -18,10 +21,11 @@ namespace fs = std::filesystem;
 using testing::read_bytes;
 using testing::write_bytes;
 
-// A backup directory written by hand: each copy, and its manifest line with
-// the given time field text.
+// A backup directory written by hand: each copy, its manifest line with
+// the given time field text, and the tree the files are in, `root`.
 struct Backup {
   fs::path dir;
+  fs::path root;
   std::string manifest;
 
   void add(const std::string& name, const fs::path& target,
@@ -30,7 +34,13 @@ struct Backup {
     manifest += name + "\t" + target.string() + "\t" + sha256_hex(copy) +
                 "\t" + time + "\n";
   }
-  void finish() const { write_bytes(dir / "manifest.tsv", manifest); }
+  void finish() const {
+    write_bytes(dir / "manifest.tsv", manifest);
+    std::string real, err;
+    ASSERT_TRUE(real_path(root.string(), real, err)) << err;
+    ASSERT_TRUE(write_backup_root(dir.string(), {root.string(), real}, err))
+        << err;
+  }
 };
 
 class RestoreTest : public ::testing::Test {
@@ -38,6 +48,7 @@ class RestoreTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmp_.ok());
     backup_.dir = tmp_ / "backup";
+    backup_.root = tmp_.path();
     fs::create_directory(backup_.dir);
   }
   testing::TempDir tmp_;
@@ -135,6 +146,78 @@ TEST_F(RestoreTest, ManifestProblems) {
   EXPECT_EQ(err, "untouched");
 }
 
+// Undo writes only inside the tree it was made for, whatever the manifest
+// says or the tree has become: a directory of the tree swapped for a link,
+// a target outside the tree or stepping out of it, a copy name that leaves
+// the backup directory, and a backup without its root record are refused
+// and write nothing.
+TEST_F(RestoreTest, WritesOnlyInsideItsTree) {
+  const auto tree = tmp_ / "tree", outside = tmp_ / "outside";
+  fs::create_directories(tree / "d");
+  fs::create_directory(outside);
+  const auto victim = outside / "a.txt";
+  const std::string precious = "precious\n";
+  const struct {
+    const char* name;
+    std::function<void(Backup&)> make;  // copies, manifest, disturbance
+    std::string reason;                 // of the one refused entry
+  } cases[] = {
+      {"directory swapped for a link",
+       [&](Backup& b) {
+         b.add("0-a.txt", tree / "d" / "a.txt", "old\n", "1");
+         fs::rename(tree / "d", tree / "d.old");
+         fs::create_directory_symlink(outside, tree / "d");
+       },
+       "cannot restore " + (tree / "d" / "a.txt").string() +
+           ": a symbolic link is in its place"},
+      {"absolute target outside the tree",
+       [&](Backup& b) { b.add("0-a.txt", victim, "payload\n", "1"); },
+       "cannot restore " + victim.string() + ": it is not inside " +
+           tree.string()},
+      {"target stepping out of the tree",
+       [&](Backup& b) {
+         b.add("0-a.txt", tree / ".." / "outside" / "a.txt", "payload\n", "1");
+       },
+       "cannot restore " + (tree / ".." / "outside" / "a.txt").string() +
+           ": it is not inside " + tree.string()},
+      {"copy name out of the backup directory",
+       [&](Backup& b) {
+         write_bytes(tmp_ / "payload", "payload\n");
+         b.manifest += "../payload\t" + (tree / "d" / "a.txt").string() +
+                       "\t" + sha256_hex("payload\n") + "\t1\n";
+       },
+       "cannot restore " + (tree / "d" / "a.txt").string() +
+           ": its copy ../payload is not a file of "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(victim, precious);
+    write_bytes(tree / "d" / "a.txt", "new\n");
+    Backup one{tmp_ / "backup-case", tree, ""};
+    fs::create_directory(one.dir);
+    c.make(one);
+    one.finish();
+    std::string err;
+    EXPECT_EQ(restore_backup(one.dir.string(), err), 0);
+    EXPECT_EQ(err.rfind(c.reason, 0), 0u) << err;
+    EXPECT_EQ(read_bytes(victim), precious);
+    if (fs::is_symlink(tree / "d")) {
+      fs::remove(tree / "d");
+      fs::rename(tree / "d.old", tree / "d");
+    }
+    EXPECT_EQ(read_bytes(tree / "d" / "a.txt"), "new\n");
+    fs::remove_all(one.dir);
+  }
+
+  // Without the record of its tree, nothing is restored.
+  backup_.add("0-a.txt", tree / "d" / "a.txt", "old\n", "1");
+  write_bytes(backup_.dir / "manifest.tsv", backup_.manifest);
+  std::string err;
+  EXPECT_EQ(restore_backup(backup_.dir.string(), err), 0);
+  EXPECT_EQ(err.rfind("no root.txt in " + backup_.dir.string(), 0), 0u) << err;
+  EXPECT_EQ(read_bytes(tree / "d" / "a.txt"), "new\n");
+}
+
 TEST_F(RestoreTest, DeletedFileIsCreatedAgain) {
   const auto a = tmp_ / "a.txt";
   backup_.add("0-a.txt", a, "old a\n", "1000");
@@ -182,7 +265,8 @@ TEST_F(RestoreTest, NoLinkOrSpecialFileAtThePathIsWrittenThrough) {
     std::string reason;
   } cases[] = {{a, link}, {b, link}, {c, link}, {fifo, "not a regular file"}};
   for (const auto& k : cases) {
-    Backup one{tmp_ / ("backup-" + k.path.filename().string()), ""};
+    Backup one{tmp_ / ("backup-" + k.path.filename().string()), tmp_.path(),
+               ""};
     fs::create_directory(one.dir);
     one.add("0-x", k.path, "old\n", "1000");
     one.finish();

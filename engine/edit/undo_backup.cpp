@@ -1,12 +1,13 @@
 #include "engine/edit/undo_backup.h"
 
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
+#include "engine/edit/backup_root.h"
+#include "engine/edit/manifest.h"
 #include "sys/backup_dir.h"
 #include "sys/checked_io.h"
-#include "sys/file_time.h"
-#include "engine/edit/manifest.h"
 #include "sys/path_text.h"
 #include "sys/sha256.h"
 
@@ -16,23 +17,32 @@ namespace fs = std::filesystem;
 
 std::string back_up_before_restore(const std::string& dir, std::string& err) {
   err.clear();
-  std::string text;
-  if (!read_raw(fs::path(dir) / "manifest.tsv", text, err)) {
+  std::string text, why;
+  if (!read_raw(fs::path(text_path(dir)) / "manifest.tsv", text, err)) {
     err = "no manifest.tsv in " + dir;
     return "";
   }
-  std::string saved, manifest, why;
+  BackupRoot root;
+  if (!read_backup_root(dir, root, why)) {
+    err = "no " + std::string(kBackupRootName) + " in " + dir +
+          " to tell its tree (" + why + ")";
+    return "";
+  }
+  std::string saved, manifest, target;
   int k = 0;
   for (const ManifestEntry& e : parse_manifest(text)) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(text_path(e.path), ec);
-    // Nothing there to lose, or a link, which the undo does not write
-    // through.
+    // What the undo leaves alone needs no saving: a path outside the tree,
+    // or reached through a link, a link in the file's place, or nothing.
+    if (!plain_copy_name(e.backup_name) || !restore_path(root, e.path, target) ||
+        !parent_is_real(target, why))
+      continue;
+    const fs::file_status st = fs::symlink_status(text_path(target), ec);
     if (!fs::exists(st) || fs::is_symlink(st)) continue;
     std::string content;
-    int64_t mtime = 0;
-    if (!read_raw(e.path, content, why) ||
-        !file_mtime_ns(e.path, mtime, why)) {
+    FileStamp stamp;
+    if (!read_regular(target, std::numeric_limits<uint64_t>::max(), content,
+                      stamp, why)) {
       err = "cannot save " + e.path + ": " + why;
       break;
     }
@@ -42,15 +52,18 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
     }
     const std::string name =
         std::to_string(k++) + "-" + path_text(text_path(e.path).filename());
-    if (!write_new_file(fs::path(saved) / name, content, why)) {
+    const fs::path copy = fs::path(saved) / name;
+    if (!write_new_file(copy, content, why)) {
       err = "cannot save " + e.path + ": " + why;
       break;
     }
-    manifest += format_manifest_line({name, e.path, sha256_hex(content), mtime});
+    fs::permissions(copy, st.permissions() & fs::perms::all, ec);
+    manifest +=
+        format_manifest_line({name, e.path, sha256_hex(content), stamp.mtime});
   }
   if (err.empty() && !saved.empty() &&
       (!write_new_file(fs::path(saved) / "manifest.tsv", manifest, why) ||
-       !sync_filesystem(saved, why)))
+       !write_backup_root(saved, root, why) || !sync_filesystem(saved, why)))
     err = "cannot write manifest.tsv: " + why;
   if (!err.empty()) {
     std::error_code ec;

@@ -7,14 +7,16 @@
 namespace torvane {
 
 // Reads `dir`/manifest.tsv and copies the current content of every listed
-// file that exists into a new backup directory (make_backup_dir, in the
-// current working directory) with a manifest of the usual format: copy
-// name, path, sha256_hex and last-write time of the current content. So the
-// new directory can itself be restored. A link at a listed path is passed
-// over, as restore_backup leaves it alone. Returns its path; "" with `err`
-// empty when no listed file exists (nothing to save); "" with `err` set
-// when the manifest cannot be read or a copy cannot be made (the partial
-// directory is removed).
+// file that restore_backup would write and that exists into a new backup
+// directory (make_backup_dir, in the current working directory), each copy
+// with its file's mode, with a manifest of the usual format (copy name,
+// path, sha256_hex and last-write time of the current content) and the same
+// root record. So the new directory can itself be restored. What
+// restore_backup leaves alone is passed over: a path outside the recorded
+// tree or reached through a link, a link at a listed path. Returns its
+// path; "" with `err` empty when no listed file exists (nothing to save);
+// "" with `err` set when the manifest or the root record cannot be read or
+// a copy cannot be made (the partial directory is removed).
 std::string back_up_before_restore(const std::string& dir, std::string& err);
 
 }  // namespace torvane

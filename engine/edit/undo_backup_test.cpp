@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/edit/backup_root.h"
 #include "engine/edit/manifest.h"
 #include "engine/edit/restore.h"
+#include "sys/real_path.h"
 #include "sys/sha256.h"
 #include "sys/test_support.h"
 
@@ -23,6 +25,11 @@ class UndoBackupTest : public ::testing::Test {
     fs::create_directory(tmp_ / "work");
     backup_ = tmp_ / "old-backup";
     fs::create_directory(backup_);
+    std::string real, err;
+    ASSERT_TRUE(real_path(tmp_.path().string(), real, err)) << err;
+    ASSERT_TRUE(write_backup_root(backup_.string(), {tmp_.path().string(), real},
+                                  err))
+        << err;
   }
 
   // A backup of `target` whose copy holds `copy`.

@@ -121,7 +121,7 @@ class EveryFormat(ArchiveTest):
         self.assertEqual(sorted(os.listdir(self.root)), [name])
 
         # The engine's undo gives the archive back byte for byte.
-        rc, out, err = self.run_prog([RESTORE, backups[0]])
+        rc, out, err = self.run_prog([RESTORE, backups[0], "root"])
         self.assertEqual((rc, out, err), (0, "1\n", ""))
         self.assertEqual(read_bytes(path), original)
         self.assertEqual(os.stat(path).st_mtime_ns,
