@@ -93,6 +93,24 @@ class InstalledTree(unittest.TestCase):
 
     # -- the tree -------------------------------------------------------
 
+    def test_the_licence_goes_with_the_package(self):
+        with open(os.path.join(SOURCE_DIR, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        self.assertTrue(licence.startswith(
+            "MIT License\n\nCopyright (c) 2026 The Torvane developers\n"))
+        with open(self.path("share", "doc", "torvane", "copyright"),
+                  encoding="utf-8") as f:
+            copyright_file = f.read()
+        self.assertIn("\nCopyright: 2026 The Torvane developers\n"
+                      "License: Expat\n", copyright_file)
+        # The licence text itself, in the file's continuation lines.
+        body = licence.split("\n", 4)[4].strip("\n").split("\n")
+        self.assertIn("\n".join(" " + l if l else " ." for l in body),
+                      copyright_file)
+        with open(self.path("share", "doc", "torvane", "README.md"),
+                  encoding="utf-8") as f:
+            self.assertIn("MIT licence", f.read())
+
     def test_installs_exactly_the_programs_and_their_files(self):
         expected = {"share/doc/torvane/README.md",
                     "share/doc/torvane/copyright",
