@@ -1413,7 +1413,8 @@ def write_morvy(path, editor, out_path):
                         with m.open() as f:
                             copy_stream(f, w)
         top = sorted(os.listdir(stage))
-        proc = run_tool([tool, "-c", built] + top, cwd=stage)
+        # "--": a member named like an option or a list file is a name.
+        proc = run_tool([tool, "-c", built, "--"] + top, cwd=stage)
         if proc.returncode != 0:
             raise Failure("morvy -c failed: " + tool_error(proc))
         proc = run_tool([tool, "-t", built])

@@ -810,24 +810,52 @@ def _stream_members(run, blob, kind, name, label, depth):
 
 
 def _parse_7z_listing(text):
-    """Paths of the file entries in a `7z l -slt -ba` listing, in order."""
-    paths = []
-    path = None
-    is_dir = False
-    for line in text.splitlines() + ["Path = "]:
+    """(path, size) of the file entries in a `7z l -slt -ba` listing, in
+    order: each path exactly as listed (spaces kept), the size None when
+    the listing gives none."""
+    entries = []
+    entry = None
+    for line in text.split("\n") + ["Path = "]:
+        line = line[:-1] if line.endswith("\r") else line
         if line.startswith("Path = "):
-            if path is not None and not is_dir and not path.endswith("/"):
-                paths.append(path)
-            path = line[len("Path = "):].strip()
-            is_dir = False
+            if entry is not None and not entry[2] and \
+                    not entry[0].endswith("/"):
+                entries.append(tuple(entry[:2]))
+            entry = [line[len("Path = "):], None, False]
+        elif entry is None:
+            continue
+        elif line.startswith("Size = ") and line[7:].isdigit():
+            entry[1] = int(line[7:])
         elif line.startswith("Folder = +"):
-            is_dir = True
+            entry[2] = True
         elif line.startswith("Attributes = "):
             for token in line[len("Attributes = "):].split(" "):
                 if ("D" in token and token.isalpha()) or \
                         (len(token) == 10 and token.startswith("d")):
-                    is_dir = True
-    return paths
+                    entry[2] = True
+    return entries
+
+
+class Pieces:
+    """A stream of byte pieces read by counts."""
+
+    def __init__(self, chunks):
+        self.chunks = chunks
+        self.buf = b""
+
+    def take(self, n):
+        """Yields the next n bytes in pieces (fewer at the stream's end);
+        n None takes the rest."""
+        while n is None or n > 0:
+            if not self.buf:
+                self.buf = next(self.chunks, b"")
+                if not self.buf:
+                    return
+            cut = len(self.buf) if n is None else n
+            piece, self.buf = self.buf[:cut], self.buf[cut:]
+            if n is not None:
+                n -= len(piece)
+            yield piece
 
 
 @contextlib.contextmanager
@@ -846,6 +874,10 @@ def spilled(blob, filename):
 
 
 def _sevenz_members(run, blob, name, label, depth):
+    """The members through 7z: one call writes every file entry's content,
+    in listing order, to its output, which is cut by the listed sizes, so
+    that no member is looked up again by its name (which the listing may
+    not give exactly: 7z shows a line feed in a name as "_")."""
     tool = shutil.which("7z")
     if tool is None:
         run.fail("7z tool not found (needed for 7z/rar)")
@@ -856,24 +888,40 @@ def _sevenz_members(run, blob, name, label, depth):
         if rc != 0:
             raise RuntimeError("7z list failed: " +
                                err.decode(errors="replace")[:160])
-        for n in _parse_7z_listing(out.decode("utf-8", "replace")):
-            if run.tripped:
-                raise GuardTripped()
-            sink = Sink(run, run.args.max_member)
-            with Tool([tool, "e", "-so", "-spd", "--", archive, n]) as t:
-                try:
-                    for piece in t.chunks():
+        entries = _parse_7z_listing(out.decode("utf-8", "surrogateescape"))
+        unsized = [n for n, size in entries if size is None]
+        if unsized:
+            raise RuntimeError(f"7z listed no size for {unsized[0]}")
+        with Tool([tool, "e", "-so", "--", archive]) as t:
+            stream = Pieces(t.chunks())
+            for n, size in entries:
+                if run.tripped:
+                    raise GuardTripped()
+                sink = Sink(run, run.args.max_member)
+                got, over = 0, size > run.args.max_member
+                for piece in stream.take(size):
+                    got += len(piece)
+                    if over:
+                        run.spend(len(piece))
+                        continue
+                    try:
                         sink.add(piece)
-                except Oversize:
-                    run.warn(f"skip oversize {n}")
+                    except Oversize:
+                        over = True
+                if over:
+                    run.warn(f"skip oversize {n} ({size} bytes)")
                     continue
-                rc, err = t.finish()
-            if rc != 0:
-                run.fail(f"7z extract failed {n}: "
-                         f"{err.decode(errors='replace')[:160]}")
-                continue
-            data = sink.value()
-            yield Member(label, n, len(data), depth, "7z", data)
+                if got != size:
+                    run.fail(f"7z gave {got} of the {size} bytes of {n}")
+                data = sink.value()
+                yield Member(label, n, len(data), depth, "7z", data)
+            more = sum(len(piece) for piece in stream.take(None))
+            rc, err = t.finish()
+        if more:
+            run.fail(f"7z gave {more} bytes more than its listing holds")
+        if rc != 0:
+            run.fail(f"7z extract failed: "
+                     f"{err.decode(errors='replace')[:160]}")
 
 
 def _morvy_members(run, blob, label, depth):

@@ -1,10 +1,13 @@
 """The morvy program: missing, failing and in conflict."""
 
+import io
 import os
 import sys
+import tarfile
 import unittest
 
-from support import ArchiveTest, MORVY, morvy_bytes, read_bytes
+from support import (ArchiveTest, MORVY, MORVY_MAGIC, morvy_bytes,
+                     read_bytes, read_members)
 
 
 class Morvy(ArchiveTest):
@@ -45,6 +48,24 @@ class Morvy(ArchiveTest):
         self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
         self.assertTmpEmpty()
 
+
+    def test_member_names_that_look_like_options(self):
+        buf = io.BytesIO()
+        with tarfile.open(fileobj=buf, mode="w") as t:
+            for name in ("--output=x", "@list", "-c"):
+                data = b"foo in %s\n" % name.encode()
+                info = tarfile.TarInfo(name)
+                info.size = len(data)
+                t.addfile(info, io.BytesIO(data))
+        path = self.put("o.morvy", MORVY_MAGIC + buf.getvalue())
+        rc, out, err = self.console("archive-replace", "root", "foo", "bar",
+                                    "--apply")
+        self.assertEqual(rc, 0, err)
+        self.assertIn("verified root/o.morvy\n", out)
+        data, _ = read_members(path, "morvy")
+        self.assertEqual(data, {"--output=x": b"bar in --output=x\n",
+                                "@list": b"bar in @list\n",
+                                "-c": b"bar in -c\n"})
 
     def test_console_reports_a_conflict(self):
         # A morvy whose first unpacking moves the archive's time: the

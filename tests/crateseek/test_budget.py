@@ -15,7 +15,7 @@ import os, sys
 with open(os.environ["SEVEN_LOG"], "a") as log:
     log.write(sys.argv[1] + "\\n")
 if sys.argv[1] == "l":
-    print("Path = big.txt")
+    print("Path = big.txt\\nSize = 3997")
 else:
     sys.stdout.write("needle\\n" * 571)
 """

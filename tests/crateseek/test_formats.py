@@ -93,6 +93,39 @@ class FormatsTest(CrateseekTest):
         self.assertEqual(sorted(m["path"] for m in doc["members"]),
                          ["-dash.txt", "@list.txt", "star*.txt", "sub/x.txt"])
 
+    def test_7z_members_keep_their_listed_names(self):
+        # A trailing space, and a line feed (which 7z lists as "_").
+        data = sevenz_bytes([("x ", b"Needle in x-space\n"),
+                             ("x", b"Needle in x\n"),
+                             ("y\nz", b"Needle in y-z\n")], self.dir)
+        rc, doc = self.json_run("search", "Needle", "--mode", "content",
+                                self.put("r.7z", data))
+        self.assertEqual(rc, 0)
+        self.assertEqual(sorted((h["member"], h["context"])
+                                for h in doc["hits"]),
+                         [("x", "Needle in x"), ("x ", "Needle in x-space"),
+                          ("y_z", "Needle in y-z")])
+        self.assertEqual(doc["errors"], [])
+
+    def test_7z_output_that_differs_from_the_listing_is_warned_about(self):
+        tools = os.path.join(self.dir, "tools")
+        os.mkdir(tools)
+        with open(os.path.join(tools, "7z"), "w") as fh:
+            fh.write("#!%s\nimport sys\nif sys.argv[1] == 'l':\n"
+                     "    print('Path = a.txt\\nSize = 10\\n\\n'\n"
+                     "          'Path = b.txt\\nSize = 4')\n"
+                     "else:\n    sys.stdout.write('Needle')\n"
+                     % sys.executable)
+        os.chmod(os.path.join(tools, "7z"), 0o755)
+        env = dict(self.env, PATH=tools + os.pathsep + self.env["PATH"])
+        p = self.put("s.7z", b"7z\xbc\xaf\x27\x1c" + bytes(40))
+        proc = self.run_cs("search", "Needle", p, env=env)
+        self.assertEqual(proc.returncode, 2)
+        self.assertEqual(proc.out, f"{p}!a.txt:1:1: Needle\n")
+        self.assertEqual(self.warnings(proc), [
+            "7z gave 6 of the 10 bytes of a.txt",
+            "7z gave 0 of the 4 bytes of b.txt"])
+
     def test_missing_tools(self):
         shim = os.path.join(self.dir, "shim")
         os.mkdir(shim)
