@@ -42,6 +42,19 @@ std::string commands_of(unsigned commands) {
   return words;
 }
 
+// The two kinds of command read patterns and templates each their own way.
+constexpr char kDialects[] =
+    "Patterns and templates differ between the two kinds of command:\n"
+    "  search, replace: PATTERN is an ECMAScript regular expression; in REPL\n"
+    "      a backslash takes up to two digits and a group the pattern lacks\n"
+    "      gives nothing: (a)(b)(c)(d)(e)(f)(g)(h)(i)(j) with [\\10] gives [j].\n"
+    "  archive-search, archive-replace: PATTERN is a Python (re) regular\n"
+    "      expression: (?i) and (?P<name>...) work, \\d takes any Unicode\n"
+    "      digit and $ matches before a line's carriage return; in REPL a\n"
+    "      backslash takes one digit (the pattern above with [\\10] gives\n"
+    "      [a0]) and a group the pattern lacks fails the archive (\"no such\n"
+    "      group\").\n";
+
 int usage(const Args&) {
   std::string text =
       "Torvane console " TORVANE_VERSION " (no GUI/X11)\n"
@@ -66,6 +79,7 @@ int usage(const Args&) {
     if (s.commands != kAll) text += " (" + commands_of(s.commands) + ")";
     text += "\n";
   }
+  text += kDialects;
   text += "See the manual page torvane-console(1) for the whole of it.\n";
   return print(text);
 }
