@@ -78,9 +78,9 @@ void warn(const std::string& what) {
   std::fprintf(stderr, "selftest: %s\n", what.c_str());
 }
 
-bool own_dir(const fs::path& dir, bool reuse) {
+bool own_dir(const fs::path& dir) {
   std::string err;
-  if (make_own_dir(path_text(dir), reuse, err)) return true;
+  if (make_own_dir(path_text(dir), false, err)) return true;
   warn(err);
   return false;
 }
@@ -192,21 +192,20 @@ int selftest() {
     return search_once("foo.bar", literal, "foo.bar") == MatchStatus::kMatch;
   });
 
-  const fs::path tmp = temp_root();
-  const fs::path one = tmp / "vtf-selftest";
-  // The checks that need a directory are failed, not run, when it could not
-  // be prepared: a directory that is not this run's own is never read or
-  // written.
-  bool one_ready = false;
+  // The files the checks work on live in a fresh directory of this run's
+  // own under the temporary directory, removed when the run ends: a fixed
+  // name there may be another user's. The checks that need it are failed,
+  // not run, when it could not be made.
   {
     std::error_code ec;
-    fs::create_directories(tmp, ec);
-    if (own_dir(one, true)) {
-      // Only ever e.txt; an old copy is replaced, never written through.
-      fs::remove(one / "e.txt", ec);
-      one_ready = write_fresh(one / "e.txt", "user@example\n");
-    }
+    fs::create_directories(temp_root(), ec);
   }
+  const PrivateDir work("torvane-selftest.");
+  if (!work.ok()) warn(work.error());
+  const fs::path tmp = text_path(work.path());
+  const fs::path one = tmp / "vtf-selftest";
+  const bool one_ready = work.ok() && own_dir(one) &&
+                         write_fresh(one / "e.txt", "user@example\n");
   checks.run("replace_regex on: backrefs expand", [&] {
     return one_ready && one_plan_with(one, defaults, "example@user");
   });
@@ -242,16 +241,9 @@ int selftest() {
   const fs::path dir = tmp / "vtf-groups";
   const fs::path a = dir / "a.txt";
   const fs::path b = dir / "b.txt";
-  bool groups_ready = false;
-  {
-    // remove_all takes a link away without following it.
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (ec) warn("cannot remove " + dir.string() + ": " + ec.message());
-    groups_ready = !ec && own_dir(dir, false) &&
-                   write_fresh(a, "foo one\nfoo two\nkeep\n") &&
-                   write_fresh(b, "foo bee\n");
-  }
+  const bool groups_ready = work.ok() && own_dir(dir) &&
+                            write_fresh(a, "foo one\nfoo two\nkeep\n") &&
+                            write_fresh(b, "foo bee\n");
   ScanResult scan;
   checks.run("grouped multi-file counts", [&] {
     if (!groups_ready) return false;

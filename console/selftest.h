@@ -8,12 +8,11 @@ namespace torvane {
 // for each (41 lines) and then "selftest: all pass" or "selftest:
 // FAILURES" on standard output. A failing check does not stop the run.
 //
-// Works in "vtf-selftest" and "vtf-groups" under $TMPDIR (or /tmp), which
-// it leaves behind; the first is reused, the second made afresh. Both must
-// be directories of this user that no link leads to; a directory that
-// cannot be prepared fails the checks that need it, with the reason on
-// standard error. The applies leave two backup directories in the current
-// working directory.
+// Works in "vtf-selftest" and "vtf-groups" inside a private directory of
+// its own (PrivateDir "torvane-selftest.XXXXXX" under $TMPDIR, or /tmp),
+// which it removes at the end; when that cannot be made, the checks that
+// need it fail, with the reason on standard error. The applies leave two
+// backup directories in the current working directory.
 //
 // Returns 0 when every check passed, 1 otherwise (also when standard output
 // could not be written).

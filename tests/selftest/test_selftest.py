@@ -60,34 +60,23 @@ class SelftestCase(unittest.TestCase):
 
 
 class SelftestTest(SelftestCase):
-    def test_passes_twice_in_a_row_and_leaves_its_traces(self):
+    def test_passes_twice_in_a_row_and_leaves_only_its_backups(self):
         for run in (1, 2):
             with self.subTest(run=run):
                 r = self.run_selftest()
                 self.assert_lines(r)
                 self.assertEqual(r.stderr, b"")
 
-        self.assertEqual(os.listdir(os.path.join(self.tmp, "vtf-selftest")),
-                         ["e.txt"])
-        self.assertEqual(self.read(self.tmp, "vtf-selftest", "e.txt"),
-                         b"user@example\n")
-        groups = os.path.join(self.tmp, "vtf-groups")
-        self.assertEqual(sorted(os.listdir(groups)), ["a.txt", "b.txt"])
-        # The last apply rewrote a.txt and left the changed b.txt alone.
-        self.assertEqual(self.read(groups, "a.txt"), b"baz one\nbaz two\nkeep\n")
-        self.assertEqual(self.read(groups, "b.txt"), b"changed meanwhile\n")
-
         # Two applies per run, each with its own backup directory in the
-        # working directory.
+        # working directory; the run's own directory under TMPDIR (here the
+        # same folder) is gone.
         backups = [n for n in os.listdir(self.tmp)
                    if n.startswith(".torvane-backup-")]
         self.assertEqual(len(backups), 4, os.listdir(self.tmp))
         for b in backups:
             self.assertTrue(
                 os.path.isfile(os.path.join(self.tmp, b, "manifest.tsv")), b)
-        self.assertEqual(
-            sorted(set(os.listdir(self.tmp)) - set(backups)),
-            ["vtf-groups", "vtf-selftest"])
+        self.assertEqual(set(os.listdir(self.tmp)) - set(backups), set())
 
     def test_checks_without_their_files_fail_and_the_run_goes_on(self):
         # A temporary "directory" that is a file: nothing can be prepared.
@@ -98,35 +87,37 @@ class SelftestTest(SelftestCase):
         self.assert_lines(r, failing=REPLACE_CHECKS | GROUP_CHECKS)
         self.assertIn(b"selftest: cannot create", r.stderr)
 
-    def test_a_groups_directory_it_cannot_replace_is_left_alone(self):
-        # Someone else's "vtf-groups" that this run cannot remove: the group
-        # checks fail and its files stay as they are.
+    def test_directories_of_another_user_are_left_alone(self):
+        # Someone else's "vtf-selftest" and "vtf-groups", which this run may
+        # neither write nor remove: they are not this run's, so every check
+        # passes and their files stay as they are.
         tmpdir = os.path.join(self.tmp, "t")
-        groups = os.path.join(tmpdir, "vtf-groups")
-        os.makedirs(groups)
-        files = {"a.txt": b"foo one\nfoo two\n", "b.txt": b"foo theirs\n"}
-        for name, data in files.items():
-            path = os.path.join(groups, name)
+        files = {"vtf-groups/a.txt": b"foo one\nfoo two\n",
+                 "vtf-groups/b.txt": b"foo theirs\n",
+                 "vtf-selftest/e.txt": b"theirs@example\n"}
+        for rel, data in files.items():
+            path = os.path.join(tmpdir, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
             os.chmod(path, 0o666)
         as_other = {}
         if os.geteuid() == 0:
-            # Root may remove anything: run as another user in a shared,
+            # Root may write anything: run as another user in a shared,
             # sticky temporary directory instead.
             os.chmod(self.tmp, 0o755)
             os.chmod(tmpdir, 0o1777)
             as_other = dict(user=65534, group=65534, extra_groups=[])
         else:
-            os.chmod(groups, 0o555)
-            self.addCleanup(os.chmod, groups, 0o755)
+            for d in ("vtf-groups", "vtf-selftest"):
+                os.chmod(os.path.join(tmpdir, d), 0o555)
+                self.addCleanup(os.chmod, os.path.join(tmpdir, d), 0o755)
         r = subprocess.run([self.binary, "--selftest"], cwd=tmpdir,
                            env=dict(os.environ, TMPDIR=tmpdir),
                            capture_output=True, timeout=120, **as_other)
-        self.assert_lines(r, failing=GROUP_CHECKS)
-        self.assertIn(b"selftest: cannot remove", r.stderr)
-        for name, data in files.items():
-            self.assertEqual(self.read(groups, name), data, name)
+        self.assert_lines(r)
+        for rel, data in files.items():
+            self.assertEqual(self.read(tmpdir, rel), data, rel)
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_unwritable_output_is_a_failure(self):
@@ -154,15 +145,14 @@ class SelftestTest(SelftestCase):
                    os.path.join(tmpdir, "vtf-selftest"))
 
         r = self.run_selftest(tmpdir=tmpdir)
-        # The reused directory is refused; the other one is made afresh in
-        # place of the link.
-        self.assert_lines(r, failing=REPLACE_CHECKS)
-        self.assertIn(b"is not a directory of this user", r.stderr)
+        # The run works in a directory of its own: the links are not its.
+        self.assert_lines(r)
         self.assertEqual(os.listdir(os.path.join(outside, "one")), [])
+        self.assertEqual(os.listdir(os.path.join(outside, "groups")),
+                         ["keep.txt"])
         self.assertEqual(self.read(kept), b"foo must stay\n")
-        groups = os.path.join(tmpdir, "vtf-groups")
-        self.assertFalse(os.path.islink(groups))
-        self.assertEqual(sorted(os.listdir(groups)), ["a.txt", "b.txt"])
+        for name in ("vtf-groups", "vtf-selftest"):
+            self.assertTrue(os.path.islink(os.path.join(tmpdir, name)))
 
 
 if __name__ == "__main__":
