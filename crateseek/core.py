@@ -39,6 +39,9 @@ import traceback
 import zipfile
 import zlib
 
+# The process that started this one, read before anything else.
+PARENT = os.getppid()
+
 try:
     import lz4.frame as lz4frame
 except ImportError:
@@ -1636,14 +1639,47 @@ MAX_WORKERS = 256
 CAN_FORK = "fork" in multiprocessing.get_all_start_methods()
 
 
+_threads_warned = []  # holds True once a bad TORVANE_THREADS was reported
+
+
+PR_SET_PDEATHSIG = 1  # linux/prctl.h
+
+
+def end_with_parent(parent):
+    """Has the system send this process SIGTERM when its parent, the
+    process `parent`, ends (Linux; elsewhere the parent's end is seen as
+    the end of what it sends), and sends it now when the parent has ended
+    already."""
+    if not sys.platform.startswith("linux"):
+        return
+    try:
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(PR_SET_PDEATHSIG, int(signal.SIGTERM), 0, 0, 0)
+    except (ImportError, OSError, AttributeError):
+        return
+    if os.getppid() != parent:
+        os.kill(os.getpid(), signal.SIGTERM)
+
+
 def search_workers():
-    """How many worker processes a search may use: TORVANE_THREADS when it
-    is a whole number from 1 to MAX_WORKERS, else the number of
-    processors."""
+    """How many worker processes a search may use, by the rule the console
+    follows: TORVANE_THREADS when it is a whole number in ASCII digits from
+    1 to MAX_WORKERS, else the number of processors; any other value that
+    is set is reported on standard error, once."""
+    default = min(os.cpu_count() or 1, MAX_WORKERS)
     value = os.environ.get("TORVANE_THREADS", "")
-    if value.isdigit() and 1 <= int(value) <= MAX_WORKERS:
+    if not value:
+        return default
+    if re.fullmatch(r"[0-9]+", value, re.ASCII) and \
+            len(value.lstrip("0")) <= 3 and 1 <= int(value) <= MAX_WORKERS:
         return int(value)
-    return min(os.cpu_count() or 1, MAX_WORKERS)
+    if not _threads_warned:
+        _threads_warned.append(True)
+        print('warning: TORVANE_THREADS="%s" is not a whole number from 1 to '
+              '%d; using %d thread(s)' % (value[:40], MAX_WORKERS, default),
+              file=sys.stderr)
+    return default
 
 
 def listed_inputs(run, paths):
@@ -1658,26 +1694,43 @@ def listed_inputs(run, paths):
     return items, trailing
 
 
-def _worker_loop(conn, args, matcher, tmp, budget, place):
+def _worker_loop(conn, args, matcher, tmp, budget, place, parent, ends):
     """A worker process: searches each input it is sent, (number, Input,
     the places its Pace passes over), in a run of its own and sends back
     what _search_alone gives, until it is sent None. Its temporary files go
     into tmp, which the parent removes, so that it may be stopped at any
     moment; its Pace's timer ends it (SIGALRM) when matching runs too
-    long."""
+    long. It closes `ends`, the parent's ends of its own pipe and of the
+    other workers', and ends when the parent process `parent` does (end of
+    input on the pipe, or SIGTERM where the system sends one), removing tmp
+    itself, since the parent may not be there to."""
+    for end in ends:
+        end.close()
     signal.signal(signal.SIGINT, signal.SIG_IGN)
     signal.signal(signal.SIGALRM, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, _exit_on_sigterm)
+    end_with_parent(parent)
     tempfile.tempdir = tmp
     pace = Pace(place)
     budget.place = place
-    while True:
-        job = conn.recv()
-        if job is None:
-            return
-        try:
-            conn.send(_search_alone(args, matcher, budget, pace, *job))
-        except Exception:  # searched again by the parent, which reports it
-            conn.send(None)
+    try:
+        while True:
+            try:
+                job = conn.recv()
+            except EOFError:  # the parent has gone
+                return
+            if job is None:
+                return
+            try:
+                conn.send(_search_alone(args, matcher, budget, pace, *job))
+            except Exception:  # searched again by the parent, which reports it
+                conn.send(None)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def _exit_on_sigterm(signum, frame):
+    raise SystemExit(128 + signum)
 
 
 def _search_alone(args, matcher, budget, pace, seq, inp, slow):
@@ -1710,24 +1763,35 @@ def _commit(run, hits, before, alone):
     return True
 
 
+WORKER_GRACE = 1.0
+
+
 class _Worker:
     """One worker process, the parent's end of its pipe, its temporary
     folder and the shared memory where its Pace says what it matches."""
 
-    def __init__(self, ctx, args, matcher, budget):
+    def __init__(self, ctx, args, matcher, budget, others):
+        """`others`: the workers already running, whose pipe ends the new
+        one closes."""
         self.tmp = tempfile.mkdtemp(prefix="cseek-worker-")
         self.place = mmap.mmap(-1, PLACE_SIZE)
         self.conn, theirs = ctx.Pipe()
+        ends = [self.conn] + [w.conn for w in others]
         self.proc = ctx.Process(target=_worker_loop,
                                 args=(theirs, args, matcher, self.tmp,
-                                      budget, self.place), daemon=True)
+                                      budget, self.place, os.getpid(), ends),
+                                daemon=True)
         self.proc.start()
         theirs.close()
 
     def stop(self, kill):
-        """Ends the worker: asked to (kill false) or killed."""
+        """Ends the worker: asked to (kill false) or killed: SIGTERM first,
+        so that it ends the programs it started, then, after
+        WORKER_GRACE seconds, SIGKILL."""
         if self.proc.pid is not None:
             if kill:
+                self.proc.terminate()
+                self.proc.join(WORKER_GRACE)
                 self.proc.kill()
             else:
                 with contextlib.suppress(OSError):
@@ -1757,7 +1821,8 @@ def search_in_workers(args, matcher, paths):
         workers = []
         try:
             for _ in range(count):
-                workers.append(_Worker(ctx, args, matcher, budget))
+                workers.append(_Worker(ctx, args, matcher, budget,
+                                       workers))
 
             def send(i):
                 # A worker that has ended is seen at its turn to answer.
@@ -1786,7 +1851,8 @@ def search_in_workers(args, matcher, paths):
                                                         set()).add(at)
                     budget.refund(worker.place, worker.proc.pid)
                     worker.stop(kill=True)
-                    workers[w] = _Worker(ctx, args, matcher, budget)
+                    workers[w] = _Worker(ctx, args, matcher, budget,
+                                         workers)
                     for i in range(done, sent):
                         if i % count == w:
                             send(i)
@@ -2105,11 +2171,26 @@ def main(argv):
     return 0 if hits else 1
 
 
+class Terminated(KeyboardInterrupt):
+    """SIGTERM, which ends a run as an interrupt does: everything it made
+    in the temporary directory goes, its workers with theirs."""
+
+
+def _terminate(signum, frame):
+    raise Terminated()
+
+
 def entry():
+    signal.signal(signal.SIGTERM, _terminate)
+    # Started by the crateseek launcher or a window, the core ends when
+    # they do.
+    end_with_parent(PARENT)
     try:
         status = main(sys.argv[1:])
     except SystemExit as e:  # the parser's help, version and usage errors
         status = e.code
+    except Terminated:
+        return 128 + signal.SIGTERM
     except KeyboardInterrupt:
         return 130
     except BrokenPipeError:
@@ -2136,5 +2217,26 @@ def entry():
     return status
 
 
+def finish(status):
+    """Ends the process with `status`, or with 2 when what is left to write
+    cannot be written (a full disk behind both standard output and
+    standard error, where nothing more can be said): the interpreter's own
+    last flush would end it with 120."""
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            if stream is not None:
+                stream.flush()
+        except OSError:
+            status = 2
+            devnull = os.open(os.devnull, os.O_WRONLY)
+            os.dup2(devnull, stream.fileno())
+            os.close(devnull)
+    sys.exit(status)
+
+
 if __name__ == "__main__":
-    sys.exit(entry())
+    try:
+        code = entry()
+    except OSError:  # standard error could not be written either
+        code = 2
+    finish(code)

@@ -23,6 +23,11 @@ def _parents():
     return parents
 
 
+def children(pid):
+    """The pids of the living processes whose parent is `pid`."""
+    return {c for c, p in _parents().items() if p == pid}
+
+
 def descendants(pid):
     """The pids of every living process below `pid`."""
     parents = _parents()

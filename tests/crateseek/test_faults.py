@@ -195,6 +195,20 @@ class FullOutputTest(CrateseekTest):
                     (2, GUARD_LINE + "standard output is closed\n"))
 
 
+    def test_both_outputs_full(self):
+        # Nothing can be said anywhere; the status still says it.
+        archive = self.put("n.gz", gzip.compress(b"Needle\n"))
+        missing = os.path.join(self.dir, "missing.zip")
+        with open("/dev/full", "wb") as full:
+            for args in (["formats"], ["-h"], ["search", "Needle", archive],
+                         ["search", "Needle", archive, missing]):
+                with self.subTest(args=args):
+                    proc = subprocess.run([BIN] + args, cwd=self.dir,
+                                          env=self.env, stdout=full,
+                                          stderr=full, timeout=120)
+                    self.assertEqual(proc.returncode, 2)
+
+
 class ExtractWriteFailureTest(CrateseekTest):
     """A member that cannot be written whole leaves no partial file, is
     named in the warning and makes the status 2."""

@@ -88,3 +88,30 @@ class WorkerSearch(CrateseekTest):
         root = self.corpus()
         self.run_with(4, "search", "needle", root, "--max-results", "1")
         self.assertEqual(os.listdir(self.tmp), [])
+
+
+class ThreadSetting(CrateseekTest):
+    """TORVANE_THREADS by the console's rule: ASCII digits from 1 to 256;
+    any other value set is warned about once, then the default is used."""
+
+    def test_values(self):
+        archive = self.put("n.gz", gzip.compress(b"needle\n"))
+        default = min(os.cpu_count() or 1, 256)
+        for value, taken in (("", True), ("4", True), ("0004", True),
+                             ("256", True), ("\u00b2", False),
+                             ("\u0664", False), ("0", False), ("257", False),
+                             ("-3", False), (" 4", False), ("four", False),
+                             ("9" * 5000, False)):
+            with self.subTest(value=value[:10]):
+                env = dict(self.env, TORVANE_THREADS=value)
+                proc = self.run_cs("search", "needle", archive, archive,
+                                   env=env)
+                self.assertEqual(proc.returncode, 0, proc.err)
+                self.assertEqual(proc.out.count("needle"), 2)
+                warned = [w for w in self.warnings(proc)
+                          if "TORVANE_THREADS" in w]
+                want = [] if taken else [
+                    'TORVANE_THREADS="%s" is not a whole number from 1 to '
+                    '256; using %d thread(s)' % (value[:40], default)]
+                self.assertEqual(warned, want)
+
