@@ -34,6 +34,6 @@ cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
   sys_thread_owned_test engine_walk_ahead_test engine_files_test
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|WalkAhead\.|WalkTest\.|Walk\.|console_test_(parallel|parallel_walk|replace|cli)$)"
+    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|WalkAhead\.|WalkTest\.|Walk\.|console_test_(parallel|parallel_walk|replace|cli|file_choice|switches)$)"
 
 ./scripts/test-windows.sh

@@ -72,6 +72,11 @@ class AnswersAtOnce(unittest.TestCase):
              a_txt + ":1: one hello\n", None),
             (["search", self.root, "hello", "--cli"], 2, "",
              "unknown --cli command %s\n" % self.root),
+            # The console's switches, anywhere after the command word.
+            (["--cli", "search", "-c", self.root, "HELLO", "-i"], 0,
+             a_txt + ":1\n", None),
+            (["--cli", "search", self.root, "hello", "--bogus"], 2, "",
+             "unknown switch --bogus (try --help)\n"),
         ]
         for args, status, out, err in cases:
             with self.subTest(args=args):

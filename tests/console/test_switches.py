@@ -212,6 +212,27 @@ class OutputFormsTest(ConsoleCase):
         self.assertEqual((r.returncode, r.stdout), (0, b'{"type":"summary","matches":0,"files":0}\n'))
         self.assertIn(b"no such file or directory", r.stderr)
 
+    def test_combinations_with_the_older_switches(self):
+        self.write("t/f.txt", b"a.c abc\nA.C word\nxa.cx\n")
+        f = self.path("t/f.txt")
+        cases = [
+            # Literal text: the dot is no wildcard.
+            (["--no-find-regex", "-c"], "a.c", f"{f}:2\n"),
+            (["--no-find-regex", "-ic"], "a.c", f"{f}:3\n"),
+            (["-w", "--json"], "a.c", None),
+            (["-iw", "-A1"], "a.c", f"{f}:1: a.c abc\n{f}:2: A.C word\n{f}-3- xa.cx\n"),
+        ]
+        for switches, pattern, want in cases:
+            with self.subTest(switches=switches):
+                r = self.run_console("search", f, pattern, *switches)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                if want is not None:
+                    self.assertEqual(r.stdout.decode(), want)
+        r = self.run_console("search", f, "a.c", "-w", "--json")
+        first = json.loads(r.stdout.splitlines()[0])
+        # Regex: "a.c" matches "a.c" and "abc" as whole words.
+        self.assertEqual(first["submatches"], [{"start": 0, "end": 3}, {"start": 4, "end": 7}])
+
     def test_threads_switch_gives_the_same_output(self):
         for n in range(30):
             self.write("t/many/f%02d.txt" % n, b"hit %d\n" % n * (n % 4))
