@@ -36,7 +36,7 @@ std::string commands_of(unsigned commands) {
   std::string words;
   for (const auto& [bit, word] : kWords) {
     if ((commands & bit) == 0) continue;
-    words += words.empty() ? "" : ", ";
+    words += words.empty() ? "" : " and ";
     words += word;
   }
   return words;
@@ -69,15 +69,20 @@ int usage(const Args&) {
   constexpr unsigned kAll = torvane::kSearchCommand | torvane::kReplaceCommand |
                             torvane::kArchiveSearchCommand |
                             torvane::kArchiveReplaceCommand;
+  // The table keeps the switches of the same commands together.
+  unsigned heading = 0;
   for (const torvane::ConsoleSwitch& s : torvane::console_switches()) {
+    if (s.commands != heading) {
+      heading = s.commands;
+      text += heading == kAll ? std::string("Every command:\n")
+                              : "For " + commands_of(heading) + ":\n";
+    }
     std::string names = "  ";
     if (s.short_name != 0) names += std::string("-") + s.short_name + ", ";
     names += std::string("--") + s.long_name;
     if (s.value != nullptr) names += std::string(" ") + s.value;
     names.resize(std::max<size_t>(names.size() + 1, 28), ' ');
-    text += names + s.help;
-    if (s.commands != kAll) text += " (" + commands_of(s.commands) + ")";
-    text += "\n";
+    text += names + s.help + "\n";
   }
   text += kDialects;
   text += "See the manual page torvane-console(1) for the whole of it.\n";
