@@ -182,12 +182,13 @@ int search(const ConsoleArgs& cl) {
   style.json = cl.json;
   style.files_with_matches = cl.files_with_matches;
   style.count = cl.count;
-  style.context = cl.before > 0 || cl.after > 0;
+  const bool lines = !cl.files_with_matches && !cl.count;  // -l, -c print none
+  style.context = lines && (cl.before > 0 || cl.after > 0);
   Shape shape;
-  shape.before = cl.before;
-  shape.after = cl.after;
+  shape.before = lines ? cl.before : 0;
+  shape.after = lines ? cl.after : 0;
   shape.max_count = cl.files_with_matches && cl.max_count != 0 ? 1 : cl.max_count;
-  shape.spans = style.color || style.json;
+  shape.spans = lines && (style.color || style.json);
   // Each hit is formatted straight into the output buffer, which is written
   // in large blocks, so that memory stays bounded however long the lines are.
   Output out(STDOUT_FILENO);
