@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sys/utf8.h"
+
 namespace torvane {
 
 namespace {
@@ -51,44 +53,11 @@ void append_escaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-bool valid_utf8(std::string_view text) {
-  size_t i = 0;
-  const size_t n = text.size();
-  while (i < n) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if ((b & 0xe0) == 0xc0) {
-      len = 2, cp = b & 0x1f, min = 0x80;
-    } else if ((b & 0xf0) == 0xe0) {
-      len = 3, cp = b & 0x0f, min = 0x800;
-    } else if ((b & 0xf8) == 0xf0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<uint8_t>(text[i + k]);
-      if ((c & 0xc0) != 0x80) return false;
-      cp = cp << 6 | (c & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += len;
-  }
-  return true;
-}
-
 void append_json_text(std::string& out, std::string_view key,
                       std::string_view value) {
   out += '"';
   out += key;
-  if (valid_utf8(value)) {
+  if (utf8_valid(value)) {
     out += "\":\"";
     append_escaped(out, value);
   } else {

@@ -12,8 +12,4 @@ namespace torvane {
 void append_json_text(std::string& out, std::string_view key,
                       std::string_view value);
 
-// Whether `text` is valid UTF-8: no stray or missing continuation bytes, no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view text);
-
 }  // namespace torvane
