@@ -12,6 +12,15 @@ bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 std::size_t skip_ascii(std::string_view text, std::size_t from) {
   constexpr uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t i = from;
+  // Blocks of 64 bytes while they are all ASCII (a loop the compiler turns
+  // into vector instructions), then words.
+  for (; i + 64 <= text.size(); i += 64) {
+    uint64_t w[8];
+    std::memcpy(w, text.data() + i, 64);
+    uint64_t any = 0;
+    for (uint64_t x : w) any |= x;
+    if (any & kHighBits) break;
+  }
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);

@@ -120,6 +120,57 @@ bool alike_on_ascii(const std::vector<Token>& bytes,
   return true;
 }
 
+// Whether the UTF-8 reading of a pattern matches exactly as the bytes
+// reading on any UTF-8 text, so that no file needs to be looked at first:
+// the readings are alike on ASCII, nothing in the pattern can match a byte
+// past ASCII in the one or a character past ASCII in the other (no ".", no
+// complement, no character or class member past ASCII, no case folding
+// that reaches past ASCII, no whole-word boundaries of Unicode's), and
+// every alternative of the whole begins, after its assertions, with a
+// character it must take, so that no match starts or ends inside a
+// character.
+bool alike_on_utf8(const std::vector<Token>& utf8, bool icase, bool whole_word) {
+  if (whole_word) return false;
+  int depth = 0;
+  bool branch_start = true;  // only assertions so far in this alternative
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const Token& t = utf8[i];
+    if (depth == 0 && branch_start && t.kind != Token::Kind::kAssertion) {
+      const bool takes = t.kind == Token::Kind::kChar || t.kind == Token::Kind::kClass;
+      const bool optional = i + 1 < utf8.size() &&
+                            utf8[i + 1].kind == Token::Kind::kQuantifier &&
+                            utf8[i + 1].min == 0;
+      if (!takes || optional) return false;
+      branch_start = false;
+    }
+    if (t.kind == Token::Kind::kOpen) ++depth;
+    if (t.kind == Token::Kind::kClose) --depth;
+    if (t.kind == Token::Kind::kBar && depth == 0) branch_start = true;
+  }
+  if (branch_start) return false;  // an alternative of assertions alone
+  for (const Token& t : utf8) {
+    switch (t.kind) {
+      case Token::Kind::kChar:
+        if (t.value >= 0x80) return false;
+        if (icase && (t.value == 'k' || t.value == 'K' || t.value == 's' ||
+                      t.value == 'S'))
+          return false;
+        break;
+      case Token::Kind::kClass:
+        // The case-insensitive class of k or s holds a character past ASCII.
+        if (t.negated || (!t.set.empty() && t.set.ranges().back().second >= 0x80))
+          return false;
+        break;
+      case Token::Kind::kBackref:
+        if (icase) return false;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 // The compiled code of one reading of the pattern.
 struct Form {
   bool utf8 = false;
@@ -138,6 +189,7 @@ struct Regex::Impl {
   Form forms[2];  // by TextForm
   size_t groups = 0;
   bool alike_on_ascii = false;
+  bool alike_on_utf8 = false;
 
   const Form& form(TextForm f) const { return forms[f == TextForm::kUtf8]; }
 
@@ -254,6 +306,8 @@ Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   impl->forms[0] = make_form(bytes, TextForm::kBytes, icase, whole_word);
   impl->forms[1] = make_form(utf8, TextForm::kUtf8, icase, whole_word);
   impl->alike_on_ascii = alike_on_ascii(bytes, utf8);
+  impl->alike_on_utf8 =
+      impl->alike_on_ascii && alike_on_utf8(utf8, icase, whole_word);
   uint32_t count = 0;
   pcre2_pattern_info(impl->forms[0].line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
   impl->groups = count;
@@ -262,6 +316,7 @@ Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
 
 TextForm Regex::form_of(std::string_view subject) const {
   if (form_) return *form_;
+  if (impl_->alike_on_utf8) return TextForm::kBytes;
   switch (text_kind(subject)) {
     case TextKind::kAscii:
       return impl_->alike_on_ascii ? TextForm::kBytes : TextForm::kUtf8;

@@ -76,7 +76,9 @@ class Regex {
                        bool whole_word = false);
 
   // This expression in the form that suits `text`: kUtf8 for valid UTF-8,
-  // kBytes for anything else (and for ASCII text, where both forms agree).
+  // kBytes for anything else, and kBytes wherever the two cannot differ:
+  // on ASCII text, and for a pattern that reaches nothing past ASCII, whose
+  // `text` then is not looked at.
   // It is to be used on `text` and on pieces of it cut at line feeds only.
   // A Regex straight from compile() chooses per subject.
   Regex for_text(std::string_view text) const;

@@ -502,8 +502,9 @@ TEST(RegexParity, Utf8SubjectsMatchLikeEcmaScript) {
 }
 
 // Both forms read a pattern alike on ASCII text, so an ASCII file may take
-// either.
-TEST(RegexParity, BothFormsAgreeOnAscii) {
+// either; and where a Regex takes the bytes form for UTF-8 text (a pattern
+// that reaches nothing past ASCII), it finds what the UTF-8 form finds.
+TEST(RegexParity, BothFormsAgreeWhereEitherMayServe) {
   PatternMaker maker(20261231);
   int compared = 0;
   for (int i = 0; i < 400; ++i) {
@@ -525,6 +526,17 @@ TEST(RegexParity, BothFormsAgreeOnAscii) {
       EXPECT_EQ(sa, sb) << pattern << " on " << subject;
       if (sa == MatchStatus::kMatch && sb == MatchStatus::kMatch) {
         EXPECT_EQ(describe(a.groups), describe(b.groups)) << pattern << " on " << subject;
+      }
+      static const char* const kPastAscii[] = {
+          "\xc3\xa9", "\xc3\x89", "\xe2\x84\xaa", "\xc5\xbf", "\xc2\xa0", "\xf0\x9f\x98\x80"};
+      const std::string utf8 = subject + kPastAscii[maker.pick(0, 5)] +
+                               subject.substr(0, maker.pick(0, subject.size()));
+      const MatchStatus sc = re.search(utf8, 0, &a);
+      const MatchStatus sd = re.in_form(TextForm::kUtf8).search(utf8, 0, &b);
+      if (sc == MatchStatus::kLimit || sd == MatchStatus::kLimit) continue;
+      EXPECT_EQ(sc, sd) << pattern << " on " << printable(utf8);
+      if (sc == MatchStatus::kMatch && sd == MatchStatus::kMatch) {
+        EXPECT_EQ(describe(a.groups), describe(b.groups)) << pattern << " on " << printable(utf8);
       }
     }
   }
