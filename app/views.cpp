@@ -47,9 +47,13 @@ void TorvaneWindow::rebuild_rows() {
                                    : 1;
   const int count = static_cast<int>(rows.size());
   scroll = std::max(0, std::min(scroll, std::max(0, count - vis)));
+  list_bar.visible = has_list(tab) && vis > 0;
+  set_rect(list_bar, list.x + list.w - 2 - kScrollBarWidth, list.y + 2,
+           list.x + list.w - 2, list.y + list.h - 2);
+  list_bar.range = {count, vis, scroll};
 
   const int lx = list.x;
-  const int lw = list.w;
+  const int lw = list.w - kScrollBarWidth;  // the bar's width kept free
   for (int i = 0; i < kListRows; ++i) {
     RowWidgets& r = row_widgets[i];
     const bool shown = has_list(tab) && i < vis && scroll + i < count;

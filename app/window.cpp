@@ -96,6 +96,7 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
       preview_label(make_widget<GtkLabel>(h, &manager)),
       up_button(make_widget<GtkButton>(h, &manager)),
       down_button(make_widget<GtkButton>(h, &manager)),
+      list_bar(make_widget<GtkScrollbar>(h, &manager)),
       preview_view(make_widget<GtkTextView>(h, &manager)),
       status_label(make_widget<GtkLabel>(h, &manager)),
       row_widgets(kListRows, RowWidgets{make_widget<GtkButton>(h, &manager),
@@ -150,6 +151,7 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   down_button.text = "v";
   // The preview shows results; it is read and scrolled, never typed in.
   preview_view.editable = false;
+  preview_view.scroll_bar = true;
   status_label.text = "ready";
   for (RowWidgets& r : row_widgets) {
     r.expand_button.text = "v";
@@ -188,6 +190,10 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   tool_buttons[6].clicked = [this] { undo(); };
   up_button.clicked = [this] { scroll_list(-1); };
   down_button.clicked = [this] { scroll_list(1); };
+  list_bar.scrolled = [this](int first) {
+    scroll = first;
+    rebuild_rows();
+  };
   for (int i = 0; i < kListRows; ++i) {
     row_widgets[i].expand_button.clicked = [this, i] { expand_row(i); };
     row_widgets[i].select_check.clicked = [this, i] { select_row(i); };

@@ -30,6 +30,7 @@
 #include "toolkit/entry.h"
 #include "toolkit/label.h"
 #include "toolkit/min_size.h"
+#include "toolkit/scrollbar.h"
 #include "toolkit/shell.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
@@ -127,6 +128,7 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
     f("list_label", list_label);
     f("up", up_button);
     f("down", down_button);
+    f("list_bar", list_bar);
     for (RowWidgets& r : row_widgets) {
       f("row_expand", r.expand_button);
       f("row_check", r.select_check);
@@ -232,6 +234,7 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   GtkLabel preview_label;
   GtkButton up_button;
   GtkButton down_button;
+  GtkScrollbar list_bar;  // at the list's right edge
   GtkTextView preview_view;
   GtkLabel status_label;
   std::vector<RowWidgets> row_widgets;  // kListRows

@@ -27,8 +27,19 @@ bool TorvaneWindow::take_press(int x, int y, int button) {
 }
 
 bool TorvaneWindow::take_key(const KeyInput& key) {
-  if (!has_list(tab) || (key.keysym != kPageUp && key.keysym != kPageDown))
-    return false;
+  if (!has_list(tab)) return false;
+  // Ctrl+Home and Ctrl+End take the list to its ends, unless the preview
+  // has the focus and goes to the ends of its own text.
+  const bool ends = (key.state & ControlMask) != 0 &&
+                    (key.keysym == XK_Home || key.keysym == XK_End) &&
+                    !preview_view.has_focus;
+  if (ends) {
+    scroll = key.keysym == XK_Home ? 0 : static_cast<int>(rows.size());
+    rebuild_rows();
+    dirty = true;
+    return true;
+  }
+  if (key.keysym != kPageUp && key.keysym != kPageDown) return false;
   scroll += key.keysym == kPageUp ? -10 : 10;
   rebuild_rows();
   dirty = true;

@@ -19,6 +19,7 @@ using testing::TestWindow;
 using testing::button_event;
 using testing::configure_event;
 using testing::key_event;
+using testing::motion_event;
 
 // The rectangle a widget must have for a layout rectangle: labels, buttons
 // and check buttons at least 1 pixel each way, the rest as computed.
@@ -417,6 +418,38 @@ TEST(TorvaneWindow, WheelScrollsOnlyInsideTheList) {
   EXPECT_EQ(w.scroll, 3);
   w.route(button_event(ButtonPress, l.x, l.y, 4));
   EXPECT_EQ(w.scroll, 0);
+}
+
+// The list's scroll bar: a press on the track below the thumb pages, the
+// thumb drags to the end; the bar shows only while the rows overflow.
+TEST(TorvaneWindow, ListScrollBarPagesAndDrags) {
+  StartOptions start;
+  start.tab = Tab{3};
+  TestWindow tw(start);
+  TorvaneWindow& w = tw.window();
+  w.groups.assign(200, FileGroup{});
+  w.rebuild_rows();
+  const GtkScrollbar& bar = w.list_bar;
+  ASSERT_TRUE(bar.visible);
+  const int shown = bar.range.shown;
+  ASSERT_GT(shown, 0);
+  EXPECT_EQ(bar.range.total, 200);
+  EXPECT_EQ(bar.x2, w.layout.list.x + w.layout.list.w - 2);
+  const int x = (bar.x1 + bar.x2) / 2;
+  w.route(button_event(ButtonPress, x, bar.y2 - 3, 1));
+  w.route(button_event(ButtonRelease, x, bar.y2 - 3, 1));
+  EXPECT_EQ(w.scroll, shown);
+  int top, bottom;
+  w.list_bar.bar.thumb(w.list_bar.range, top, bottom);
+  w.route(button_event(ButtonPress, x, top + 1, 1));
+  w.route(motion_event(x, bar.y2 + 400));
+  w.route(button_event(ButtonRelease, x, bar.y2 + 400, 1));
+  EXPECT_EQ(w.scroll, 200 - shown);
+  // The rows leave the bar's width free.
+  EXPECT_LE(w.row_widgets[0].row_label.x2, bar.x1);
+  w.groups.assign(2, FileGroup{});
+  w.rebuild_rows();
+  EXPECT_FALSE(ScrollBar::needed(w.list_bar.range));
 }
 
 TEST(TorvaneWindow, AResizeRelayoutsAndAMoveDoesNot) {

@@ -157,7 +157,19 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
 
   output.editable = false;
   output.wrap = false;
-  output.base_rgb = theme_output_base(theme_);
+  output.scroll_bar = true;
+  const FieldColours colours = theme_field_colours(theme_);
+  output.base_rgb = colours.base;
+  output.track_rgb = colours.track;
+  output.thumb_rgb = colours.thumb;
+  for (GtkEntry* e : {&archive_field, &find_field, &extract_field}) {
+    e->base_rgb = colours.base;
+    e->placeholder_rgb = colours.placeholder;
+  }
+  construct.popup_rgb = colours.popup;
+  construct.highlight_rgb = colours.highlight;
+  construct.track_rgb = colours.track;
+  construct.thumb_rgb = colours.thumb;
   output.set_text(kWelcome);
 
   status.text = kReadOnly;

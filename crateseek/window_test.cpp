@@ -521,7 +521,8 @@ TEST_F(WindowTest, TheOpenConstructListLiesOverTheRest) {
   // The list's seventh row lies over the output view.
   const int y = win.construct.y2 + 2 + 6 * 20 + 10;
   ASSERT_GT(y, win.output.y1 + 4);
-  EXPECT_EQ(pixel(win.construct.x2 - 4, y), (Rgb{255, 255, 255}));
+  const Srgb popup = theme_field_colours(WindowSettings{}.theme).popup;
+  EXPECT_EQ(pixel(win.construct.x1 + 3, y), (Rgb{popup.r, popup.g, popup.b}));
   // A press on a row chooses it and reaches nothing underneath.
   choose_construct("for-loop");
   EXPECT_FALSE(win.construct.popup_open);

@@ -45,8 +45,13 @@ unsigned long theme_window_pixel(const std::string& theme) {
   return is_light(theme) ? 0xF2F3F5 : 0x16181D;
 }
 
-Srgb theme_output_base(const std::string& theme) {
-  return is_light(theme) ? Srgb{255, 255, 255} : Srgb{24, 26, 33};
+FieldColours theme_field_colours(const std::string& theme) {
+  if (is_light(theme)) {
+    return {{255, 255, 255}, {150, 150, 150}, {255, 255, 255},
+            {195, 215, 245}, {235, 235, 235}, {150, 150, 150}};
+  }
+  return {{24, 26, 33},  {120, 125, 140}, {34, 37, 47},
+          {60, 70, 95},  {40, 43, 52},    {110, 116, 132}};
 }
 
 }  // namespace torvane

@@ -1,5 +1,5 @@
 // The themes of the vantor-crateseek window: the styles each registers and
-// the two colours the window takes from it.
+// the colours the window takes from it.
 #pragma once
 
 #include <string>
@@ -21,7 +21,18 @@ void register_theme_styles(SStyle_Manager& manager, const std::string& theme);
 // The window's background pixel: 0xF2F3F5 for "light", 0x16181D otherwise.
 unsigned long theme_window_pixel(const std::string& theme);
 
-// The output view's background: white for "light", 24,26,33 otherwise.
-Srgb theme_output_base(const std::string& theme);
+// The colours of the text fields, the output and the open drop-down list,
+// which draw on a base of their own rather than in the style's colours. In
+// the dark themes the base is dark, so that the style's pale text reads on
+// it and typed text stands apart from the grey placeholder.
+struct FieldColours {
+  Srgb base;         // entries and the output
+  Srgb placeholder;  // an empty entry's hint
+  Srgb popup;        // the open drop-down list
+  Srgb highlight;    // its hovered and active row
+  Srgb track;        // scroll bars
+  Srgb thumb;
+};
+FieldColours theme_field_colours(const std::string& theme);
 
 }  // namespace torvane

@@ -1,9 +1,11 @@
 #include "toolkit/combo_box_text.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "draw/shapes.h"
+#include "sys/utf8.h"
 #include "toolkit/keys.h"
 #include "toolkit/paint.h"
 #include "toolkit/widget.h"
@@ -33,6 +35,25 @@ bool GtkComboBoxText::in_popup(int x, int y) const {
                   y);
 }
 
+ScrollRange GtkComboBoxText::scroll_range() {
+  const int rows = popup_rows();
+  set_rect(bar, x1 + popup_w() - 1 - kScrollBarWidth, y2 + 3, x1 + popup_w() - 1,
+           y2 + 2 + rows * kRow - 1);
+  return {count(), rows, popup_scroll};
+}
+
+void GtkComboBoxText::scroll_to(int i) {
+  const int rows = popup_rows();
+  if (i < popup_scroll) popup_scroll = i;
+  if (i >= popup_scroll + rows) popup_scroll = i - rows + 1;
+  popup_scroll = std::clamp(popup_scroll, 0, scroll_range().last_first());
+}
+
+void GtkComboBoxText::open_list() {
+  popup_open = true;
+  if (active >= 0) scroll_to(active);
+}
+
 void GtkComboBoxText::append_text(const std::string& s) {
   items.push_back(s);
   if (active < 0) {
@@ -57,7 +78,7 @@ void GtkComboBoxText::choose(int i) {
   if (i != old && changed) changed();
 }
 
-bool GtkComboBoxText::on_key(KeySym k, const char* /*text*/) {
+bool GtkComboBoxText::on_key(KeySym k, const char* t) {
   if (!has_focus || !sensitive) return false;
   if (k == XK_Down || k == XK_Up) {
     const int i = k == XK_Down ? active + 1 : active - 1;
@@ -69,25 +90,65 @@ bool GtkComboBoxText::on_key(KeySym k, const char* /*text*/) {
     if (changed) changed();
     return true;
   }
-  if (is_return(k) || k == XK_space) {
-    popup_open = !popup_open;
+  if (is_return(k) || (k == XK_space && !popup_open)) {
+    if (popup_open) {
+      popup_open = false;
+    } else {
+      open_list();
+    }
     return true;
   }
   if (k == XK_Escape) {
     popup_open = false;
     return true;
   }
-  return false;
+  const std::string_view typed = t != nullptr ? t : "";
+  if (!popup_open || typed.empty() || count() == 0) return false;
+  const auto folded = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  };
+  const std::size_t n = utf8_next(typed, 0);
+  const std::string_view key = typed.substr(0, n);
+  for (int step = 1; step <= count(); ++step) {
+    const int i = ((active < 0 ? -1 : active) + step) % count();
+    const std::string& item = items[static_cast<std::size_t>(i)];
+    if (item.size() < n) continue;
+    bool same = true;
+    for (std::size_t b = 0; b < n && same; ++b) same = folded(item[b]) == folded(key[b]);
+    if (!same) continue;
+    const int old = active;
+    active = i;
+    text = item;
+    hover = i;
+    scroll_to(i);
+    if (i != old && changed) changed();
+    return true;
+  }
+  return true;  // typed into the open list: taken, even with no match
 }
 
 bool GtkComboBoxText::on_button_press(int x, int y, int button) {
+  if ((button == kWheelUp || button == kWheelDown) && visible && sensitive &&
+      popup_open && in_popup(x, y)) {
+    popup_scroll = wheel_first(scroll_range(), button);
+    return true;
+  }
   if (!pressable(*this, button)) return false;
   if (popup_open && in_popup(x, y)) {
+    ScrollRange r = scroll_range();
+    if (bar.press(x, y, r)) {
+      popup_scroll = r.first;
+      return true;
+    }
     choose(row_at(y));
     return true;
   }
   if (on_widget(*this, x, y)) {
-    popup_open = !popup_open;
+    if (popup_open) {
+      popup_open = false;
+    } else {
+      open_list();
+    }
     has_focus = true;
     pressed = true;
     return true;
@@ -97,12 +158,20 @@ bool GtkComboBoxText::on_button_press(int x, int y, int button) {
 }
 
 bool GtkComboBoxText::on_button_release(int /*x*/, int /*y*/, int button) {
-  if (button != 1 || !pressed) return false;
+  if (button != 1) return false;
+  const bool was = pressed || bar.dragging;
   pressed = false;
-  return true;
+  bar.release();
+  return was;
 }
 
 bool GtkComboBoxText::on_motion(int x, int y) {
+  if (bar.dragging) {
+    ScrollRange r = scroll_range();
+    if (!bar.drag(y, r)) return false;
+    popup_scroll = r.first;
+    return true;
+  }
   if (!visible || !popup_open || !in_popup(x, y)) return false;
   const int row = row_at(y);
   if (row == hover) return false;
@@ -113,7 +182,9 @@ bool GtkComboBoxText::on_motion(int x, int y) {
 void GtkComboBoxText::draw() {
   if (!visible) return;
   SStyle style = resolve_style(*this);
-  if (pressed || popup_open) std::swap(style.bg, style.bg_alt);
+  // Pressed, the face darkens as a button's does; the open list keeps the
+  // face as it is, so its text stays readable.
+  if (pressed) std::swap(style.bg, style.bg_alt);
 
   xf::draw_polished(display, window, gc, style, x1, y1, x2, y2);
   if (active >= 0 && active < count()) {
@@ -159,9 +230,13 @@ void GtkComboBoxText::draw() {
         draw_text(
             display, window, gc, style, style.fg, x1 + 8,
             yr + (style.font->ascent - style.font->descent + kRow) / 2 - 1,
-            items[static_cast<std::size_t>(t)]);
+            items[static_cast<std::size_t>(t)], 0,
+            x1 + pw - (ScrollBar::needed(scroll_range()) ? kScrollBarWidth : 0));
       }
     }
+    bar.draw(display, window, gc, scroll_range(),
+             pixel_of(display, screen, track_rgb),
+             pixel_of(display, screen, thumb_rgb));
   }
   XFlush(display);
 }

@@ -1,6 +1,9 @@
 // GtkComboBoxText: a drop-down list of strings. Closed, it shows the active
 // item and a down arrow; open, it paints a list of up to max_rows rows of 20
-// pixels directly below itself, on the same window.
+// pixels directly below itself, on the same window, with a scroll bar at
+// its right edge when there are more items than rows. The open list
+// scrolls with the wheel and the bar, and a typed letter makes the next
+// item starting with it active.
 #pragma once
 
 #include <functional>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "draw/xlib.h"
+#include "toolkit/scroll_bar.h"
 #include "toolkit/style.h"
 #include "toolkit/style_manager.h"
 
@@ -41,6 +45,9 @@ class GtkComboBoxText {
   Srgb insensitive_rgb{140, 140, 140};
   Srgb popup_rgb{255, 255, 255};
   Srgb highlight_rgb{195, 215, 245};
+  Srgb track_rgb{235, 235, 235};
+  Srgb thumb_rgb{150, 150, 150};
+  ScrollBar bar;  // the open list's, placed when it is drawn or pressed
   std::function<void()> changed;  // the active item changed by choose or a key
 
   // Starts with "Small", "Medium", "Large", "Extra Large", "Medium" active.
@@ -60,7 +67,10 @@ class GtkComboBoxText {
   void choose(int i);
 
   // Down and Up step through the items, Return, keypad Enter and space
-  // toggle the list, Escape closes it.
+  // toggle the list (opening it scrolled to the active item), Escape closes
+  // it. In the open list a typed character makes the next item after the
+  // active one that starts with it (ignoring ASCII case) active, and
+  // scrolls to it; the list stays open.
   bool on_key(KeySym keysym, const char* text);
 
   // Button 1 on a visible, sensitive combo: a press on the open list
@@ -82,6 +92,11 @@ class GtkComboBoxText {
   int popup_rows() const;
   bool in_popup(int x, int y) const;
   int row_at(int y) const { return (y - (y2 + 2)) / 20 + popup_scroll; }
+  // The open list's scroll range, with `bar` placed at its right edge.
+  ScrollRange scroll_range();
+  // Scrolls the list so that item i is shown.
+  void scroll_to(int i);
+  void open_list();
   int count() const { return static_cast<int>(items.size()); }
 };
 

@@ -190,6 +190,64 @@ TEST_F(ComboTest, HoverFollowsThePointerOverTheList) {
   EXPECT_EQ(c.hover, 1);
 }
 
+// A list longer than its rows: opening scrolls to the active item, the
+// wheel and the bar scroll it, a press on a row chooses the item shown
+// there, and a typed letter makes the next item starting with it active.
+TEST_F(ComboTest, LongListScrolls) {
+  c.items.clear();
+  c.active = -1;
+  for (const char* item :
+       {"Ada", "Bash", "C", "C++", "C#", "Clojure", "Dart", "Elixir", "Go",
+        "Haskell", "Java", "Kotlin", "Lua", "Perl", "PHP", "Python", "Ruby",
+        "Rust", "Scala", "Swift"}) {
+    c.append_text(item);
+  }
+  c.max_rows = 8;
+  c.has_focus = true;
+  c.active = 12;  // "Lua"
+  EXPECT_TRUE(c.on_key(XK_Return, "\r"));
+  ASSERT_TRUE(c.popup_open);
+  EXPECT_EQ(c.popup_scroll, 5);  // "Lua" on the last row
+  EXPECT_TRUE(c.on_button_press(40, 60, kWheelDown));
+  EXPECT_EQ(c.popup_scroll, 8);
+  EXPECT_TRUE(c.on_button_press(40, 60, kWheelDown));
+  EXPECT_EQ(c.popup_scroll, 11);
+  EXPECT_TRUE(c.on_button_press(40, 60, kWheelDown));
+  EXPECT_EQ(c.popup_scroll, 12);  // the end: 20 - 8
+  EXPECT_TRUE(c.on_button_press(40, 60, kWheelUp));
+  EXPECT_EQ(c.popup_scroll, 9);
+  EXPECT_FALSE(c.on_button_press(40, 20, kWheelUp));  // over the body
+  changes = 0;
+  // Letters: the next item after the active one starting with the letter.
+  const struct {
+    const char* typed;
+    int active;
+  } keys[] = {{"p", 13}, {"p", 14}, {"P", 15}, {"p", 13}, {"c", 2},
+              {"c", 3},  {"z", 3}};
+  for (const auto& k : keys) {
+    EXPECT_TRUE(c.on_key(k.typed[0], k.typed)) << k.typed;
+    EXPECT_EQ(c.active, k.active) << k.typed;
+    EXPECT_TRUE(c.popup_open);
+    EXPECT_GE(k.active, c.popup_scroll);
+    EXPECT_LT(k.active, c.popup_scroll + 8);
+  }
+  EXPECT_EQ(changes, 6);
+  // The list's bar: at its right edge; the thumb is a drag.
+  c.popup_scroll = 0;
+  c.draw();
+  int top, bottom;
+  c.bar.thumb({20, 8, 0}, top, bottom);
+  EXPECT_TRUE(c.on_button_press(c.bar.x1 + 4, top + 2, 1));
+  EXPECT_TRUE(c.popup_open);
+  EXPECT_TRUE(c.on_motion(c.bar.x1 + 4, top + 2 + 500));
+  EXPECT_EQ(c.popup_scroll, 12);
+  EXPECT_TRUE(c.on_button_release(c.bar.x1 + 4, 0, 1));
+  // A row chooses the item shown there: row 0 is item 12.
+  EXPECT_TRUE(c.on_button_press(40, 48 + 5, 1));
+  EXPECT_EQ(c.active, 12);
+  EXPECT_FALSE(c.popup_open);
+}
+
 TEST_F(ComboTest, OpenListIsPaintedBelow) {
   const unsigned long popup = s.rgb({255, 255, 255});
   const unsigned long highlight = s.rgb({195, 215, 245});
@@ -198,8 +256,9 @@ TEST_F(ComboTest, OpenListIsPaintedBelow) {
   c.popup_open = true;
   c.hover = 3;
   c.draw();
-  // Face swapped while open.
-  EXPECT_EQ(s.surface.pixel(30, 24), s.rgb(testing::kBgAlt));
+  // The face keeps its colour while open, so that its text stays readable
+  // (it darkens only while pressed).
+  EXPECT_EQ(s.surface.pixel(30, 24), s.rgb(testing::kBg));
   // The list frame from y = 48 to 48 + 80.
   EXPECT_EQ(s.surface.pixel(100, 48), border);
   EXPECT_EQ(s.surface.pixel(100, 128), border);

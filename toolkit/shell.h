@@ -18,7 +18,10 @@
 //   presses   offered to the widgets with a drop-down first, then in list
 //             order; the first that takes one has the focus alone;
 //   releases  and pointer motion: offered to every widget that takes them;
-//   keys      to the focused widget.
+//   keys      to the focused widget, with the modifier state when it
+//             takes one (on_key(keysym, text, state));
+//   the wheel (buttons 4 and 5) goes to the widgets like any press, but
+//             leaves the focus where it was.
 //
 // The window may also define, for the shell to call (the shell is a friend
 // when they are private):
@@ -35,6 +38,7 @@
 #include "draw/xlib.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/key_text.h"
+#include "toolkit/scroll_bar.h"
 #include "toolkit/shell_window.h"
 
 namespace torvane {
@@ -50,6 +54,10 @@ template <typename T>
 concept MotionWidget = requires(T& w) { w.on_motion(0, 0); };
 template <typename T>
 concept KeyWidget = requires(T& w, const char* t) { w.on_key(KeySym{}, t); };
+// A widget whose keys also look at the modifiers.
+template <typename T>
+concept KeyStateWidget =
+    requires(T& w, const char* t) { w.on_key(KeySym{}, t, 0u); };
 
 template <typename W>
 class Shell {
@@ -150,7 +158,8 @@ class Shell {
       if constexpr (PressWidget<T> && !PopupWidget<T>) offer(w);
     });
     if (taker == nullptr) return;
-    focus_only(taker);
+    // The wheel scrolls what is under the pointer; the focus stays.
+    if (b != kWheelUp && b != kWheelDown) focus_only(taker);
     dirty = true;
   }
 
@@ -178,7 +187,12 @@ class Shell {
     }
     bool taken = false;
     self().for_each_widget([&](std::string_view, auto& w) {
-      if constexpr (KeyWidget<std::remove_cvref_t<decltype(w)>>) {
+      using T = std::remove_cvref_t<decltype(w)>;
+      if constexpr (KeyStateWidget<T>) {
+        if (!taken && w.has_focus) {
+          taken = w.on_key(k.keysym, k.text.c_str(), k.state);
+        }
+      } else if constexpr (KeyWidget<T>) {
         if (!taken && w.has_focus) taken = w.on_key(k.keysym, k.text.c_str());
       }
     });

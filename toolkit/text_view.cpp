@@ -167,7 +167,18 @@ void GtkTextView::ensure_cursor_visible(const SStyle& style) {
   if (l >= top_line + rows) top_line = l - rows + 1;
 }
 
-bool GtkTextView::on_key(KeySym k, const char* t) {
+ScrollRange GtkTextView::scroll_range(const SStyle& style, int lines) {
+  set_rect(bar, x2 - 2 - kScrollBarWidth, y1 + 2, x2 - 2, y2 - 2);
+  return {lines, visible_rows(style), top_line};
+}
+
+ScrollRange GtkTextView::scroll_range(const SStyle& style) {
+  std::vector<Line> lines;
+  build_lines(style, lines);
+  return scroll_range(style, static_cast<int>(lines.size()));
+}
+
+bool GtkTextView::on_key(KeySym k, const char* t, unsigned state) {
   if (!has_focus || !sensitive) return false;
   cursor_on = true;
   // The application may assign `text` directly; keep the cursor on it.
@@ -186,6 +197,12 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
   };
 
   bool edited = false;
+  if ((state & ControlMask) != 0 && (k == XK_Home || k == XK_End)) {
+    cursor = k == XK_Home ? 0 : length();
+    if (k == XK_Home) top_line = 0;
+    ensure_cursor_visible(style);
+    return true;
+  }
   switch (k) {
     case XK_Left:
       cursor = static_cast<int>(utf8_prev(all, static_cast<std::size_t>(cursor)));
@@ -281,7 +298,19 @@ bool GtkTextView::on_key(KeySym k, const char* t) {
 }
 
 bool GtkTextView::on_button_press(int x, int y, int button) {
-  if (!takes_press(*this, x, y, button)) return false;
+  if (!visible || !sensitive || !on_widget(*this, x, y)) return false;
+  if (button == kWheelUp || button == kWheelDown) {
+    top_line = wheel_first(scroll_range(manager->resolve(style_name)), button);
+    return true;
+  }
+  if (button != 1) return false;
+  if (scroll_bar) {
+    ScrollRange r = scroll_range(manager->resolve(style_name));
+    if (bar.press(x, y, r)) {
+      top_line = r.first;
+      return true;
+    }
+  }
   has_focus = true;
   cursor_on = true;
   const SStyle style = manager->resolve(style_name);
@@ -293,6 +322,18 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   const Line& line = lines[static_cast<std::size_t>(row)];
   cursor = line.first + boundary_in(style, line, x - line_x(style, line));
   return true;
+}
+
+bool GtkTextView::on_motion(int /*x*/, int y) {
+  if (!bar.dragging) return false;
+  ScrollRange r = scroll_range(manager->resolve(style_name));
+  if (!bar.drag(y, r)) return false;
+  top_line = r.first;
+  return true;
+}
+
+bool GtkTextView::on_button_release(int /*x*/, int /*y*/, int button) {
+  return button == 1 && bar.release();
 }
 
 void GtkTextView::draw() {
@@ -376,6 +417,11 @@ void GtkTextView::draw() {
       XSetForeground(display, gc, pixel_of(display, screen, cursor_rgb));
       XDrawLine(display, window, gc, x, top + 1, x, top + m.lh - 3);
     }
+  }
+  if (scroll_bar) {
+    bar.draw(display, window, gc, scroll_range(style, count),
+             pixel_of(display, screen, track_rgb),
+             pixel_of(display, screen, thumb_rgb));
   }
   XFlush(display);
 }

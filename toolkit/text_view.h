@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/xlib.h"
+#include "toolkit/scroll_bar.h"
 #include "toolkit/style.h"
 #include "toolkit/style_manager.h"
 
@@ -69,6 +70,12 @@ class GtkTextView {
   Srgb focus_rgb{60, 120, 200};
   Srgb insensitive_rgb{140, 140, 140};
   Srgb cursor_rgb{20, 20, 20};
+  // A scroll bar inside the right edge while the lines outnumber the rows;
+  // its width is kept free of text whether or not it shows.
+  bool scroll_bar = false;
+  ScrollBar bar;
+  Srgb track_rgb{235, 235, 235};
+  Srgb thumb_rgb{150, 150, 150};
   std::function<void()> changed;  // after an edit made by a key
   // Marks over `text`, sorted by start, each within one logical line; the
   // whole-line marks of a row are drawn first, then the others over them.
@@ -98,14 +105,21 @@ class GtkTextView {
   void ensure_cursor_visible();
 
   // A key for the focused, sensitive view; returns whether it was taken.
-  // Up and Down move by logical lines keeping the column; Page_Up and
-  // Page_Down move the view only. Edits call `changed`.
-  bool on_key(KeySym keysym, const char* text);
+  // Up and Down move by logical lines keeping the place on screen; Page_Up
+  // and Page_Down move the view only; with Control in `state`, Home and End
+  // go to the start and the end of the text. Edits call `changed`.
+  bool on_key(KeySym keysym, const char* text, unsigned state = 0);
 
-  // A button-1 press on the visible, sensitive view: takes the focus and
-  // puts the cursor at the boundary nearest the point on the row under it
-  // (a press in a margin picks the nearest row shown). Does not scroll.
+  // A press on the visible, sensitive view. The wheel (buttons 4 and 5)
+  // scrolls three lines a notch. Button 1 on the scroll bar pages or starts
+  // a drag of its thumb; elsewhere it takes the focus and puts the cursor
+  // at the boundary nearest the point on the row under it (a press in a
+  // margin picks the nearest row shown), without scrolling.
   bool on_button_press(int x, int y, int button);
+  // While the thumb is dragged, the view follows the pointer.
+  bool on_motion(int x, int y);
+  // Ends a drag of the thumb.
+  bool on_button_release(int x, int y, int button);
 
   // The field, its outline, the rows shown and the cursor; then flushes.
   void draw();
@@ -116,7 +130,13 @@ class GtkTextView {
     int ascent;
   };
   Metrics metrics(const SStyle& style) const;
-  int inner_width() const { return x2 - x1 - 2 * margin - 4; }
+  int inner_width() const {
+    return x2 - x1 - 2 * margin - 4 - (scroll_bar ? kScrollBarWidth : 0);
+  }
+  // The scroll range of `lines` visual lines (by default, of the text),
+  // with the bar placed at the right edge.
+  ScrollRange scroll_range(const SStyle& style, int lines);
+  ScrollRange scroll_range(const SStyle& style);
   void build_lines(const SStyle& style, std::vector<Line>& out) const;
   int visible_rows(const SStyle& style) const;
   int line_x(const SStyle& style, const Line& line) const;

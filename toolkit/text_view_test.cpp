@@ -305,6 +305,63 @@ TEST(TextViewDraw, TabStopsCountFromTheOrigin) {
   EXPECT_EQ(v.cursor, 3);
 }
 
+// Scrolling: the wheel moves three lines a notch without taking the focus
+// or the cursor, the bar pages and drags, Ctrl+Home and Ctrl+End go to the
+// ends; the bar's thumb is drawn where its geometry says.
+TEST(TextViewScroll, WheelBarAndCtrlHomeEnd) {
+  StyledSurface s(/*styled=*/false);  // rows of 16 pixels
+  auto v = s.make<GtkTextView>(10, 10, 200, 92);  // five rows
+  v.scroll_bar = true;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+  v.set_text(text);  // 41 lines: the last empty
+  EXPECT_TRUE(v.on_button_press(50, 50, kWheelDown));
+  EXPECT_EQ(v.top_line, 3);
+  EXPECT_FALSE(v.has_focus);
+  EXPECT_EQ(v.cursor, 0);
+  for (int i = 0; i < 20; ++i) v.on_button_press(50, 50, kWheelDown);
+  EXPECT_EQ(v.top_line, 36);  // the last line on the bottom row
+  EXPECT_TRUE(v.on_button_press(50, 50, kWheelUp));
+  EXPECT_EQ(v.top_line, 33);
+  EXPECT_FALSE(v.on_button_press(300, 50, kWheelUp));  // not over the view
+
+  // The bar: 12 pixels inside the right edge, from y1 + 2 to y2 - 2.
+  v.top_line = 0;
+  v.draw();
+  EXPECT_EQ(v.bar.x2, 208);
+  EXPECT_EQ(v.bar.x1, 196);
+  int top, bottom;
+  v.bar.thumb({41, 5, 0}, top, bottom);
+  EXPECT_EQ(top, 12);
+  EXPECT_EQ(s.surface.pixel(202, top + 1), s.rgb({150, 150, 150}));
+  EXPECT_EQ(s.surface.pixel(202, bottom + 2), s.rgb({235, 235, 235}));
+  EXPECT_TRUE(v.on_button_press(202, 95, 1));  // the track below: a page
+  EXPECT_EQ(v.top_line, 5);
+  EXPECT_FALSE(v.has_focus);
+  v.top_line = 0;
+  EXPECT_TRUE(v.on_button_press(202, 14, 1));  // the thumb: a drag
+  EXPECT_TRUE(v.on_motion(202, 14 + 200));
+  EXPECT_EQ(v.top_line, 36);
+  EXPECT_TRUE(v.on_button_release(202, 214, 1));
+  EXPECT_FALSE(v.on_motion(202, 14));
+
+  v.has_focus = true;
+  EXPECT_TRUE(v.on_key(XK_Home, nullptr, ControlMask));
+  EXPECT_EQ(v.cursor, 0);
+  EXPECT_EQ(v.top_line, 0);
+  EXPECT_TRUE(v.on_key(XK_End, nullptr, ControlMask));
+  EXPECT_EQ(v.cursor, static_cast<int>(v.text.size()));
+  EXPECT_EQ(v.top_line, 36);
+  EXPECT_TRUE(v.on_key(XK_Home, nullptr));  // without Control: the line
+  EXPECT_EQ(v.cursor, static_cast<int>(v.text.size()));
+
+  // A short text shows no bar.
+  v.set_text("short");
+  s.surface.clear(255, 255, 255);
+  v.draw();
+  EXPECT_EQ(s.surface.count(196, 12, 12, 78, s.rgb({150, 150, 150})), 0);
+}
+
 TEST_F(TextViewTest, Editing) {
   const EditCase cases[] = {
       {"type", "abc", 1, 0, 'x', "xy", true, "axybc", 3, 1},
