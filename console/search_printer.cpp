@@ -2,6 +2,7 @@
 
 #include "console/colors.h"
 #include "console/json.h"
+#include "engine/match/printable.h"
 
 namespace torvane {
 
@@ -47,7 +48,8 @@ void SearchPrinter::line(std::string_view path, int32_t number, char sep,
   }
   separate(path, number);
   const bool c = style_.color;
-  append_colored(buf_, c, kPathColor, path);
+  // A name can neither forge a line nor drive the terminal.
+  append_colored(buf_, c, kPathColor, printable_name(path));
   buf_ += sep;
   append_colored(buf_, c, kLineColor, std::to_string(number));
   buf_ += sep;
@@ -84,7 +86,7 @@ void SearchPrinter::context(std::string_view path, int32_t number,
 void SearchPrinter::file_done(std::string_view path, int64_t matches) {
   if (!style_.files_with_matches && !style_.count) return;
   buf_.clear();
-  append_colored(buf_, style_.color, kPathColor, path);
+  append_colored(buf_, style_.color, kPathColor, printable_name(path));
   if (style_.count) buf_ += ":" + std::to_string(matches);
   buf_ += '\n';
   out_.append(buf_);

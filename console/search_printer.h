@@ -1,6 +1,7 @@
 // How the search command prints what it found: PATH:LINE: TEXT lines with
 // their context, the files with matches (-l), their counts (-c) or JSON
-// objects, plain or in colour.
+// objects, plain or in colour. Outside JSON a PATH is printed as
+// printable_name shows it.
 #pragma once
 
 #include <cstdint>

@@ -171,7 +171,9 @@ class SearchTest(ConsoleCase):
             with open(root + b"/" + n, "wb") as f:
                 f.write(b"needle\n")
         out, err = self.search(self.path("t"), "needle")
-        want = b"".join(root + b"/" + n + b":1: needle\n" for n in sorted(names))
+        # Bytes that are no UTF-8 stay as they are; a line feed is escaped.
+        want = b"".join(root + b"/" + n.replace(b"\n", b"\\n") +
+                        b":1: needle\n" for n in sorted(names))
         self.assertEqual(out, want)
         self.assertEqual(err, b"-- 4 result(s)\n")
 
