@@ -1486,27 +1486,97 @@ def write_member(args, run, m):
 # ---------------------------------------------------------------------------
 # Inputs
 
-# One input file: its path, and whether it was named on the command line
-# (else a directory walk found it).
-Input = collections.namedtuple("Input", ("path", "named"))
+# One input file: its path, and whether it was named on the command line;
+# for a file a directory walk found, its (device, inode) as the walk saw
+# it, which the file opened later must still have.
+Input = collections.namedtuple("Input", ("path", "named", "seen"),
+                               defaults=(None,))
+
+try:
+    PATH_MAX = os.pathconf("/", "PC_PATH_MAX")
+except (AttributeError, OSError, ValueError):
+    PATH_MAX = 4096
 
 
 def iter_inputs(run, paths):
     """The Inputs: each named file, and the archive-named files of each
-    named directory's walk. A directory that cannot be listed is warned
-    about and the walk goes on."""
-    def unlisted(e):
-        run.fail(f"{e.filename}: {e.strerror}")
-
+    named directory's walk (walk_tree). A directory that cannot be listed
+    is warned about and the walk goes on."""
     for path in paths:
         if os.path.isdir(path):
-            for dirpath, _dirnames, filenames in os.walk(path,
-                                                         onerror=unlisted):
-                for fname in sorted(filenames):
-                    if is_archive_name(fname):
-                        yield Input(os.path.join(dirpath, fname), False)
+            yield from walk_tree(run, path)
         else:
             yield Input(path, True)
+
+
+def walk_tree(run, top):
+    """The archive-named regular files below the directory top: top-down,
+    directories in the order the file system lists them, the files of each
+    in name order. Where OPEN_AT, each directory is held open while it is
+    walked, and its entries are looked at and opened relative to it without
+    following a link, so that a directory swapped for a link meanwhile
+    leads nowhere outside the tree: a link met on the way is passed over
+    with a warning."""
+    if not OPEN_AT:
+        for dirpath, _dirnames, filenames in os.walk(
+                top, onerror=lambda e: run.fail(f"{e.filename}: "
+                                                f"{e.strerror}")):
+            for fname in sorted(filenames):
+                if is_archive_name(fname):
+                    yield Input(os.path.join(dirpath, fname), False)
+        return
+    try:
+        fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    except OSError as e:
+        run.fail(f"{top}: {e.strerror}")
+        return
+    yield from _walk_at(run, fd, top)
+
+
+def _walk_at(run, fd, path):
+    """walk_tree below the open directory fd (named path), which it
+    closes."""
+    try:
+        with os.scandir(fd) as listing:
+            entries = list(listing)
+    except OSError as e:
+        os.close(fd)
+        run.fail(f"{path}: {e.strerror}")
+        return
+    try:
+        files, dirs = [], []
+        for entry in entries:
+            try:
+                st = entry.stat(follow_symlinks=False)
+            except OSError:
+                continue  # gone since the listing
+            if stat.S_ISDIR(st.st_mode):
+                dirs.append(entry.name)
+            elif is_archive_name(entry.name):
+                files.append((entry.name, st))
+        for name, st in sorted(files):
+            full = os.path.join(path, name)
+            if stat.S_ISLNK(st.st_mode):
+                run.warn(f"{full}: a link, not followed")
+            else:
+                yield Input(full, False, (st.st_dev, st.st_ino))
+        for name in dirs:
+            full = os.path.join(path, name)
+            if len(os.fsencode(full)) >= PATH_MAX:
+                run.fail(f"{full}: {os.strerror(errno.ENAMETOOLONG)}")
+                continue
+            try:
+                inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY |
+                                O_NOFOLLOW, dir_fd=fd)
+            except OSError as e:
+                if e.errno in (errno.ELOOP, errno.ENOTDIR):
+                    run.warn(f"{full}: a link, not followed")
+                else:
+                    run.fail(f"{full}: {e.strerror}")
+                continue
+            yield from _walk_at(run, inner, full)
+    finally:
+        os.close(fd)
 
 
 def read_input(run, inp):
@@ -1518,15 +1588,25 @@ def read_input(run, inp):
     floods the run; it is read in pieces, a file that is no archive no
     further than the cap."""
     path = inp.path
+    # A file the walk found is opened without following a link, and must
+    # be the one the walk saw: not one that a swapped directory leads to.
+    follow = 0 if inp.seen is None else O_NOFOLLOW
     try:
-        fd = os.open(path, os.O_RDONLY | O_BINARY |
+        fd = os.open(path, os.O_RDONLY | O_BINARY | follow |
                      getattr(os, "O_NONBLOCK", 0))
     except OSError as e:
+        if follow and e.errno == errno.ELOOP:
+            run.warn(f"{path}: a link, not followed")
+            return None
         run.stats["archives"] += 1
         run.fail(str(e))
         return None
     with os.fdopen(fd, "rb", buffering=0) as fh:
         st = os.fstat(fd)
+        if inp.seen is not None and inp.seen != (st.st_dev, st.st_ino):
+            run.warn(f"{path}: changed since the walk found it (a link put "
+                     f"in its way?), not read")
+            return None
         if not stat.S_ISREG(st.st_mode):
             # Named outright it is an input that could not be searched;
             # found by a walk, it is no file to search.

@@ -151,7 +151,7 @@ class InputKindsTest(CrateseekTest):
         self.assertEqual(rc, 0)
         self.assertEqual(sorted(doc["errors"]), sorted([
             f"{self.fifo}: not a regular file, skipped",
-            f"{self.zero}: not a regular file, skipped"]))
+            f"{self.zero}: a link, not followed"]))
         self.assertEqual([h["archive"] for h in doc["hits"]], [self.good])
         self.assertEqual(doc["stats"]["archives"], 1)
 
