@@ -96,20 +96,28 @@ bool IgnoreTree::ignored(const Level* level, std::string_view path, bool is_dir)
 }
 
 PathFilter::DirTest IgnoreTree::dir(const std::string& rel) const {
+  // The rules above `rel`: those of its nearest ancestor with any (only
+  // those are kept), else those above the root.
   LevelPtr parent = root_parent_;
   if (!rel.empty()) {
-    const size_t slash = rel.rfind('/');
-    const std::string up = slash == std::string::npos ? std::string() : rel.substr(0, slash);
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = levels_.find(up);
-    if (it != levels_.end()) parent = it->second;
+    for (size_t end = rel.size();;) {
+      end = end == 0 ? std::string::npos : rel.rfind('/', end - 1);
+      const auto it = levels_.find(end == std::string::npos ? std::string()
+                                                             : rel.substr(0, end));
+      if (it != levels_.end()) {
+        parent = it->second;
+        break;
+      }
+      if (end == std::string::npos) break;
+    }
   }
   const std::string below_top = root_below_top_ + (rel.empty() ? rel : rel + "/");
   DirTest t;
   std::string dir = root_;
   if (!rel.empty()) dir = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + rel;
   LevelPtr mine = level(parent, dir, below_top, t.warning);
-  {
+  if (mine != parent) {
     std::lock_guard<std::mutex> lock(mutex_);
     levels_[rel] = mine;
   }

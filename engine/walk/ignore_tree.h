@@ -56,7 +56,8 @@ class IgnoreTree final : public PathFilter {
   IgnoreRules exclude_;
   LevelPtr root_parent_;
   mutable std::mutex mutex_;
-  mutable std::unordered_map<std::string, LevelPtr> levels_;  // by `rel`
+  // The directories with rules of their own, by `rel`.
+  mutable std::unordered_map<std::string, LevelPtr> levels_;
 };
 
 }  // namespace torvane
