@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -73,15 +74,30 @@ using Entry = DirListing::Entry;
 // opening one for reading.
 #ifdef _WIN32
 
+// The directory a walk starts in. Windows lists by path: each directory is
+// checked for a link in its own place just before it is listed.
+struct WalkRoot {
+  explicit WalkRoot(const std::string&) {}
+};
+
 // Appends the directories and regular files of `dir` to `out`. Returns false
 // when the walk must end: the directory could not be opened for a reason
 // other than a denied access or a path too long for the system (which is
 // handed to `warn`), or reading it failed part way. A reparse point (a
 // symbolic link or a junction) counts as a link: by its target when that
 // is a file, and never entered.
-bool list_dir(const std::string& dir, std::vector<Entry>& out,
+bool list_dir(const std::string& dir, const std::string& rel,
+              const WalkRoot&, std::vector<Entry>& out,
               const WalkWarning& warn) {
   const std::wstring wdir = widen(dir);
+  // A directory below the root that a link (a reparse point) has taken the
+  // place of since its parent was listed is not entered.
+  if (!rel.empty()) {
+    const DWORD attrs = GetFileAttributesW(wdir.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES &&
+        (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+  }
   const std::wstring pattern =
       wdir + (wdir.empty() || wdir.back() == L'\\' || wdir.back() == L'/'
                   ? L"*"
@@ -163,21 +179,74 @@ bool ends_in_separator(const std::string& path) {
 
 #else
 
-// Appends the directories and regular files of `dir` to `out`. Returns false
-// when the walk must end: the directory could not be opened for a reason
-// other than a denied permission or a path too long for the system (which
+// The directory a walk starts in, held open while the walk runs. Every
+// directory below it is opened from it one element at a time, refusing a
+// link in each, so that a directory swapped for a link while the walk runs
+// is never entered: what is listed is always inside the tree.
+class WalkRoot {
+ public:
+  explicit WalkRoot(const std::string& root)
+      : fd_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        error_(fd_ < 0 ? errno : 0) {}
+  ~WalkRoot() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WalkRoot(const WalkRoot&) = delete;
+  WalkRoot& operator=(const WalkRoot&) = delete;
+
+  // Opens the directory `rel` below the root (names joined by "/", "" for
+  // the root itself) for reading. Returns its descriptor, or -1 with errno
+  // set (ELOOP or ENOTDIR where a link or no directory is in the place of
+  // one of its elements).
+  int open_dir(const std::string& rel) const {
+    if (fd_ < 0) {
+      errno = error_;
+      return -1;
+    }
+    int dir = openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t pos = 0; dir >= 0 && pos < rel.size();) {
+      size_t end = rel.find('/', pos);
+      if (end == std::string::npos) end = rel.size();
+      const int next =
+          openat(dir, rel.substr(pos, end - pos).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int saved = errno;
+      close(dir);
+      errno = saved;
+      dir = next;
+      pos = end + 1;
+    }
+    return dir;
+  }
+
+ private:
+  const int fd_;
+  const int error_;
+};
+
+// Appends the directories and regular files of `dir`, which is `rel` below
+// `root`, to `out`. Returns false when the walk must end: the directory
+// could not be opened for a reason other than a denied permission, a link
+// (or no directory) in its place, or a path too long for the system (which
 // is handed to `warn`), or reading it failed part way.
-bool list_dir(const std::string& dir, std::vector<Entry>& out,
+bool list_dir(const std::string& dir, const std::string& rel,
+              const WalkRoot& root, std::vector<Entry>& out,
               const WalkWarning& warn) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr && errno == ENAMETOOLONG) {
+  // The files below it could not be opened by their paths.
+  if (dir.size() >= PATH_MAX) {
     if (warn) {
-      warn(printable_name(dir) + ": " + std::strerror(errno) +
+      warn(printable_name(dir) + ": " + std::strerror(ENAMETOOLONG) +
            "; not searched");
     }
     return true;
   }
-  if (d == nullptr) return errno == EACCES;
+  const int dir_fd = root.open_dir(rel);
+  DIR* d = dir_fd >= 0 ? fdopendir(dir_fd) : nullptr;
+  if (d == nullptr) {
+    const int saved = errno;
+    if (dir_fd >= 0) close(dir_fd);
+    return saved == EACCES || saved == ELOOP || saved == ENOTDIR;
+  }
   const int fd = dirfd(d);
   bool ok = true;
   for (;;) {
@@ -259,17 +328,17 @@ std::string below_root(const std::string& path, const std::string& root) {
 // (so that the depth-first order is the element-wise path order), without
 // those that `opts` (its filter included) leaves out.
 DirListing walk_listing(const std::string& path, const std::string& root,
-                        const Opts& opts) {
+                        const WalkRoot& handle, const Opts& opts) {
   DirListing listing;
   std::vector<Entry> entries;
-  listing.ok = list_dir(path, entries, [&listing](const std::string& w) {
-    listing.warning = w;
-  });
+  const std::string rel = below_root(path, root);
+  listing.ok = list_dir(path, rel, handle, entries,
+                        [&listing](const std::string& w) { listing.warning = w; });
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   PathFilter::DirTest test;
   if (opts.filter && !entries.empty()) {
-    test = opts.filter->dir(below_root(path, root));
+    test = opts.filter->dir(rel);
     if (listing.warning.empty()) listing.warning = std::move(test.warning);
   }
   for (Entry& e : entries) {
@@ -317,10 +386,11 @@ void walk_files(const std::string& root, const Opts& opts,
   }
   // The directories are listed ahead on helper threads, the files visited
   // here in order.
+  const WalkRoot handle(root);
   WalkAhead ahead(
       search_threads(opts.threads) - 1,
-      [&opts, &root](const std::string& dir) {
-        return walk_listing(dir, root, opts);
+      [&opts, &root, &handle](const std::string& dir) {
+        return walk_listing(dir, root, handle, opts);
       },
       join_path, root);
   std::string path = root;

@@ -142,6 +142,51 @@ TEST_F(WalkTest, VisitorThatStopsEndsTheWholeWalk) {
   }
 }
 
+// Another user swaps a directory of the tree for a link to elsewhere while
+// the walk runs, at the exact point between the listing that named the
+// directory and its own listing (the visit of the file before it, on one
+// thread): nothing from elsewhere is listed, and the walk goes on.
+TEST(Walk, DirectorySwappedForALinkDuringTheWalkIsNotEntered) {
+  const struct {
+    const char* name;
+    std::vector<std::string> files;  // under root/
+    std::string swap_at;             // the visit at which root/DIR is swapped
+    std::string dir;
+    std::vector<std::string> walked;
+  } cases[] = {
+      {"the directory itself", {"a.txt", "d/f.txt", "z.txt"}, "a.txt", "d",
+       {"a.txt", "z.txt"}},
+      {"a directory above it, already listed",
+       {"p/a.txt", "p/q/f.txt", "z.txt"}, "p/a.txt", "p", {"p/a.txt", "z.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const fs::path root = tmp / "root", outside = tmp / "outside";
+    for (const auto& f : c.files) {
+      fs::create_directories((root / f).parent_path());
+      write_bytes(root / f, "foo\n");
+      fs::create_directories((outside / f).parent_path());
+      write_bytes(outside / f, "secret\n");
+    }
+    Opts opts;
+    opts.threads = 1;
+    std::vector<std::string> walked;
+    const std::string prefix = root.native() + "/";
+    walk_files(root.native(), opts, [&](const std::string& path) {
+      const std::string rel = path.substr(prefix.size());
+      walked.push_back(rel);
+      if (rel == c.swap_at) {
+        fs::rename(root / c.dir, tmp / "moved");
+        fs::create_directory_symlink(outside / c.dir, root / c.dir);
+      }
+      return true;
+    });
+    EXPECT_EQ(walked, c.walked);
+  }
+}
+
 TEST(Walk, MissingRootOrNonDirectoryGivesNothing) {
   TempDir tmp;
   ASSERT_TRUE(tmp.ok());
