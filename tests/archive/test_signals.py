@@ -16,6 +16,18 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(
 from process_tree import alive, descendants, wait_until  # noqa: E402
 
 
+def waits_for_lock(path):
+    """Whether a process waits for a lock on the file at `path`."""
+    ino = os.stat(path).st_ino
+    with open("/proc/locks") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) > 6 and fields[1] == "->" and \
+                    fields[6].split(":")[-1] == str(ino):
+                return True
+    return False
+
+
 class Signals(ArchiveTest):
 
     def start(self, *args):
@@ -56,10 +68,7 @@ class Signals(ArchiveTest):
             fcntl.flock(held, fcntl.LOCK_EX)
             proc = self.start("archive-replace", "root", "foo", "bar",
                               "--apply")
-            self.assertTrue(wait_until(self.backups, 10))
-            self.assertTrue(wait_until(
-                lambda: os.path.exists(os.path.join(
-                    self.dir, self.backups()[0], "manifest.tsv")), 10))
+            self.assertTrue(wait_until(lambda: waits_for_lock(a), 10))
             below = descendants(proc.pid)
             proc.send_signal(signal.SIGTERM)
             with self.assertRaises(subprocess.TimeoutExpired):
