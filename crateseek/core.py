@@ -1654,19 +1654,35 @@ def input_walk(run, inp):
 
 def search_input(run, matcher, inp, hits):
     """Searches the input file, adding its hits to hits; its walk is
-    abandoned as soon as hits holds --max-results or more."""
+    abandoned as soon as hits holds --max-results or more. For extract the
+    search picks members: each one with a hit adds its ordinal in the walk
+    to hits, and the walk goes to its end."""
+    picking = run.args.command == "extract"
     with input_walk(run, inp) as walk:
         for ordinal, m in enumerate(walk):
             run.pace.member(ordinal)
-            hits.extend(search_member(run, matcher, m))
+            found = search_member(run, matcher, m)
+            if picking:
+                if found:
+                    hits.append(ordinal)
+                continue
+            hits.extend(found)
             if len(hits) >= run.args.max_results:
                 break
 
 
 def process(args, matcher, paths):
+    """The run: (Run, members listed, hits). Matching runs in worker
+    processes where they can be forked (search_in_workers); extract with a
+    pattern then writes the members that search picked."""
     if args.command == "search" and CAN_FORK:
-        return search_in_workers(args, matcher, paths)
-    run = Run(args)
+        run, _, hits = search_in_workers(args, matcher, paths)
+        return run, [], hits[:args.max_results]
+    picked = None
+    if args.command == "extract" and matcher is not None and CAN_FORK:
+        run, items, picked = search_in_workers(args, matcher, paths)
+    else:
+        run = Run(args)
     members = []
     hits = []
     if args.command == "extract":
@@ -1676,11 +1692,36 @@ def process(args, matcher, paths):
             run.fail(f"{args.extract}: {e.strerror or e}")
             return run, members, hits
     try:
-        _process(run, matcher, paths, members, hits)
+        if picked is None:
+            _process(run, matcher, paths, members, hits)
+        else:
+            _extract_picked(run, items, set(picked), hits)
     finally:
         if args.command == "extract":
             run.extract.close()
     return run, members, hits[:args.max_results]
+
+
+def _extract_hit(m, target):
+    return Hit(archive=m.archive, member=m.path, depth=m.depth, line=0,
+               column=0, match="extracted", context=target, kind="extract")
+
+
+def _extract_picked(run, items, picked, hits):
+    """Writes the members that the search picked, (input number, ordinal)
+    pairs, walking those inputs again. What reading them says was said by
+    the search already."""
+    again = Run(run.args)
+    for seq, (_, inp) in enumerate(items):
+        if not any(s == seq for s, _ in picked):
+            continue
+        with input_walk(again, inp) as walk:
+            for ordinal, m in enumerate(walk):
+                if (seq, ordinal) not in picked or m.kind == "error":
+                    continue
+                target = write_member(run.args, run, m)
+                if target is not None:
+                    hits.append(_extract_hit(m, target))
 
 
 def _process(run, matcher, paths, members, hits):
@@ -1706,10 +1747,7 @@ def _process(run, matcher, paths, members, hits):
                         continue
                     target = write_member(args, run, m)
                     if target is not None:
-                        hits.append(Hit(archive=m.archive, member=m.path,
-                                        depth=m.depth, line=0, column=0,
-                                        match="extracted", context=target,
-                                        kind="extract"))
+                        hits.append(_extract_hit(m, target))
 
 
 # ---------------------------------------------------------------------------
@@ -1820,10 +1858,21 @@ def _search_alone(args, matcher, budget, pace, seq, inp, slow):
     run = Run(args, budget, pace)
     hits = []
     try:
-        search_input(run, matcher, inp, hits)
+        _search_numbered(run, matcher, seq, inp, hits)
     finally:
         budget.let_go_large()
     return run.stats, run.errors, run.failed, hits
+
+
+def _search_numbered(run, matcher, seq, inp, hits):
+    """search_input of input number seq; the members extract picks are
+    given as (seq, ordinal)."""
+    if run.args.command != "extract":
+        search_input(run, matcher, inp, hits)
+        return
+    ordinals = []
+    search_input(run, matcher, inp, ordinals)
+    hits.extend((seq, ordinal) for ordinal in ordinals)
 
 
 def _commit(run, hits, before, alone):
@@ -1832,7 +1881,8 @@ def _commit(run, hits, before, alone):
     is then searched again within the whole run, which stops at the cap).
     Returns whether it was added."""
     stats, errors, failed, found = alone
-    if len(hits) + len(found) >= run.args.max_results:
+    if run.args.command == "search" and \
+            len(hits) + len(found) >= run.args.max_results:
         return False
     run.errors.extend(before)
     for key in run.stats:
@@ -1882,9 +1932,11 @@ class _Worker:
 
 
 def search_in_workers(args, matcher, paths):
-    """The search of process(), with the inputs searched in worker
-    processes that share the run's --max-total budget, and their results
-    taken in input order. The input where --max-results is reached is
+    """The search of process() (for extract, the search that picks the
+    members to write), with the inputs searched in worker processes that
+    share the run's --max-total budget, and their results taken in input
+    order; returns the Run, the inputs listed ([(warnings, Input)]) and the
+    hits. The input where --max-results is reached is
     searched again here, within the whole run, and so is every input after
     it; the workers are then stopped. A worker that its Pace's timer ended
     is replaced, and its inputs are searched again by the new one, passing
@@ -1950,9 +2002,9 @@ def search_in_workers(args, matcher, paths):
         warnings, inp = items[seq]
         run.errors.extend(warnings)
         run.pace.start(seq, slow.get(seq, {}))
-        search_input(run, matcher, inp, hits)
+        _search_numbered(run, matcher, seq, inp, hits)
     run.errors.extend(trailing)
-    return run, [], hits[:args.max_results]
+    return run, items, hits
 
 
 # ---------------------------------------------------------------------------

@@ -62,6 +62,19 @@ class SlowPatternTest(CrateseekTest):
                     f"line, skipped"])
                 self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_extract_picks_members_within_the_limit(self):
+        a = self.put("a.zip", zip_bytes([
+            ("slow.txt", ("%s\nzzz\n" % BAD).encode()),
+            ("fast.txt", b"aaa\n"),
+            ("none.txt", b"zzz\n")]))
+        out = os.path.join(self.dir, "out")
+        rc, stdout, err = self.timed("extract", "-e", "(a+)+$", a,
+                                     "--extract", out, "--mode", "content")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(sorted(os.listdir(out)), ["fast.txt"])
+        self.assertIn(f"warning: {a}!slow.txt:1: pattern too complex for "
+                      f"this line, skipped\n", err)
+
     def test_a_backtracking_name(self):
         p = self.put("n.zip", zip_bytes([(BAD, b"x"), ("aa", b"x")]))
         rc, out, err = self.timed("search", "-e", "(a+)+$", p, "--mode",
