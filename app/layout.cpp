@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "sys/utf8.h"
+
 namespace torvane {
 
 namespace {
@@ -169,15 +171,17 @@ Layout compute_layout(int w, int h, Tab tab) {
 }
 
 std::string trunc_px(std::string_view text, int px) {
-  if (px > 14) {
-    const size_t n = static_cast<size_t>(px / 7);
-    if (n >= text.size()) return std::string(text);
-    std::string out(text.substr(0, n > 3 ? n - 3 : n));
-    out += "...";
-    return out;
-  }
-  if (text.size() <= 2) return std::string(text);
-  std::string out(text.substr(0, 2));
+  // The first n characters of the text (an invalid byte is one).
+  const auto first = [&](std::size_t n) {
+    std::size_t end = 0;
+    while (n-- > 0 && end < text.size()) end = utf8_next(text, end);
+    return text.substr(0, end);
+  };
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); i = utf8_next(text, i)) ++chars;
+  const std::size_t n = px > 14 ? static_cast<std::size_t>(px / 7) : 2;
+  if (chars <= n) return std::string(text);
+  std::string out(first(px > 14 && n > 3 ? n - 3 : n));
   out += "...";
   return out;
 }

@@ -58,12 +58,13 @@ struct Layout {
 // otherwise.
 Layout compute_layout(int w, int h, Tab tab);
 
-// Cuts `text` to fit `px` pixels at 7 pixels per byte. Above 14 pixels a
-// text of up to px / 7 bytes is returned whole; a longer one keeps its first
-// px / 7 - 3 bytes (px / 7 when that is 3 or less) followed by "...". At 14
-// pixels or less (zero and negative included) a text of up to 2 bytes is
-// returned whole and a longer one becomes its first 2 bytes and "...".
-// Bytes are counted, so a multi-byte UTF-8 character may be cut.
+// Cuts `text` to fit `px` pixels at 7 pixels per character (the window's
+// fixed font; an invalid UTF-8 byte is one character, as it is drawn).
+// Above 14 pixels a text of up to px / 7 characters is returned whole; a
+// longer one keeps its first px / 7 - 3 characters (px / 7 when that is 3
+// or less) followed by "...". At 14 pixels or less (zero and negative
+// included) a text of up to 2 characters is returned whole and a longer
+// one becomes its first 2 characters and "...". A character is never cut.
 std::string trunc_px(std::string_view text, int px);
 
 }  // namespace torvane

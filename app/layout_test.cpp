@@ -360,13 +360,23 @@ TEST(TruncPx, CutsToSevenPixelsPerByte) {
   }
 }
 
-TEST(TruncPx, CountsBytesNotCharacters) {
-  // "é" is two bytes; the cut may fall inside it.
-  const std::string text = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";  // 8 bytes
-  EXPECT_EQ(trunc_px(text, 49), "\xc3\xa9\xc3\xa9...");
-  EXPECT_EQ(trunc_px(text, 35), "\xc3\xa9...");
-  EXPECT_EQ(trunc_px(text, 14), "\xc3\xa9...");
-  EXPECT_EQ(trunc_px(text, 42), std::string("\xc3\xa9\xc3") + "...");
+TEST(TruncPx, CountsCharactersAndNeverCutsOne) {
+  const struct {
+    std::string text;
+    int px;
+    std::string want;
+  } cases[] = {
+      // "\xc3\xa9" is two bytes, one character: eight of them fit 56 pixels.
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 28, "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 28, "\xc3\xa9..."},
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 14, "\xe6\x97\xa5\xe6\x9c\xac..."},
+      {"\xe6\x97\xa5\xe6\x9c\xac", 0, "\xe6\x97\xa5\xe6\x9c\xac"},
+      // An invalid byte counts as the one glyph it is drawn as.
+      {"a\xff\xfe" "bcdefgh", 42, "a\xff\xfe..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trunc_px(c.text, c.px), c.want) << c.text << " @ " << c.px;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ std::string TorvaneWindow::query_signature() const {
 }
 
 void TorvaneWindow::after_events(int64_t now_ms) {
+  // A row whose check box took the focus brings its change into view.
+  int focused = -1;
+  for (int i = 0; i < kListRows && focused < 0; ++i) {
+    if (row_widgets[static_cast<std::size_t>(i)].select_check.has_focus) focused = i;
+  }
+  if (focused != focused_row) {
+    focused_row = focused;
+    if (focused >= 0) {
+      show_row_change(focused);
+      dirty = true;
+    }
+  }
   switch (note_signature(debounce, query_signature(), live_check.active,
                          now_ms)) {
     case SigChange::kSame:

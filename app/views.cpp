@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "app/row_text.h"
 #include "app/text_marks.h"
 #include "app/window.h"
 #include "engine/match/compile.h"
-#include "sys/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -69,7 +69,7 @@ void TorvaneWindow::rebuild_rows() {
       set_rect(r.select_check, lx + 34, y, lx + 60, y + 22);
       r.select_check.set_active(g.selected);
       set_rect(r.row_label, lx + 62, y, lx + lw - 6, y + 22);
-      const std::string name = path_text(text_path(g.path).filename());
+      const std::string name = group_row_name(g);
       set_text(r.row_label,
                trunc_px(name + "  (" + std::to_string(g.items.size()) +
                             " lines, " + std::to_string(count_of(g, true)) +
@@ -82,8 +82,8 @@ void TorvaneWindow::rebuild_rows() {
       r.select_check.set_active(it.selected && g.selected);
       set_rect(r.row_label, lx + 64, y, lx + lw - 6, y + 22);
       set_text(r.row_label,
-               trunc_px(std::to_string(it.line) + ": " + it.text +
-                            "   ->   " + it.new_text,
+               trunc_px(match_row_text(it.line, it.text, it.new_text,
+                                       (lw - 70) / 7),
                         lw - 70));
     }
   }
@@ -103,6 +103,10 @@ void TorvaneWindow::render_views() {
   const std::string n_groups = std::to_string(groups.size());
   std::string header, listing;
   std::vector<TextMark> marks;
+  preview_at.assign(groups.size(), {});
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    preview_at[i].assign(groups[i].items.size(), -1);
+  }
   // A line of `listing` from its current end: `head`, then `body`, whose
   // tabs count from its own start; the whole line marked in `style`; then
   // the line feed. Returns where `body` starts.
@@ -128,11 +132,14 @@ void TorvaneWindow::render_views() {
     const std::optional<Regex> re =
         redact ? std::nullopt
                : compile_find_or_error(find_entry.text, scan_opts(), err);
-    for (const FileGroup& g : groups) {
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+      const FileGroup& g = groups[gi];
       add_line(g.path + "  (" + std::to_string(g.items.size()) +
                    " matching line(s))",
                "", nullptr);
-      for (const MatchItem& it : g.items) {
+      for (std::size_t ii = 0; ii < g.items.size(); ++ii) {
+        const MatchItem& it = g.items[ii];
+        preview_at[gi][ii] = static_cast<int>(listing.size());
         const std::string shown =
             redact ? std::string("[redacted secret line]") : it.text;
         const int at =
@@ -151,12 +158,15 @@ void TorvaneWindow::render_views() {
              std::to_string(selective ? files_selected
                                       : static_cast<int>(groups.size())) +
              "/" + n_groups + " file(s) selected";
-    for (const FileGroup& g : groups) {
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+      const FileGroup& g = groups[gi];
       if (selective && !g.selected) continue;
       bool any = false;
-      for (const MatchItem& it : g.items) {
+      for (std::size_t ii = 0; ii < g.items.size(); ++ii) {
+        const MatchItem& it = g.items[ii];
         if (selective && !it.selected) continue;
         any = true;
+        preview_at[gi][ii] = static_cast<int>(listing.size());
         add_line("--- " + g.path + ":" + std::to_string(it.line), "",
                  "diff-header");
         const ChangedSpans c = changed_spans(it.text, it.new_text);
@@ -177,7 +187,10 @@ void TorvaneWindow::render_views() {
     cap_listing(listing);
   }
   set_text(preview_label, trunc_px(header, layout.preview_label.w));
+  // A listing like the one shown (the list scrolled, say) keeps its place.
+  const int top = preview_view.text == listing ? preview_view.top_line : 0;
   preview_view.set_text(listing);
+  preview_view.top_line = top;
   // Marks past the cap would point beyond the text; the cut line keeps its
   // marks only up to the cut.
   const int size = static_cast<int>(preview_view.text.size());
@@ -201,6 +214,27 @@ void TorvaneWindow::scroll_list(int direction) {
   rebuild_rows();
 }
 
+void TorvaneWindow::show_row_change(int row) {
+  const int idx = scroll + row;
+  if (row < 0 || idx >= static_cast<int>(rows.size())) return;
+  const RowMap& m = rows[idx];
+  const std::vector<int>& at = preview_at[static_cast<std::size_t>(m.group_index)];
+  int offset = -1;
+  if (m.kind == 1) {
+    offset = at[static_cast<std::size_t>(m.item_index)];
+  } else {
+    for (int a : at) {
+      if (a >= 0) {
+        offset = a;
+        break;
+      }
+    }
+  }
+  if (offset >= 0 && offset < static_cast<int>(preview_view.text.size())) {
+    preview_view.scroll_to_byte(offset);
+  }
+}
+
 void TorvaneWindow::expand_row(int row) {
   const int idx = scroll + row;
   if (idx >= static_cast<int>(rows.size())) return;
@@ -208,6 +242,7 @@ void TorvaneWindow::expand_row(int row) {
   if (m.kind != 0) return;
   groups[m.group_index].expanded = !groups[m.group_index].expanded;
   rebuild_rows();
+  show_row_change(row);
 }
 
 void TorvaneWindow::select_row(int row) {
@@ -223,6 +258,7 @@ void TorvaneWindow::select_row(int row) {
     g.selected = v;
   }
   rebuild_rows();
+  show_row_change(row);
 }
 
 }  // namespace torvane

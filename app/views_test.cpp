@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/presets.h"
+#include "app/row_text.h"
 #include "app/text_marks.h"
 #include "app/testutil.h"
 #include "app/window.h"
@@ -180,6 +181,63 @@ TEST(Views, ChangedSpans) {
     EXPECT_EQ(s.new_start, c.spans.new_start) << c.old_text;
     EXPECT_EQ(s.new_end, c.spans.new_end) << c.old_text;
   }
+}
+
+TEST(Views, MatchRowShowsTheChangeOfALongLine) {
+  const std::string pad(200, 'x');
+  const struct {
+    const char* what;
+    std::string old_text, new_text;
+    int chars;
+    std::string want;
+  } cases[] = {
+      {"short: whole", "a foo b", "a bar b", 60, "7: a foo b   ->   a bar b"},
+      // Each side gets (40 - 3 - 8) / 2 = 14 characters, the change a third
+      // of the way in, an ellipsis at each cut.
+      {"long: a window", pad + "foo" + pad, pad + "bar" + pad, 40,
+       "7: \xe2\x80\xa6xxxfooxxxxxx\xe2\x80\xa6   ->   "
+       "\xe2\x80\xa6xxxbarxxxxxx\xe2\x80\xa6"},
+      {"change at the end", pad + "foo", pad + "bar", 40,
+       "7: \xe2\x80\xa6xxxxxxxxxxfoo   ->   \xe2\x80\xa6xxxxxxxxxxbar"},
+      {"tabs as spaces to stops of 8", "\tfoo", "\tbar", 60,
+       "7:         foo   ->           bar"},
+      {"UTF-8 counted by character", "caf\xc3\xa9 foo", "caf\xc3\xa9 bar", 60,
+       "7: caf\xc3\xa9 foo   ->   caf\xc3\xa9 bar"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(match_row_text(7, c.old_text, c.new_text, c.chars), c.want)
+        << c.what;
+  }
+  FileGroup member = group("/t/a.zip!docs/readme.txt", {});
+  member.archive = "/t/a.zip";
+  member.member = "docs/readme.txt";
+  EXPECT_EQ(group_row_name(member), "a.zip!docs/readme.txt");
+  EXPECT_EQ(group_row_name(group("/t/b.txt", {})), "b.txt");
+}
+
+// A press on a row, or the focus on it, scrolls the preview to its change.
+TEST(Views, ARowBringsItsChangeIntoThePreview) {
+  TestWindow tw(in_tab(3));
+  TorvaneWindow& w = tw.window();
+  std::vector<MatchItem> items;
+  for (int i = 1; i <= 60; ++i) items.push_back(item(i, "foo", "bar"));
+  w.groups = {group("/t/a.txt", items)};
+  w.rebuild_rows();
+  ASSERT_EQ(w.preview_view.top_line, 0);
+  // Row 8 is item 7 (row 0 is the file): its "--- " line is 7 * 3 on.
+  const int row = 8;
+  const RowWidgets& r = w.row_widgets[row];
+  ASSERT_TRUE(r.row_label.visible);
+  click(w, r.row_label.x1 + 5, r.row_label.y1 + 5);
+  EXPECT_EQ(w.preview_view.top_line, 7 * 3);
+  EXPECT_EQ(w.preview_view.text.substr(
+                static_cast<std::size_t>(w.preview_at[0][7]), 16),
+            "--- /t/a.txt:8\n-");
+  // The focus on another row's check box does the same.
+  w.row_widgets[row].select_check.has_focus = false;
+  w.row_widgets[5].select_check.has_focus = true;
+  w.after_events(0);
+  EXPECT_EQ(w.preview_view.top_line, 4 * 3);
 }
 
 TEST(Views, RowsAndSelection) {

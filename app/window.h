@@ -169,6 +169,9 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   // Writes the preview header, the listing (matching lines in tabs 1 and
   // 4, a diff in the others; at most 200000 bytes) and the list summary.
   void render_views();
+  // Scrolls the preview so that row r's change (a file row: its first
+  // change shown) is on its top row; nothing when the preview lacks it.
+  void show_row_change(int row);
   // Refills construct_combo for the active language.
   void refresh_constructs();
   // Find = the active construct of the language's presets, ".*" on and a
@@ -266,6 +269,10 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   int64_t kept_status_gen = -1;
   bool kept_past_result = false;
   std::vector<RowMap> rows;
+  // Where each group's items start in the preview's text, -1 for an item
+  // the preview does not show (filled by render_views).
+  std::vector<std::vector<int>> preview_at;
+  int focused_row = -1;  // the row whose check box had the focus last
   int scroll = 0;
   bool redact = false;
   bool redact_next = false;

@@ -17,9 +17,19 @@ bool inside(const Rect& r, int x, int y) {
 void TorvaneWindow::resized() { relayout(); }
 
 bool TorvaneWindow::take_press(int x, int y, int button) {
-  if (!has_list(tab) || (button != 4 && button != 5) ||
-      !inside(layout.list, x, y))
+  if (!has_list(tab) || !inside(layout.list, x, y)) return false;
+  if (button == 1) {
+    // A press on a row brings its change into the preview; the row's
+    // widgets take the press as well.
+    const int row = (y - layout.list.y - 4) / kRowHeight;
+    if (row >= 0 && row < kListRows &&
+        row_widgets[static_cast<std::size_t>(row)].select_check.visible) {
+      show_row_change(row);
+      dirty = true;
+    }
     return false;
+  }
+  if (button != 4 && button != 5) return false;
   scroll += button == 4 ? -3 : 3;
   rebuild_rows();
   dirty = true;

@@ -158,6 +158,15 @@ void GtkTextView::ensure_cursor_visible() {
   ensure_cursor_visible(manager->resolve(style_name));
 }
 
+void GtkTextView::scroll_to_byte(int at) {
+  const SStyle style = manager->resolve(style_name);
+  std::vector<Line> lines;
+  build_lines(style, lines);
+  const int l = cursor_line(lines, std::clamp(at, 0, length()));
+  const int rows = visible_rows(style);
+  top_line = std::clamp(l, 0, std::max(0, static_cast<int>(lines.size()) - rows));
+}
+
 void GtkTextView::ensure_cursor_visible(const SStyle& style) {
   std::vector<Line> lines;
   build_lines(style, lines);

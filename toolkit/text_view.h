@@ -104,6 +104,10 @@ class GtkTextView {
   // Scrolls by whole lines so that the cursor's line is shown.
   void ensure_cursor_visible();
 
+  // Scrolls so that the visual line holding byte `at` is the top row, or
+  // as near the top as the end of the text allows.
+  void scroll_to_byte(int at);
+
   // A key for the focused, sensitive view; returns whether it was taken.
   // Up and Down move by logical lines keeping the place on screen; Page_Up
   // and Page_Down move the view only; with Control in `state`, Home and End
