@@ -6,11 +6,11 @@
 #include "app/text_marks.h"
 #include "sys/path_text.h"
 #include "sys/utf8.h"
+#include "toolkit/paint.h"
 
 namespace torvane {
 namespace {
 
-constexpr int kTabColumns = 8;
 constexpr const char* kEllipsis = "\xe2\x80\xa6";
 constexpr const char* kArrow = "   ->   ";
 
