@@ -152,6 +152,15 @@ std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
     g.shape_ = Shape::kSuffix;
   } else {
     g.literal_.clear();
+    size_t head = 0;
+    while (head < t && g.tokens_[head].op == Op::kChar) ++head;
+    size_t tail = t;
+    // The "/" of a "**/" may be skipped, so it is no fixed end.
+    while (tail > head && g.tokens_[tail - 1].op == Op::kChar &&
+           (tail < 2 || g.tokens_[tail - 2].op != Op::kDirs))
+      --tail;
+    for (size_t k = 0; k < head; ++k) g.head_ += static_cast<char>(g.tokens_[k].c);
+    for (size_t k = tail; k < t; ++k) g.tail_ += static_cast<char>(g.tokens_[k].c);
   }
   return g;
 }
@@ -172,6 +181,12 @@ bool Glob::matches(std::string_view text) const {
     case Shape::kGeneral:
       break;
   }
+  // Most texts fail on the fixed ends, which are cheaper to compare than
+  // to scan.
+  if (text.size() < head_.size() + tail_.size() ||
+      text.substr(0, head_.size()) != head_ ||
+      text.substr(text.size() - tail_.size()) != tail_)
+    return false;
   return scan(text);
 }
 

@@ -63,6 +63,9 @@ class Glob {
   std::vector<Set> sets_;
   Shape shape_ = Shape::kGeneral;
   std::string literal_;  // for kLiteral, kPrefix and kSuffix
+  // For kGeneral: the characters that the text must begin and end with.
+  std::string head_;
+  std::string tail_;
 };
 
 }  // namespace torvane

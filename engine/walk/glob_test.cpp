@@ -48,6 +48,10 @@ TEST(Glob, MatchesAsGitsWildmatchDoes) {
       {"a/**/b", "a/xb", false},
       {"a**b", "a/b", false},  // "**" not between slashes is "*"
       {"a**b", "axxb", true},
+      {"f1?.txt", "f12.txt", true},   // fixed ends around the scan
+      {"f1?.txt", "f12.txz", false},
+      {"k*.log", "k.lo", false},
+      {"**/r9/**", "r9/x", true},
       {"**/**/**/**/**/**/**/**/**/**/x", "a/b/c/d/e/f/g/h/i/j/k/l/m/y", false},
       {"*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
   };
