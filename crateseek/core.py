@@ -1652,9 +1652,10 @@ def input_walk(run, inp):
         walk_archive(run, blob, os.path.basename(inp.path), inp.path, 0))
 
 
-def search_input(run, matcher, inp, hits):
+def search_input(run, matcher, inp, hits, limit=None):
     """Searches the input file, adding its hits to hits; its walk is
-    abandoned as soon as hits holds --max-results or more. For extract the
+    abandoned as soon as hits holds `limit` (--max-results when None) or
+    more. For extract the
     search picks members: each one with a hit adds its ordinal in the walk
     to hits, and the walk goes to its end."""
     picking = run.args.command == "extract"
@@ -1667,7 +1668,8 @@ def search_input(run, matcher, inp, hits):
                     hits.append(ordinal)
                 continue
             hits.extend(found)
-            if len(hits) >= run.args.max_results:
+            if len(hits) >= (run.args.max_results if limit is None
+                             else limit):
                 break
 
 
@@ -1851,37 +1853,38 @@ def _exit_on_sigterm(signum, frame):
     raise SystemExit(128 + signum)
 
 
-def _search_alone(args, matcher, budget, pace, seq, inp, slow):
-    """One input searched in a run of its own that shares `budget`."""
+def _search_alone(args, matcher, budget, pace, seq, inp, slow, limit):
+    """One input searched in a run of its own that shares `budget`, to
+    `limit` hits (search_input)."""
     pace.start(seq, slow)
     budget.start_input()
     run = Run(args, budget, pace)
     hits = []
     try:
-        _search_numbered(run, matcher, seq, inp, hits)
+        _search_numbered(run, matcher, seq, inp, hits, limit)
     finally:
         budget.let_go_large()
     return run.stats, run.errors, run.failed, hits
 
 
-def _search_numbered(run, matcher, seq, inp, hits):
+def _search_numbered(run, matcher, seq, inp, hits, limit=None):
     """search_input of input number seq; the members extract picks are
     given as (seq, ordinal)."""
     if run.args.command != "extract":
-        search_input(run, matcher, inp, hits)
+        search_input(run, matcher, inp, hits, limit)
         return
     ordinals = []
     search_input(run, matcher, inp, ordinals)
     hits.extend((seq, ordinal) for ordinal in ordinals)
 
 
-def _commit(run, hits, before, alone):
+def _commit(run, hits, before, alone, capped=False):
     """Adds the warnings before an input and the input's run of its own to
     the whole run, unless the two together reach --max-results (the input
-    is then searched again within the whole run, which stops at the cap).
-    Returns whether it was added."""
+    is then searched again to what is left of the cap) and `capped` (it
+    was) is false. Returns whether it was added."""
     stats, errors, failed, found = alone
-    if run.args.command == "search" and \
+    if run.args.command == "search" and not capped and \
             len(hits) + len(found) >= run.args.max_results:
         return False
     run.errors.extend(before)
@@ -1936,11 +1939,12 @@ def search_in_workers(args, matcher, paths):
     members to write), with the inputs searched in worker processes that
     share the run's --max-total budget, and their results taken in input
     order; returns the Run, the inputs listed ([(warnings, Input)]) and the
-    hits. The input where --max-results is reached is
-    searched again here, within the whole run, and so is every input after
-    it; the workers are then stopped. A worker that its Pace's timer ended
-    is replaced, and its inputs are searched again by the new one, passing
-    over the piece of matching that ran too long."""
+    hits. From the input where --max-results is reached on, the inputs are
+    searched one at a time to what is left of the cap (nothing: such an
+    input ends after its first member), as one process would. A worker
+    that its Pace's timer ended is replaced, and its inputs are searched
+    again by the new one, passing over the piece of matching that ran too
+    long."""
     budget = Budget(args.max_total, shared=True)
     run = Run(args, budget)
     hits = []
@@ -1955,43 +1959,47 @@ def search_in_workers(args, matcher, paths):
             for _ in range(count):
                 workers.append(_Worker(ctx, args, matcher, budget,
                                        workers))
+            capped = False
+            limit = None
 
             def send(i):
                 # A worker that has ended is seen at its turn to answer.
                 with contextlib.suppress(OSError):
-                    workers[i % count].conn.send((i, items[i][1],
-                                                  slow.get(i, {})))
+                    workers[i % count].conn.send(
+                        (i, items[i][1], slow.get(i, {}), limit))
 
             # Input i goes to worker i % count, each worker holding at most
-            # two, so that results come back in input order.
+            # two, so that results come back in input order; once capped,
+            # one input at a time.
             sent = 0
             while done < len(items):
-                while sent < len(items) and sent < done + 2 * count:
+                if capped:
+                    limit = max(args.max_results - len(hits), 0)
+                while sent < len(items) and sent < done + 2 * count and \
+                        not (capped and sent > done):
                     send(sent)
                     sent += 1
                 w = done % count
                 try:
                     alone = workers[w].conn.recv()
                 except (EOFError, OSError):  # it ended without an answer
-                    worker = workers[w]
-                    worker.proc.join()
-                    if worker.proc.exitcode != -signal.SIGALRM:
+                    if not _replace_slow(ctx, args, matcher, budget, workers,
+                                         w, slow):
                         break  # searched again here, which reports it
-                    seq, ordinal, at = struct.unpack_from("<qqq",
-                                                          worker.place)
-                    slow.setdefault(seq, {}).setdefault(ordinal,
-                                                        set()).add(at)
-                    budget.refund(worker.place, worker.proc.pid)
-                    worker.stop(kill=True)
-                    workers[w] = _Worker(ctx, args, matcher, budget,
-                                         workers)
                     for i in range(done, sent):
                         if i % count == w:
                             send(i)
                     continue
-                if alone is None or not _commit(run, hits, items[done][0],
-                                                alone):
+                if alone is None:
                     break
+                if not _commit(run, hits, items[done][0], alone, capped):
+                    # Searched again, to what is left of the cap, by one
+                    # worker of its own.
+                    for worker in workers:
+                        worker.stop(kill=True)
+                    workers[:] = [_Worker(ctx, args, matcher, budget, [])]
+                    capped, count, sent = True, 1, done
+                    continue
                 done += 1
         finally:
             # A worker whose results are no longer wanted is killed; a
@@ -2002,9 +2010,27 @@ def search_in_workers(args, matcher, paths):
         warnings, inp = items[seq]
         run.errors.extend(warnings)
         run.pace.start(seq, slow.get(seq, {}))
-        _search_numbered(run, matcher, seq, inp, hits)
+        _search_numbered(run, matcher, seq, inp, hits,
+                         max(args.max_results - len(hits), 0))
     run.errors.extend(trailing)
     return run, items, hits
+
+
+def _replace_slow(ctx, args, matcher, budget, workers, w, slow):
+    """When the worker workers[w], which ended without an answer, was ended
+    by its Pace's timer: notes in `slow` where, takes back what its input
+    cost, and puts a new worker in its place. Returns whether it was."""
+    worker = workers[w]
+    worker.proc.join()
+    if worker.proc.exitcode != -signal.SIGALRM:
+        return False
+    seq, ordinal, at = struct.unpack_from("<qqq", worker.place)
+    slow.setdefault(seq, {}).setdefault(ordinal, set()).add(at)
+    budget.refund(worker.place, worker.proc.pid)
+    worker.stop(kill=True)
+    workers[w] = _Worker(ctx, args, matcher, budget,
+                         workers[:w] + workers[w + 1:])
+    return True
 
 
 # ---------------------------------------------------------------------------

@@ -62,6 +62,20 @@ class SlowPatternTest(CrateseekTest):
                     f"line, skipped"])
                 self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_inputs_after_the_results_cap_are_bounded_too(self):
+        # Once the cap is reached each later input is still opened and its
+        # first member searched: within the limit as well.
+        a = self.put("a.zip", zip_bytes([("a.txt", b"aa\naaa\n")]))
+        c = self.put("c.zip", zip_bytes([("c.txt", ("%s\n" % BAD).encode())]))
+        for workers in ("1", "2"):
+            with self.subTest(workers=workers):
+                env = dict(self.env, TORVANE_THREADS=workers)
+                rc, out, err = self.timed("search", "-e", "(a+)+$", a, c,
+                                          "--max-results", "1", env=env)
+                self.assertEqual(out, f"{a}!a.txt:1:1: aa\n")
+                self.assertIn(f"warning: {c}!c.txt:1: pattern too complex "
+                              f"for this line, skipped\n", err)
+
     def test_extract_picks_members_within_the_limit(self):
         a = self.put("a.zip", zip_bytes([
             ("slow.txt", ("%s\nzzz\n" % BAD).encode()),
