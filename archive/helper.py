@@ -1496,14 +1496,35 @@ def open_archive(path, real_root):
         yield f, real, st
 
 
+# How long a rewrite waits for another run's lock on its archive, in
+# seconds, as the engine's applies wait for theirs.
+LOCK_WAIT = 10.0
+
+
+def lock(f):
+    """Takes an exclusive lock on the open file `f` (where the platform has
+    flock), held until it is closed, waiting up to LOCK_WAIT seconds while
+    another run holds it. Raises Failure when it stays held."""
+    if fcntl is None:
+        return
+    deadline = time.monotonic() + LOCK_WAIT
+    while True:
+        try:
+            fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                raise Failure("another run holds its lock; not rewritten")
+            time.sleep(0.05)
+
+
 def lock_and_recheck(f, real, archive):
-    """Takes an exclusive lock on the open archive `f` (where the platform
-    has flock), held until it is closed, then checks it once more under the
-    lock: that its real path `real` still leads to it (another run may
-    have put a rebuild in its place while this one waited) and that its
-    content and time are still those of the scan. Raises Changed."""
-    if fcntl is not None:
-        fcntl.flock(f.fileno(), fcntl.LOCK_EX)
+    """Locks the open archive `f` (see lock()), then checks it once more
+    under the lock: that its real path `real` still leads to it (another
+    run may have put a rebuild in its place while this one waited) and
+    that its content and time are still those of the scan. Raises Changed
+    or Failure."""
+    lock(f)
     st = os.fstat(f.fileno())
     try:
         same = os.path.samestat(st, os.stat(real))

@@ -2,6 +2,7 @@
 helper stops too, an archive being rewritten is finished first, and nothing
 is left running or lying in the temporary directory."""
 
+import contextlib
 import fcntl
 import os
 import signal
@@ -16,14 +17,20 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(
 from process_tree import alive, descendants, wait_until  # noqa: E402
 
 
-def waits_for_lock(path):
-    """Whether a process waits for a lock on the file at `path`."""
-    ino = os.stat(path).st_ino
-    with open("/proc/locks") as f:
-        for line in f:
-            fields = line.split()
-            if len(fields) > 6 and fields[1] == "->" and \
-                    fields[6].split(":")[-1] == str(ino):
+def rewriting(console, backups, path):
+    """Whether the helper below `console` has made its backup (the manifest
+    in the one folder `backups` gives) and holds the archive at `path` open
+    again, which it does only to rewrite it."""
+    folders = backups()
+    if not folders or not os.path.exists(os.path.join(
+            os.path.dirname(path), "..", folders[0], "manifest.tsv")):
+        return False
+    real = os.path.realpath(path)
+    for pid in descendants(console):
+        with contextlib.suppress(OSError):
+            fd_dir = "/proc/%d/fd" % pid
+            if any(os.readlink(os.path.join(fd_dir, n)) == real
+                   for n in os.listdir(fd_dir)):
                 return True
     return False
 
@@ -62,13 +69,15 @@ class Signals(ArchiveTest):
         a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         b = self.put("b.zip", zip_of({"m.txt": b"foo\n"}))
         b_before = read_bytes(b)
-        # Another run holds a.zip's lock: the apply waits there, with
-        # everything backed up, when the signal comes.
+        # Another run holds a.zip's lock: the apply has begun rewriting it
+        # and waits there, with everything backed up, when the signal
+        # comes.
         with open(a, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             proc = self.start("archive-replace", "root", "foo", "bar",
                               "--apply")
-            self.assertTrue(wait_until(lambda: waits_for_lock(a), 10))
+            self.assertTrue(wait_until(
+                lambda: rewriting(proc.pid, self.backups, a), 10))
             below = descendants(proc.pid)
             proc.send_signal(signal.SIGTERM)
             with self.assertRaises(subprocess.TimeoutExpired):
