@@ -165,7 +165,7 @@ TEST_F(AcceptReport, AScanCutShortByTheCapSaysSoAndSoDoesItsAccept) {
   write_bytes(a(), big);
   TorvaneWindow& w = open(3);
   EXPECT_TRUE(w.shown_capped);
-  EXPECT_TRUE(status_has(w, "  |  capped at 10000 matches"));
+  EXPECT_TRUE(status_has(w, "  |  showing the first 10000 matches; the scan stopped there"));
   click(w, w.accept_button);
   EXPECT_TRUE(status_starts(w, "ACCEPTED 5002 replacement(s) in 2 file(s)"));
   EXPECT_TRUE(status_has(w,
@@ -174,7 +174,7 @@ TEST_F(AcceptReport, AScanCutShortByTheCapSaysSoAndSoDoesItsAccept) {
   EXPECT_EQ(count_of(read_bytes(a()), "bar\n"), 5001u);
   collect(w);
   // The rest is offered by the rescan, which is cut short again.
-  EXPECT_TRUE(status_has(w, "  |  capped at 10000 matches"));
+  EXPECT_TRUE(status_has(w, "  |  showing the first 10000 matches; the scan stopped there"));
   ASSERT_FALSE(w.groups.empty());
   EXPECT_EQ(w.groups[0].items.front().line, 5002);
 

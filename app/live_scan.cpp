@@ -1,6 +1,7 @@
 // The live scan: the query signature, the steps after each pass of the
 // event loop, and the one worker thread with its hand-over slot.
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,8 @@
 #include "archive/runner.h"
 #include "console/output.h"
 #include "engine/edit/scan.h"
+#include "engine/match/searcher.h"
+#include "sys/path_text.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -33,14 +36,31 @@ ScanResult run_scan(const ScanJob& job, const std::atomic<bool>& cancel,
                      &cancel, &done, &total);
 }
 
-std::string summary(const ScanResult& r) {
+// The scan's summary, with what the counts alone would not explain: a
+// Path that is not there, an archive tab that found no archive, lines the
+// matcher passed over, and a scan the match cap cut short.
+std::string summary(const ScanResult& r, const std::string& path,
+                    bool archives) {
+  std::error_code ec;
+  if (!std::filesystem::exists(text_path(path), ec)) {
+    return "no such file or directory";
+  }
+  if (archives && r.files_total == 0) return "no archives under " + path;
   long long matches = 0;
   for (const FileGroup& g : r.groups)
     for (const MatchItem& it : g.items) matches += it.count;
-  return "live: " + std::to_string(matches) + " match(es) in " +
-         std::to_string(r.groups.size()) + " file(s), scanned " +
-         std::to_string(r.files_done) + "/" + std::to_string(r.files_total) +
-         " files";
+  std::string s = "live: " + std::to_string(matches) + " match(es) in " +
+                  std::to_string(r.groups.size()) + " file(s), scanned " +
+                  std::to_string(r.files_done) + "/" +
+                  std::to_string(r.files_total) + " files";
+  // The matcher's warnings for such lines end as limit_warning words them.
+  const std::string limit = limit_warning("", 0).substr(2);
+  long long skipped = 0;
+  for (const std::string& w : r.warnings) skipped += w.ends_with(limit);
+  if (skipped > 0) {
+    s += "  |  " + std::to_string(skipped) + " lines skipped: pattern too complex";
+  }
+  return s;
 }
 
 std::string bit(bool b) { return b ? "1" : "0"; }
@@ -111,12 +131,16 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   if (scan_is_stale(gen, scan_gen.load(), taken->cancelled)) {
     set_text(status_label, "stale scan discarded");
   } else {
-    std::string status = taken->error.empty() ? summary(*taken) : taken->error;
+    std::string status =
+        taken->error.empty()
+            ? summary(*taken, scan_path, searches_archives(scan_tab))
+            : taken->error;
     // The report of an accept or undo outlasts the rescan that follows it.
     if (gen == kept_status_gen && kept_past_result && taken->error.empty())
       status = kept_status;
     if (taken->capped)
-      status += "  |  capped at " + std::to_string(kScanItemCap) + " matches";
+      status += "  |  showing the first " + std::to_string(kScanItemCap) +
+                " matches; the scan stopped there";
     for (const std::string& w : taken->warnings) print_warning(w);
     groups = std::move(taken->groups);
     shown_sig = scan_sig;
@@ -167,6 +191,8 @@ void TorvaneWindow::start_scan() {
   job.dravex = gpu_check.active;
   job.replace_mode = has_replace_pane(tab);
   job.tab = tab;
+  scan_path = job.path;
+  scan_tab = tab;
   debounce.last_sig = query_signature();
   scan_sig = debounce.last_sig;
   set_text(status_label, "scanning...");

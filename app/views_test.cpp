@@ -369,6 +369,40 @@ class Tree {
   testing::TempDir tmp_;
 };
 
+// The status explains its counts: a Path that is not there, an archive tab
+// over a folder without archives, lines the matcher passed over.
+TEST(Views, StatusExplainsTheCounts) {
+  Tree t;
+  testing::write_bytes(t.root() / "hard.txt", std::string(40, 'a') + "!\n");
+  const struct {
+    Tab tab;
+    std::string path;
+    const char* find;
+    bool regex;
+    std::string status;
+  } cases[] = {
+      {Tab::kFind, "/no/such/views-path", "foo", false,
+       "no such file or directory"},
+      {Tab::kArchiveFind, t.root().string(), "foo", false,
+       "no archives under " + t.root().string()},
+      {Tab::kFind, t.root().string(), "(a|a)+$", true,
+       "live: 0 match(es) in 0 file(s), scanned 6/6 files  |  1 lines "
+       "skipped: pattern too complex"},
+  };
+  for (const auto& c : cases) {
+    StartOptions s = in_tab(tab_number(c.tab));
+    s.root = c.path;
+    TestWindow tw(s);
+    TorvaneWindow& w = tw.window();
+    w.find_rx_check.set_active(c.regex);
+    w.find_entry.text = c.find;
+    w.start_scan();
+    collect(w);
+    EXPECT_EQ(w.status_label.text, trunc_px(c.status, w.layout.status.w))
+        << c.find;
+  }
+}
+
 TEST(Controls, PresetsFuzzyAndConstructs) {
   Tree t;
   StartOptions s = in_tab(3);

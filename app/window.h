@@ -259,6 +259,8 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   std::mutex result_mutex;
   std::vector<FileGroup> groups;
   std::string scan_sig;   // the signature the running (last started) scan uses
+  std::string scan_path;  // ... and its Path and tab
+  Tab scan_tab = Tab::kFind;
   std::string shown_sig;  // the signature `groups` were scanned with
   bool shown_capped = false;  // the item cap cut that scan short
   // A status line that the progress lines of the scan of generation

@@ -21,7 +21,7 @@ CoreOutput CoreRunner::run_core(const std::vector<std::string>& args) {
   }
   OutputCap cap(kCoreLineEnds);
   for (std::string piece; child.read_line(piece);) cap.append(piece);
-  child.wait();
+  out.status = child.wait();
   out.cut = cap.cut();
   out.line_feeds = cap.line_feeds();
   out.text = cap.take();

@@ -19,6 +19,9 @@ struct CoreOutput {
   std::string text;
   std::size_t line_feeds = 0;  // in the whole output, the part cut included
   bool cut = false;            // the output was longer than the cap
+  // The core's exit status: 0 found, 1 nothing found, 2 an error (see
+  // crateseek(1)); -1 when the core could not be run at all.
+  int status = -1;
 };
 
 class CoreRunner {
@@ -30,8 +33,8 @@ class CoreRunner {
   // Runs the core with `args` and waits for it to end. The script is
   // written on the first run (and again after a run that could not write
   // it) and kept, for every later run, until the runner goes away. The
-  // core's exit status is not looked at: every outcome reaches the user as
-  // the core's own text. Without an interpreter the text is kPythonMissing;
+  // outcome reaches the user as the core's own text, and its exit status
+  // says how it ended. Without an interpreter the text is kPythonMissing;
   // when one is found but cannot be started, "failed to launch python3
   // core".
   CoreOutput run_core(const std::vector<std::string>& args);

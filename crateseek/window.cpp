@@ -247,6 +247,15 @@ void CrateseekWindow::set_progress(double fraction, std::string text) {
   progress.text = std::move(text);
 }
 
+std::string run_outcome(const std::string& command, const CoreOutput& out) {
+  const std::string lines = std::to_string(out.line_feeds) + " line(s) - ";
+  if (out.status == 0) return lines + command + " complete";
+  if (out.status == 1) return lines + command + " found nothing";
+  if (out.status < 0) return "error: " + command + " could not run";
+  return "error: " + command + " failed (exit status " +
+         std::to_string(out.status) + ")";
+}
+
 void CrateseekWindow::run_action(const std::string& command) {
   // This state stays on screen while the core runs.
   set_progress(0.35, "searching...");
@@ -255,8 +264,7 @@ void CrateseekWindow::run_action(const std::string& command) {
   const CoreFields f = fields();
   CoreOutput out = runner_.run_core(build_core_args(command, f));
   show_output(out.text.empty() ? "(no hits)" : out.text);
-  set_progress(1.0, std::to_string(out.line_feeds) + " line(s) - " + command +
-                        " complete");
+  set_progress(1.0, run_outcome(command, out));
   status.text = "archive: " + f.archive + "   pattern: " + f.find +
                 "   construct: " + f.construct;
   if (out.cut) status.text += "   (output cut to the first 4 MiB)";

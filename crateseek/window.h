@@ -33,6 +33,12 @@ namespace torvane {
 bool open_main_window(Display* display, const WindowSettings& settings,
                       ShellWindow& out, std::string& err);
 
+// The progress text after a run of `command`: "N line(s) - COMMAND
+// complete" when the core found something, "... found nothing" when it
+// found nothing, and for a core that failed or could not run an "error: "
+// text, never "complete".
+std::string run_outcome(const std::string& command, const CoreOutput& out);
+
 class CrateseekWindow : public Shell<CrateseekWindow> {
  public:
   // Registers the theme's styles and creates every widget on the window

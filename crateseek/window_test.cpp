@@ -360,6 +360,19 @@ TEST_F(WindowTest, ShowsTheCoreOutputAndProgress) {
   EXPECT_EQ(win.status.text,
             "archive: a & b.zip   pattern: Needle   construct: (none)");
 
+  // The core's exit status decides how the run is reported: nothing found
+  // is not complete, an error says so.
+  {
+    ScopedEnv status("STANDIN_STATUS", "1");
+    click(win.search);
+    EXPECT_EQ(win.progress.text, "3 line(s) - search found nothing");
+  }
+  {
+    ScopedEnv status("STANDIN_STATUS", "2");
+    click(win.search);
+    EXPECT_EQ(win.progress.text, "error: search failed (exit status 2)");
+  }
+
   ScopedEnv silent("STANDIN_SILENT", "1");
   click(win.list);
   EXPECT_EQ(win.output.text, "(no hits)");
@@ -372,7 +385,7 @@ TEST_F(WindowTest, SaysSoWhenPythonCannotStart) {
   click(win.search);
   EXPECT_EQ(win.output.text,
             "Python 3 is needed for archives (python3 was not found)");
-  EXPECT_EQ(win.progress.text, "0 line(s) - search complete");
+  EXPECT_EQ(win.progress.text, "error: search could not run");
   EXPECT_EQ(win.progress.fraction, 1.0);
 }
 

@@ -11,6 +11,7 @@ output instead of running the core:
                       as it stands while the core runs
     STANDIN_BYTES     print this many bytes of 100-byte lines instead
     STANDIN_SILENT    print nothing at all
+    STANDIN_STATUS    the exit status of a canned run (0 when unset)
 
 Otherwise it prints "canned: COMMAND" and "canned line 2" on standard
 output and "canned warning" on standard error.
@@ -44,7 +45,7 @@ def main(argv):
     print("canned line 2")
     sys.stdout.flush()
     print("canned warning", file=sys.stderr)
-    return 1
+    return int(os.environ.get("STANDIN_STATUS", "0"))
 
 
 if __name__ == "__main__":
