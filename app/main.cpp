@@ -16,6 +16,7 @@
 #include "sys/parent_console.h"
 #include "sys/program_args.h"
 #include "toolkit/event_loop.h"
+#include "sys/std_write.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ int print(std::string_view text) {
 // program name, wherever --cli itself stands.
 int run_cli_switch(const std::vector<std::string>& args) {
   if (args.size() < 4) {
-    std::fputs("usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n",
-               stderr);
+    torvane::print_stderr(
+        "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n");
     return 2;
   }
   if (args[1] != "search" && args[1] != "replace") {
-    std::fprintf(stderr, "unknown --cli command %s\n", args[1].c_str());
+    torvane::print_stderr("unknown --cli command %s\n", args[1].c_str());
     return 2;
   }
   // The words after the program name are the command line, less a "--cli"
@@ -50,13 +51,13 @@ int run_cli_switch(const std::vector<std::string>& args) {
 int run_window(const StartOptions& start) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fputs("cannot open display\n", stderr);
+    torvane::print_stderr("cannot open display\n");
     return 1;
   }
   ShellWindow handles;
   std::string err;
   if (!open_main_window(display, start, handles, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    torvane::print_stderr("%s\n", err.c_str());
     XCloseDisplay(display);
     return 1;
   }

@@ -20,14 +20,15 @@
 #include "engine/match/opts.h"
 #include "engine/match/printable.h"
 #include "engine/records.h"
+#include "sys/std_write.h"
 
 namespace torvane {
 
 namespace {
 
 void print_error(const std::string& message) {
-  std::string line = printable_name(message) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::string err;
+  write_std(2, printable_name(message) + "\n", err);
 }
 
 // Whether the helper's answer holds a record with this tag: END closes a
@@ -43,7 +44,7 @@ bool has_record(const std::vector<std::string>& lines, const char* tag) {
 // or, with none, it died before it could say anything.
 int incomplete(const std::vector<std::string>& errors, const char* what) {
   if (errors.empty())
-    std::fprintf(stderr, "archive helper failed (Python 3 required); %s\n",
+    print_stderr("archive helper failed (Python 3 required); %s\n",
                  what);
   return 2;
 }
@@ -76,18 +77,18 @@ int run_archive_command(const std::vector<std::string>& args) {
   ConsoleArgs cl;
   const std::string err = parse_console_args(console_command(args[0]), args, 1, cl);
   if (!err.empty()) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   // archive-search takes, as it always did, one more operand without using
   // it.
   if (cl.operands.size() < needed) {
-    std::fprintf(stderr, "usage: %s ROOT PATTERN %s[--apply] [toggles]\n",
+    print_stderr("usage: %s ROOT PATTERN %s[--apply] [toggles]\n",
                  args[0].c_str(), replace ? "REPL " : "");
     return 2;
   }
   if (cl.operands.size() > 3) {
-    std::fprintf(stderr, "unexpected argument %s (try --help)\n",
+    print_stderr("unexpected argument %s (try --help)\n",
                  cl.operands[3].c_str());
     return 2;
   }
@@ -151,7 +152,7 @@ int run_archive_command(const std::vector<std::string>& args) {
   if (replace) changes.summary(scan.total, members);
   else found.summary(scan.total, members);
   out.flush();
-  std::fprintf(stderr, "-- %d match(es) in %lld archive(s)\n", scan.total,
+  print_stderr("-- %d match(es) in %lld archive(s)\n", scan.total,
                archives);
 
   if (replace && cl.apply && scan.total > 0) {

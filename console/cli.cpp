@@ -29,6 +29,7 @@
 #include "engine/walk/files.h"
 #include "engine/walk/ordered_files.h"
 #include "sys/path_text.h"
+#include "sys/std_write.h"
 #include "sys/threads.h"
 
 namespace torvane {
@@ -164,12 +165,12 @@ int search(const ConsoleArgs& cl) {
   const std::optional<Regex> re =
       compile_find_or_error(cl.operands[1], cl.opts, err);
   if (!re) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   Opts opts = cl.opts;
   if (!set_walk_filter(cl, opts, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   const std::string& root = cl.operands[0];
@@ -244,12 +245,12 @@ int search(const ConsoleArgs& cl) {
   printer.summary(static_cast<int64_t>(hits), files);
   if (int status = finish_stdout(out)) return status;
   if (hits == kMaxHits) {
-    std::fprintf(stderr,
-                 "warning: stopped at %d results; files and lines after the "
-                 "last one printed were not searched\n",
-                 kMaxHits);
+    print_stderr(
+        "warning: stopped at %d results; files and lines after the last one "
+        "printed were not searched\n",
+        kMaxHits);
   }
-  std::fprintf(stderr, "-- %zu result(s)\n", hits);
+  print_stderr("-- %zu result(s)\n", hits);
   return unread ? 2 : 0;
 }
 
@@ -257,7 +258,7 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
   std::string err;
   Opts opts = cl.opts;
   if (!set_walk_filter(cl, opts, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   const std::string& root = cl.operands[0];
@@ -266,7 +267,7 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
       plan_replace(root, cl.operands[1], cl.operands[2], opts, err, &warnings);
   for (const std::string& w : warnings) print_warning(w);
   if (!err.empty()) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   warn_if_missing(root);
@@ -280,14 +281,14 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
   printer.summary(total, static_cast<long long>(plans.size()));
   // The preview must be complete before anything is written to disk.
   if (int status = finish_stdout(out)) return status;
-  std::fprintf(
-      stderr, "-- %lld replacement(s) [find_regex=%d replace_regex=%d]\n",
-      total, cl.opts.find_regex ? 1 : 0, cl.opts.replace_regex ? 1 : 0);
+  print_stderr("-- %lld replacement(s) [find_regex=%d replace_regex=%d]\n",
+               total, cl.opts.find_regex ? 1 : 0,
+               cl.opts.replace_regex ? 1 : 0);
   if (!cl.apply) return 0;
 
   const ApplyPlansResult res = apply_plans(plans, root, before_rewrite);
   for (const std::string& e : res.errors)
-    std::fprintf(stderr, "error: %s\n", e.c_str());
+    print_stderr("error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;
   printer.backup(res.backup_dir);
   if (int status = finish_stdout(out)) return status;
@@ -301,30 +302,30 @@ int run_cli(const std::vector<std::string>& args,
   const unsigned command = args.empty() ? 0 : console_command(args[0]);
   if (command != kSearchCommand && command != kReplaceCommand) {
     if (args.size() < 3) {
-      std::fputs(kUsage, stderr);
+      print_stderr("%s", kUsage);
       return 2;
     }
-    std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
+    print_stderr("unknown command %s (try --help)\n", args[0].c_str());
     return 2;
   }
   ConsoleArgs cl;
   const std::string err = parse_console_args(command, args, 1, cl);
   if (!err.empty()) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    print_stderr("%s\n", err.c_str());
     return 2;
   }
   // A search takes, as it always did, one more operand without using it.
   if (cl.operands.size() < 2) {
-    std::fputs(kUsage, stderr);
+    print_stderr("%s", kUsage);
     return 2;
   }
   if (command == kReplaceCommand && cl.operands.size() < 3) {
-    std::fputs("replace needs REPL; an empty one is given as ''\n", stderr);
-    std::fputs(kUsage, stderr);
+    print_stderr("replace needs REPL; an empty one is given as ''\n");
+    print_stderr("%s", kUsage);
     return 2;
   }
   if (cl.operands.size() > 3) {
-    std::fprintf(stderr, "unexpected argument %s (try --help)\n",
+    print_stderr("unexpected argument %s (try --help)\n",
                  cl.operands[3].c_str());
     return 2;
   }

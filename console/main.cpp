@@ -14,6 +14,7 @@
 #include "console/selftest.h"
 #include "console/switches.h"
 #include "sys/program_args.h"
+#include "sys/std_write.h"
 
 namespace {
 
@@ -117,6 +118,6 @@ int main(int argc, char** argv) {
   for (const Command& c : kCommands) {
     if (args[0] == c.word) return c.run(args);
   }
-  std::fprintf(stderr, "unknown command %s (try --help)\n", args[0].c_str());
+  torvane::print_stderr("unknown command %s (try --help)\n", args[0].c_str());
   return 2;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sys/checked_io.h"
+#include "sys/std_write.h"
 
 namespace torvane {
 
@@ -29,19 +30,19 @@ bool Output::flush() {
 
 void Output::write_buffer() {
   std::string err;
-  if (!write_all(fd_, buf_, err)) error_ = err;
+  if (!write_std(fd_, buf_, err)) error_ = err;
   buf_.clear();
 }
 
 int finish_stdout(Output& out) {
   if (out.flush()) return 0;
-  std::fprintf(stderr, "error: cannot write standard output: %s\n",
+  print_stderr("error: cannot write standard output: %s\n",
                out.error().c_str());
   return 1;
 }
 
 void print_warning(std::string_view text) {
-  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(text.size()),
+  print_stderr("warning: %.*s\n", static_cast<int>(text.size()),
                text.data());
 }
 

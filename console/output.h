@@ -1,5 +1,7 @@
 // Buffered output to a file descriptor in which every write is checked, so
-// that a full disk or a closed pipe is reported instead of lost.
+// that a full disk or a closed pipe is reported instead of lost. The text
+// goes out through write_std() (sys/std_write.h): a Windows console shows
+// its characters, any other stream gets its bytes.
 #pragma once
 
 #include <cstddef>

@@ -35,6 +35,7 @@
 #include "engine/edit/restore.h"
 #include "engine/edit/scan.h"
 #include "sys/sha256.h"
+#include "sys/std_write.h"
 
 namespace torvane {
 
@@ -75,7 +76,7 @@ class Checks {
 };
 
 void warn(const std::string& what) {
-  std::fprintf(stderr, "selftest: %s\n", what.c_str());
+  print_stderr("selftest: %s\n", what.c_str());
 }
 
 bool own_dir(const fs::path& dir) {

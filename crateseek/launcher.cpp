@@ -12,6 +12,7 @@
 #include "crateseek/core_script.h"
 #include "sys/program_args.h"
 #include "sys/spawn.h"
+#include "sys/std_write.h"
 
 namespace {
 
@@ -24,23 +25,23 @@ int main(int argc, char** argv) {
   if (!args.empty() && args[0] == "--version") {
     if (std::fputs("vantor-crateseek-console 1.0.0\n", stdout) < 0 ||
         std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "crateseek: error: cannot write the output: %s\n",
-                   std::strerror(errno));
+      torvane::print_stderr("crateseek: error: cannot write the output: %s\n",
+                            std::strerror(errno));
       return kFailure;
     }
     return 0;
   }
   std::unique_ptr<torvane::PythonScript> script = torvane::write_core_script();
   if (!script->ok()) {
-    std::fprintf(stderr, "crateseek: cannot write the core script: %s\n",
-                 script->error().c_str());
+    torvane::print_stderr("crateseek: cannot write the core script: %s\n",
+                          script->error().c_str());
     return kFailure;
   }
   torvane::Child child;
   std::string err;
   if (!script->start(child, torvane::ChildOutput::kInherit, {}, args, err)) {
-    std::fprintf(stderr, "crateseek: cannot start the core: %s\n",
-                 err.c_str());
+    torvane::print_stderr("crateseek: cannot start the core: %s\n",
+                          err.c_str());
     return kFailure;
   }
   // The terminal's interrupt reaches the core too; this process stays to

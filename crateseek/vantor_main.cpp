@@ -11,6 +11,7 @@
 #include "sys/parent_console.h"
 #include "sys/program_args.h"
 #include "toolkit/event_loop.h"
+#include "sys/std_write.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ int main(int argc, char** argv) {
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    std::fputs("cannot open display\n", stderr);
+    torvane::print_stderr("cannot open display\n");
     return 1;
   }
   ShellWindow shell;
   std::string err;
   if (!open_main_window(display, args.settings, shell, err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+    torvane::print_stderr("%s\n", err.c_str());
     XCloseDisplay(display);
     return 1;
   }

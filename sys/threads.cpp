@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "sys/std_write.h"
+
 namespace torvane {
 
 ThreadSetting parse_thread_setting(const char* value, unsigned hardware) {
@@ -35,7 +37,7 @@ int search_threads() {
       std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
   static std::atomic<bool> warned{false};
   if (!s.warning.empty() && !warned.exchange(true))
-    std::fprintf(stderr, "warning: %s\n", s.warning.c_str());
+    print_stderr("warning: %s\n", s.warning.c_str());
   return s.threads;
 }
 

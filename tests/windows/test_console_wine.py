@@ -14,6 +14,7 @@ import unittest
 
 CONSOLE = os.environ["TORVANE_CONSOLE_EXE"]
 CRATESEEK = os.environ["CRATESEEK_EXE"]
+CONSOLE_SCREEN = os.environ["CONSOLE_SCREEN_EXE"]
 LINUX_CONSOLE = os.environ.get("TORVANE_LINUX_CONSOLE", "")
 
 # name -> bytes; "/" separates directories here, as on Linux.
@@ -168,6 +169,17 @@ class ConsoleUnderWine(WineCase):
         self.assertIn('" "-3" "-I" "-u" "', cmdline)
         self.assertIn('"gui-scan" "." "a \\"q\\" & b|c %x%" ', cmdline)
 
+
+    def test_a_console_shows_the_characters_of_every_line(self):
+        # What torvane-console.exe writes to a console window, read back from
+        # the screen; the same run redirected gives the bytes of the first
+        # test.
+        r = self.run_exe(CONSOLE_SCREEN, "Z:" + CONSOLE.replace("/", "\\"),
+                         "search", ".", "foo")
+        self.assertEqual(r.returncode, 0, r.stdout)
+        rows = [h.replace("/", "\\").rstrip("\r") for h in HITS]
+        self.assertEqual(r.stdout.decode().split("\n"),
+                         rows + ["-- %d result(s)" % len(HITS), ""])
 
     def test_without_the_launcher_archive_commands_say_so_and_exit_2(self):
         for args in (["archive-search", ".", "foo"],
