@@ -173,9 +173,10 @@ class ConsoleUnderWine(WineCase):
     def test_a_console_shows_the_characters_of_every_line(self):
         # What torvane-console.exe writes to a console window, read back from
         # the screen; the same run redirected gives the bytes of the first
-        # test.
+        # test. Without colour: Wine's console takes the escapes' mode but
+        # shows them as characters.
         r = self.run_exe(CONSOLE_SCREEN, "Z:" + CONSOLE.replace("/", "\\"),
-                         "search", ".", "foo")
+                         "search", ".", "foo", env={"NO_COLOR": "1"})
         self.assertEqual(r.returncode, 0, r.stdout)
         rows = [h.replace("/", "\\").rstrip("\r") for h in HITS]
         self.assertEqual(r.stdout.decode().split("\n"),
