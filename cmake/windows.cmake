@@ -11,6 +11,11 @@ set_target_properties(PkgConfig::PCRE2 PROPERTIES
 
 set(TORVANE_BENCHMARKS OFF CACHE BOOL "" FORCE)
 
+# The programs' resources (cmake/windows_resources.cmake) are compiled with
+# windres, and a release build is stripped.
+enable_language(RC)
+string(APPEND CMAKE_EXE_LINKER_FLAGS_RELEASE " -s")
+
 # torvane_wine_test(TEST [SKIPPED...]) runs a registered test under Wine in
 # the build folder's own prefix (scripts/test-windows.sh makes it once),
 # labelled "wine"; SKIPPED are GoogleTest cases left out there because they

@@ -1,16 +1,11 @@
 #!/bin/sh
-# Cross-builds the Windows display backend with the drawing helpers and the
-# toolkit, the engine and the console programs, and runs their tests under
-# Wine (the windows' each on a private X server). The Wine prefix is made
-# once, in build-windows/wineprefix.
+# Cross-builds the Windows programs and tests, as build-windows.sh does,
+# and runs the tests under Wine (the windows' each on a private X server).
+# The Wine prefix is made once, in build-windows/wineprefix.
 set -eu
 cd "$(dirname "$0")/.."
 
-TORVANE_WINDOWS_TARGETS="backend_win32/all draw/all toolkit/all tests/toolkit/all \
-sys/all engine/all console/all tests/windows/all crateseek torvane vantor-crateseek \
-crateseek_extract_dir_win32_test crateseek_window_args_test crateseek_core_args_test \
-crateseek_output_cap_test" \
-  ./scripts/build-windows.sh -DTORVANE_WERROR=ON
+./scripts/build-windows.sh -DTORVANE_WERROR=ON
 
 export WINEPREFIX="$(pwd)/build-windows/wineprefix" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
