@@ -11,6 +11,7 @@ PACKAGES="
   zstd lz4 p7zip-full e2fsprogs zip unzip dpkg
   ripgrep ugrep time git
   g++-mingw-w64-x86-64-posix wine wine64 fonts-dejavu-core
+  libmagickcore-6.q16-6-extra nsis
   gzip groff-base man-db desktop-file-utils dpkg-dev file lintian
 "
 
