@@ -33,3 +33,8 @@ function(torvane_wine_test name)
   set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${env})
   set_property(TEST ${name} APPEND PROPERTY LABELS wine)
 endfunction()
+
+# Where the target windows_packages (cmake/windows_package.cmake) puts the
+# zip and the installer, and where the tests look for them.
+set(TORVANE_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packages CACHE PATH
+    "Where the Windows packages are made")

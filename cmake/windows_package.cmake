@@ -1,6 +1,6 @@
 # The Windows packages, made by the target windows_packages (not part of
 # the default build; scripts/package-windows.sh builds it from a release
-# build) in TORVANE_PACKAGE_DIR:
+# build) in TORVANE_PACKAGE_DIR (cmake/windows.cmake):
 #   torvane-VERSION-win64.zip    the folder torvane-VERSION-win64 with the
 #                                four programs, README.md, LICENSE.txt and
 #                                the manual pages as text in doc/
@@ -10,8 +10,6 @@
 # declared the programs and configured their pages.
 find_program(TORVANE_GROFF groff)
 find_program(TORVANE_MAKENSIS makensis)
-set(TORVANE_PACKAGE_DIR ${PROJECT_BINARY_DIR}/packages CACHE PATH
-    "Where the Windows packages are made")
 
 set(base torvane-${PROJECT_VERSION}-win64)
 set(stage ${PROJECT_BINARY_DIR}/windows-package/${base})

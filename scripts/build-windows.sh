@@ -3,13 +3,15 @@
 # own source package and GoogleTest from /usr/src/googletest, both into
 # build-windows/prefix, then the project itself into build-windows/.
 # Usage: scripts/build-windows.sh [extra cmake arguments]
-# TORVANE_WINDOWS_TARGETS, when set, names the targets to build (all else).
+# TORVANE_WINDOWS_TARGETS, when set, names the targets to build (all else);
+# TORVANE_WINDOWS_BUILD, the build folder (build-windows, the one that
+# holds the prefix, else).
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
-out="$top/build-windows"
-prefix="$out/prefix"
-deps="$out/deps"
+out="$top/${TORVANE_WINDOWS_BUILD:-build-windows}"
+prefix="$top/build-windows/prefix"
+deps="$top/build-windows/deps"
 triple=x86_64-w64-mingw32
 # CMAKE_BUILD_PARALLEL_LEVEL, when set, is the number of jobs (all cores,
 # at most 8, else).

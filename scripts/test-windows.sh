@@ -6,6 +6,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 ./scripts/build-windows.sh -DTORVANE_WERROR=ON
+# The packages, which windows_packages installs in a prefix of its own.
+./scripts/package-windows.sh
 
 export WINEPREFIX="$(pwd)/build-windows/wineprefix" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
