@@ -12,8 +12,12 @@ set_target_properties(PkgConfig::PCRE2 PROPERTIES
 set(TORVANE_BENCHMARKS OFF CACHE BOOL "" FORCE)
 
 # The programs' resources (cmake/windows_resources.cmake) are compiled with
-# windres, and a release build is stripped.
+# windres. A release build is optimised as the tested build is (-O2, where
+# -O3 only adds GCC 12's false -Wrestrict warnings in std::string) and
+# stripped.
 enable_language(RC)
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
 string(APPEND CMAKE_EXE_LINKER_FLAGS_RELEASE " -s")
 
 # torvane_wine_test(TEST [SKIPPED...]) runs a registered test under Wine in
