@@ -10,7 +10,8 @@ The tree (500,000 small files in 5,525 directories, a .gitignore at the top
 and in every fifth directory of the second level, about a third of the
 files ignored) is made once in DIR (default build/bench-ignore). Each
 command runs once to warm the page cache, then --runs times, round-robin;
-the median is reported. The pattern matches nothing, so every file that is
+the median of the wall-clock and of the processor time (user + system,
+which a busy machine disturbs less) is reported. The pattern matches nothing, so every file that is
 chosen is read and searched to its end.
 
 --libgit2 PROBE also times libgit2's git_ignore_path_is_ignored over every
@@ -20,6 +21,7 @@ says) and checks its answers against git's.
 
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -86,9 +88,14 @@ def missing_rules(rules):
 
 
 def timed(argv):
+    """Wall-clock and processor (user + system) seconds of one run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - start
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
 
 
 def listed(argv, top):
@@ -165,16 +172,22 @@ def main():
             with open(path, "wb") as f:
                 f.write(rules)
     commands[name] = argv
-    med = {name: statistics.median(t) for name, t in times.items()}
+    wall = {name: statistics.median(w for w, _ in t) for name, t in times.items()}
+    cpu = {name: statistics.median(c for _, c in t) for name, t in times.items()}
+    print("%-42s %9s %9s" % ("", "wall", "cpu"))
     for name in commands:
-        print("%-42s %7.3f s" % (name, med[name]))
-    print("rules that match nothing over the plain walk: %+.1f %%"
-          % (100 * (med["ours --gitignore, rules matching nothing"]
-                    / med["ours, plain walk"] - 1)))
-    print("--gitignore over the plain walk: %+.1f %%"
-          % (100 * (med["ours --gitignore"] / med["ours, plain walk"] - 1)))
-    print("--gitignore against rg (defaults): %.2f x"
-          % (med["ours --gitignore"] / med["rg (defaults)"]))
+        print("%-42s %7.3f s %7.3f s" % (name, wall[name], cpu[name]))
+
+    def change(a, b, d):
+        return 100 * (d[a] / d[b] - 1)
+    nothing, plain = "ours --gitignore, rules matching nothing", "ours, plain walk"
+    print("rules that match nothing over the plain walk: %+.1f %% wall, %+.1f %% cpu"
+          % (change(nothing, plain, wall), change(nothing, plain, cpu)))
+    print("--gitignore over the plain walk: %+.1f %% wall"
+          % change("ours --gitignore", plain, wall))
+    print("--gitignore against rg (defaults): %.2f x wall, %.2f x cpu"
+          % (wall["ours --gitignore"] / wall["rg (defaults)"],
+             cpu["ours --gitignore"] / cpu["rg (defaults)"]))
 
     if args.libgit2:
         files = sorted(os.path.relpath(os.path.join(d, f), top)
