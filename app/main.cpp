@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shortcuts.h"
 #include "app/start_options.h"
 #include "app/window.h"
 #include "console/cli.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     case StartAction::kVersion:
       return print("torvane " TORVANE_VERSION "\n");
     case StartAction::kHelp:
-      return print(usage_text());
+      return print(usage_text() + torvane_keys_help());
     case StartAction::kSelftest:
       return selftest();
     case StartAction::kCli:

@@ -66,14 +66,14 @@ inline XEvent configure_event(int width, int height) {
   return e;
 }
 
-// A key press of `keysym` without modifiers, as the server would send it:
-// XLookupString turns it back into the key and its text.
-inline XEvent key_event(Display* display, KeySym keysym) {
+// A key press of `keysym` with the modifiers `state`, as the server would
+// send it: XLookupString turns it back into the key and its text.
+inline XEvent key_event(Display* display, KeySym keysym, unsigned state = 0) {
   XEvent e{};
   e.type = KeyPress;
   e.xkey.display = display;
   e.xkey.keycode = XKeysymToKeycode(display, keysym);
-  e.xkey.state = 0;
+  e.xkey.state = state;
   return e;
 }
 

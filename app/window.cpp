@@ -173,7 +173,9 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   use_construct_button.clicked = [this] { use_construct(); };
   for (int i = 0; i < 5; ++i)
     tab_buttons[i].clicked = [this, i] { switch_tab(tab_numbered(i + 1)); };
-  find_entry.activate = [this] { start_scan(); };
+  // Enter in any of the three fields scans now.
+  for (GtkEntry* e : {&find_entry, &repl_entry, &path_entry})
+    e->activate = [this] { start_scan(); };
   find_now_button.clicked = [this] {
     redact_next = false;
     start_scan();
@@ -206,6 +208,8 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   relayout();
   preview_view.set_text(kIntroduction);
   debounce.last_sig = query_signature();
+  // Typing at start lands in Find.
+  find_entry.has_focus = true;
   if (!find_entry.text.empty()) start_scan();
 }
 

@@ -287,7 +287,9 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   void resized();
   void draw_backdrop();
   bool take_press(int x, int y, int button);
-  bool take_key(const KeyInput& key);
+  bool take_shortcut(const KeyInput& key);
+  // Ctrl+F, Ctrl+H, Ctrl+L: `field` alone has the focus, all selected.
+  void focus_field(GtkEntry& field);
 
   void start_values(const StartOptions& start);
   // Tells the running worker, if any, to stop, and makes its result stale.

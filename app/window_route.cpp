@@ -1,12 +1,10 @@
 // The window's own share of the event routing (the rest is the shell's):
-// the new size, the wheel and the page keys over the list.
+// the new size, the wheel over the list and the shortcut table.
+#include "app/shortcuts.h"
 #include "app/window.h"
 
 namespace torvane {
 namespace {
-
-constexpr KeySym kPageUp = 0xFF55;
-constexpr KeySym kPageDown = 0xFF56;
 
 bool inside(const Rect& r, int x, int y) {
   return r.x <= x && x < r.x + r.w && r.y <= y && y < r.y + r.h;
@@ -36,24 +34,63 @@ bool TorvaneWindow::take_press(int x, int y, int button) {
   return true;
 }
 
-bool TorvaneWindow::take_key(const KeyInput& key) {
-  if (!has_list(tab)) return false;
-  // Ctrl+Home and Ctrl+End take the list to its ends, unless the preview
-  // has the focus and goes to the ends of its own text.
-  const bool ends = (key.state & ControlMask) != 0 &&
-                    (key.keysym == XK_Home || key.keysym == XK_End) &&
-                    !preview_view.has_focus;
-  if (ends) {
-    scroll = key.keysym == XK_Home ? 0 : static_cast<int>(rows.size());
-    rebuild_rows();
-    dirty = true;
-    return true;
+void TorvaneWindow::focus_field(GtkEntry& field) {
+  focus_only(&field);
+  field.select_all();
+}
+
+bool TorvaneWindow::take_shortcut(const KeyInput& key) {
+  const Shortcut<TorvaneAction>* row = find_shortcut(
+      std::span<const Shortcut<TorvaneAction>>(kTorvaneShortcuts), key);
+  if (row == nullptr) return false;
+  switch (row->action) {
+    case TorvaneAction::kFocusFind:
+      focus_field(find_entry);
+      return true;
+    case TorvaneAction::kFocusReplace:
+      if (!has_replace_pane(tab)) switch_tab(Tab::kFindReplace);
+      focus_field(repl_entry);
+      return true;
+    case TorvaneAction::kFocusPath:
+      focus_field(path_entry);
+      return true;
+    case TorvaneAction::kTab1:
+    case TorvaneAction::kTab2:
+    case TorvaneAction::kTab3:
+    case TorvaneAction::kTab4:
+    case TorvaneAction::kTab5:
+      switch_tab(tab_numbered(static_cast<int>(row->action) -
+                              static_cast<int>(TorvaneAction::kTab1) + 1));
+      return true;
+    case TorvaneAction::kScanNow:
+      find_now_button.click();
+      return true;
+    case TorvaneAction::kEscape:
+      if (lang_combo.popup_open || construct_combo.popup_open) {
+        lang_combo.popup_open = construct_combo.popup_open = false;
+      } else if (scanning) {
+        cancel_scan();
+      }
+      return true;
+    case TorvaneAction::kPageUp:
+    case TorvaneAction::kPageDown:
+      if (!has_list(tab)) return false;
+      scroll += row->action == TorvaneAction::kPageUp ? -10 : 10;
+      rebuild_rows();
+      return true;
+    case TorvaneAction::kListStart:
+    case TorvaneAction::kListEnd:
+      // A focused preview goes to the ends of its own text.
+      if (!has_list(tab) || preview_view.has_focus) return false;
+      scroll = row->action == TorvaneAction::kListStart
+                   ? 0
+                   : static_cast<int>(rows.size());
+      rebuild_rows();
+      return true;
+    case TorvaneAction::kShown:
+      break;
   }
-  if (key.keysym != kPageUp && key.keysym != kPageDown) return false;
-  scroll += key.keysym == kPageUp ? -10 : 10;
-  rebuild_rows();
-  dirty = true;
-  return true;
+  return false;
 }
 
 }  // namespace torvane

@@ -16,6 +16,7 @@ namespace torvane {
 namespace {
 
 using testing::TestWindow;
+using testing::collect;
 using testing::button_event;
 using testing::configure_event;
 using testing::key_event;
@@ -328,6 +329,136 @@ TEST(TorvaneWindow, FocusFollowsTheLastPressAndKeysGoThereAlone) {
   EXPECT_FALSE(w.repl_entry.has_focus);
   w.route(key_event(tw.display(), XK_y));
   EXPECT_EQ(w.repl_entry.text, "qz");
+}
+
+// The names of the focused widgets, in list order.
+std::string focused(TorvaneWindow& w) {
+  std::string names;
+  w.for_each_widget([&](std::string_view name, auto& widget) {
+    if (widget.has_focus) names += (names.empty() ? "" : " ") + std::string(name);
+  });
+  return names;
+}
+
+// Find has the focus at start, and Tab walks every control of the tab in
+// reading order, back again with Shift+Tab.
+TEST(TorvaneWindow, FindHasTheFocusAtStartAndTabWalksReadingOrder) {
+  StartOptions start;
+  start.tab = Tab{2};
+  TestWindow tw(start);
+  TorvaneWindow& w = tw.window();
+  EXPECT_EQ(focused(w), "find");
+  w.route(key_event(tw.display(), XK_q));
+  EXPECT_EQ(w.find_entry.text, "q");
+  const std::vector<std::string> order = {
+      "match_case", "whole_word", "find_now", "repl_rx",   "repl",
+      "preview_now", "accept",    "tool",     "tool",      "tool",
+      "tool",        "tool",      "tool",     "tool",      "preview",
+      "gpu",         "live",      "cancel",   "path",      "recursive",
+      "hidden",      "lang",      "construct", "use_construct", "tab",
+      "tab",         "tab",       "tab",      "tab",       "find_rx",
+      "find"};
+  for (const std::string& want : order) {
+    w.route(key_event(tw.display(), XK_Tab));
+    EXPECT_EQ(focused(w), want);
+  }
+  w.route(key_event(tw.display(), XK_Tab, ShiftMask));
+  EXPECT_EQ(focused(w), "find_rx");
+}
+
+// Space toggles a focused check box and presses a focused button, Enter
+// presses a button; a focused drop-down opens on Enter, steps on Down and
+// closes on Esc, which only then cancels.
+TEST(TorvaneWindow, SpaceEnterAndTheArrowsDriveTheFocusedControl) {
+  StartOptions start;
+  TestWindow tw(start);
+  TorvaneWindow& w = tw.window();
+  Display* d = tw.display();
+  w.route(key_event(d, XK_Tab, ShiftMask));  // find_rx
+  ASSERT_TRUE(w.find_rx_check.has_focus);
+  w.route(key_event(d, XK_space));
+  EXPECT_FALSE(w.find_rx_check.active);
+  w.route(key_event(d, XK_space));
+  EXPECT_TRUE(w.find_rx_check.active);
+
+  int clicks = 0;
+  w.tool_buttons[5].clicked = [&] { ++clicks; };
+  w.for_each_widget([&](std::string_view, auto& widget) {
+    widget.has_focus = &widget == static_cast<void*>(&w.tool_buttons[5]);
+  });
+  w.route(key_event(d, XK_space));
+  w.route(key_event(d, XK_Return));
+  EXPECT_EQ(clicks, 2);
+
+  w.for_each_widget([&](std::string_view, auto& widget) {
+    widget.has_focus = &widget == static_cast<void*>(&w.lang_combo);
+  });
+  w.route(key_event(d, XK_Return));
+  EXPECT_TRUE(w.lang_combo.popup_open);
+  w.route(key_event(d, XK_Escape));
+  EXPECT_FALSE(w.lang_combo.popup_open);
+  w.route(key_event(d, XK_Down));
+  EXPECT_EQ(w.lang_combo.active, 1);
+}
+
+// Each routed row of the shortcut table does what it says.
+TEST(TorvaneWindow, EveryShortcutDoesWhatTheTableSays) {
+  StartOptions start;
+  start.find = "needle";
+  start.repl = "pin";
+  TestWindow tw(start);
+  TorvaneWindow& w = tw.window();
+  Display* d = tw.display();
+  collect(w);
+  auto selected_all = [](const GtkEntry& e) {
+    return e.has_focus && std::min(e.cursor, e.anchor) == 0 &&
+           std::max(e.cursor, e.anchor) == static_cast<int>(e.text.size());
+  };
+
+  w.route(key_event(d, XK_l, ControlMask));
+  EXPECT_EQ(focused(w), "path");
+  EXPECT_TRUE(selected_all(w.path_entry));
+  w.route(key_event(d, XK_f, ControlMask));
+  EXPECT_EQ(focused(w), "find");
+  EXPECT_TRUE(selected_all(w.find_entry));
+  // Replace is not on tab 1: Ctrl+H brings the Find/Replace tab.
+  w.route(key_event(d, XK_h, ControlMask));
+  EXPECT_EQ(w.tab, Tab::kFindReplace);
+  EXPECT_EQ(focused(w), "repl");
+  EXPECT_TRUE(selected_all(w.repl_entry));
+  collect(w);
+
+  for (int n = 1; n <= 5; ++n) {
+    w.route(key_event(d, XK_0 + static_cast<KeySym>(n), Mod1Mask));
+    EXPECT_EQ(w.tab, Tab{n});
+    collect(w);
+  }
+  w.route(key_event(d, XK_1, Mod1Mask));
+  collect(w);
+  EXPECT_FALSE(w.scanning);
+  w.route(key_event(d, XK_F5));
+  EXPECT_TRUE(w.scanning);
+  w.route(key_event(d, XK_Escape));
+  EXPECT_EQ(w.status_label.text, "cancelled");
+  collect(w);
+
+  // Esc with a list open closes it and leaves the scan running.
+  w.route(key_event(d, XK_F5));
+  w.construct_combo.popup_open = true;
+  w.route(key_event(d, XK_Escape));
+  EXPECT_FALSE(w.construct_combo.popup_open);
+  EXPECT_EQ(w.status_label.text, "scanning...");
+  collect(w);
+
+  // Enter in each field scans now.
+  for (GtkEntry* e : {&w.path_entry, &w.find_entry}) {
+    w.for_each_widget([&](std::string_view, auto& widget) {
+      widget.has_focus = &widget == static_cast<void*>(e);
+    });
+    w.route(key_event(d, XK_Return));
+    EXPECT_TRUE(w.scanning);
+    collect(w);
+  }
 }
 
 TEST(TorvaneWindow, HiddenWidgetsOfTab1TakeNoClick) {

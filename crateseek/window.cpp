@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "crateseek/extract_dir.h"
+#include "crateseek/shortcuts.h"
 #include "crateseek/window_layout.h"
 #include "crateseek/window_theme.h"
 #include "toolkit/keys.h"
@@ -176,6 +177,11 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
   // The status line repeats field texts, which show as typed.
   status.use_underline = false;
 
+  for (GtkEntry* f : {&archive_field, &find_field, &extract_field})
+    f->activate = [this] { run_action("search"); };
+  // Typing at start lands in the first field.
+  archive_field.has_focus = true;
+
   search.clicked = [this] { run_action("search"); };
   list.clicked = [this] { run_action("list"); };
   formats.clicked = [this] { formats_action(); };
@@ -302,6 +308,34 @@ void CrateseekWindow::formats_action() {
   redraw();
 }
 
+bool CrateseekWindow::take_shortcut(const KeyInput& key) {
+  const Shortcut<CrateseekAction>* row = find_shortcut(
+      std::span<const Shortcut<CrateseekAction>>(kCrateseekShortcuts), key);
+  if (row == nullptr) return false;
+  switch (row->action) {
+    case CrateseekAction::kFocusFind:
+    case CrateseekAction::kFocusArchive: {
+      GtkEntry& field = row->action == CrateseekAction::kFocusFind
+                            ? find_field
+                            : archive_field;
+      focus_only(&field);
+      field.select_all();
+      return true;
+    }
+    case CrateseekAction::kSearchNow:
+      run_action("search");
+      return true;
+    case CrateseekAction::kEscape:
+      construct.popup_open = false;
+      return true;
+    case CrateseekAction::kShown:
+      break;
+  }
+  return false;
+}
+
+// Return that no focused widget took (a field, a check box, the output)
+// searches.
 bool CrateseekWindow::take_key(const KeyInput& key) {
   if (!is_return(key.keysym)) return false;
   run_action("search");

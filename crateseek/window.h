@@ -111,6 +111,7 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   friend class Shell<CrateseekWindow>;
   // What the shell calls (toolkit/shell.h).
   void resized() { layout(); }
+  bool take_shortcut(const KeyInput& key);
   bool take_key(const KeyInput& key);
 
   void show_output(const std::string& text);

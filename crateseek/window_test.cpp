@@ -154,13 +154,24 @@ class WindowTest : public ::testing::Test {
     click_at((widget.x1 + widget.x2) / 2, (widget.y1 + widget.y2) / 2);
   }
 
-  void key(KeySym sym) {
+  void key(KeySym sym, unsigned state = 0) {
     XEvent e{};
     e.type = KeyPress;
     e.xkey.display = display;
     e.xkey.window = window;
     e.xkey.keycode = XKeysymToKeycode(display, sym);
+    e.xkey.state = state;
     deliver(e);
+  }
+
+  // The names of the focused widgets, in list order.
+  std::string focused() {
+    std::string names;
+    w->for_each_widget([&](std::string_view name, auto& widget) {
+      if (widget.has_focus)
+        names += (names.empty() ? "" : " ") + std::string(name);
+    });
+    return names;
   }
 
   // Chooses a construct the way a user does: opens the list (unless it is
@@ -467,6 +478,52 @@ TEST_F(WindowTest, APressTakesTheFocusFromEveryOtherWidget) {
   key(XK_Down);  // the focused list steps to the next item
   EXPECT_EQ(win.construct.text, "todo");
   EXPECT_EQ(win.find_field.text, "Needlez");
+}
+
+// The first field has the focus at start; Tab walks the controls in
+// reading order; the shortcuts do what the table says; Enter presses a
+// focused button and searches from anywhere else.
+TEST_F(WindowTest, TheKeyboardAloneDrivesTheWindow) {
+  CrateseekWindow& win = open();
+  EXPECT_EQ(focused(), "archive_field");
+  key(XK_a);
+  EXPECT_EQ(win.archive_field.text, "a");
+  const char* const order[] = {
+      "search", "list",    "find_field", "construct", "formats",
+      "extract", "regex",  "ignore_case", "nested",   "binary",
+      "extract_field", "gate", "output", "archive_field"};
+  for (const char* want : order) {
+    key(XK_Tab);
+    EXPECT_EQ(focused(), want);
+  }
+  key(XK_Tab, ShiftMask);
+  EXPECT_EQ(focused(), "output");
+
+  key(XK_f, ControlMask);
+  EXPECT_EQ(focused(), "find_field");
+  EXPECT_EQ(win.find_field.anchor, 0);
+  EXPECT_EQ(win.find_field.cursor, 6);  // "Needle"
+  key(XK_l, ControlMask);
+  EXPECT_EQ(focused(), "archive_field");
+
+  key(XK_Tab);  // SEARCH
+  key(XK_Tab);  // LIST
+  key(XK_Return);
+  key(XK_F5);
+  key(XK_Tab);  // find_field
+  key(XK_Return);
+  key(XK_Tab);  // the construct list: Enter opens it, Esc closes it
+  key(XK_Return);
+  EXPECT_TRUE(win.construct.popup_open);
+  key(XK_Escape);
+  EXPECT_FALSE(win.construct.popup_open);
+  for (int i = 0; i < 3; ++i) key(XK_Tab);  // the Regex box
+  ASSERT_EQ(focused(), "regex");
+  key(XK_space);
+  EXPECT_TRUE(win.regex.active);
+  EXPECT_EQ(runs(), (std::vector<Args>{{"list", "--", "a"},
+                                       {"search", "-i", "--", "Needle", "a"},
+                                       {"search", "-i", "--", "Needle", "a"}}));
 }
 
 TEST_F(WindowTest, ShowsTheStateOfARunWhileTheCoreWorks) {

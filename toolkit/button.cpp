@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "draw/shapes.h"
+#include "toolkit/keys.h"
 #include "toolkit/paint.h"
 #include "toolkit/widget.h"
 
@@ -19,13 +20,22 @@ bool GtkButton::on_button_press(int x, int y, int button) {
 }
 
 bool GtkButton::on_button_release(int x, int y, int button) {
-  return disarm(*this, x, y, button, [this] {
-    if (response_id != 0) {
-      response_pending = true;
-      last_response = response_id;
-    }
-    if (clicked) clicked();
-  });
+  return disarm(*this, x, y, button, [this] { click(); });
+}
+
+void GtkButton::click() {
+  if (response_id != 0) {
+    response_pending = true;
+    last_response = response_id;
+  }
+  if (clicked) clicked();
+}
+
+bool GtkButton::on_key(KeySym k, const char*) {
+  if (!has_focus || !sensitive || !visible) return false;
+  if (k != XK_space && !is_return(k)) return false;
+  click();
+  return true;
 }
 
 void GtkButton::draw() {

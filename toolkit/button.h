@@ -47,6 +47,14 @@ class GtkButton {
   // returns false and leaves the button armed.
   bool on_button_release(int x, int y, int button);
 
+  // A click as the release of a press makes it: records response_id (when
+  // not 0) and calls `clicked`.
+  void click();
+
+  // Space, Return or keypad Enter on the focused, sensitive, visible
+  // button clicks it; other keys are not taken.
+  bool on_key(KeySym keysym, const char* text);
+
   // The face in bg (bg_alt while pressed), the default frame, the caption
   // and the focus frame; then flushes the display.
   void draw();

@@ -29,12 +29,20 @@ bool GtkCheckButton::on_button_press(int x, int y, int button) {
 }
 
 bool GtkCheckButton::on_button_release(int x, int y, int button) {
-  return disarm(*this, x, y, button, [this] {
-    active = !active;
-    inconsistent = false;
-    if (toggled) toggled(active);
-    if (clicked) clicked();
-  });
+  return disarm(*this, x, y, button, [this] { click(); });
+}
+
+void GtkCheckButton::click() {
+  active = !active;
+  inconsistent = false;
+  if (toggled) toggled(active);
+  if (clicked) clicked();
+}
+
+bool GtkCheckButton::on_key(KeySym k, const char*) {
+  if (!has_focus || !sensitive || !visible || k != XK_space) return false;
+  click();
+  return true;
 }
 
 void GtkCheckButton::draw() {

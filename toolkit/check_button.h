@@ -49,6 +49,14 @@ class GtkCheckButton {
   // `inconsistent`, and calls `toggled` with the new state, then `clicked`.
   bool on_button_release(int x, int y, int button);
 
+  // A click as the release of a press makes it: inverts `active`, clears
+  // `inconsistent`, calls `toggled` with the new state, then `clicked`.
+  void click();
+
+  // Space on the focused, sensitive, visible check button clicks it;
+  // other keys are not taken.
+  bool on_key(KeySym keysym, const char* text);
+
   // The box, its mark (tick or dash), the label and the focus outline; then
   // flushes the display.
   void draw();

@@ -79,6 +79,12 @@ void GtkEntry::ensure_cursor_visible() {
   if (scroll_x < 0) scroll_x = 0;
 }
 
+void GtkEntry::select_all() {
+  anchor = 0;
+  cursor = length();
+  ensure_cursor_visible();
+}
+
 void GtkEntry::set_text(const std::string& s) {
   std::string filtered;
   for (char c : s) {

@@ -89,6 +89,10 @@ class GtkEntry {
   // selection from the anchor.
   bool on_motion(int x, int y);
 
+  // Selects the whole text, the cursor at its end, and scrolls the cursor
+  // into view.
+  void select_all();
+
   // Scrolls horizontally just enough to show the cursor.
   void ensure_cursor_visible();
 

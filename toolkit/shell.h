@@ -21,19 +21,26 @@
 //   keys      to the focused widget, with the modifier state when it
 //             takes one (on_key(keysym, text, state));
 //   the wheel (buttons 4 and 5) goes to the widgets like any press, but
-//             leaves the focus where it was.
+//             leaves the focus where it was;
+//   focus     Tab and Shift+Tab step through the widgets that take presses
+//             (buttons, check buttons, drop-downs, entries, text views), in
+//             list order, skipping those not visible or not sensitive, and
+//             wrapping around at either end.
 //
 // The window may also define, for the shell to call (the shell is a friend
 // when they are private):
 //   void resized()                       after the window's size changed
 //   void draw_backdrop()                 after clearing, before the widgets
-//   bool take_key(const KeyInput&)       a key, before the focused widget
+//   bool take_shortcut(const KeyInput&)  a key, before Tab and the widgets
+//   bool take_key(const KeyInput&)       a key no widget took
 //   bool take_press(int x, int y, int button)   a press, before the widgets
-// each returning whether it took the event, which then goes no further.
+// each bool one returning whether it took the event, which then goes no
+// further (and, for keys, is drawn).
 #pragma once
 
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "draw/xlib.h"
 #include "toolkit/event_loop.h"
@@ -111,11 +118,34 @@ class Shell {
         width(width),
         height(height) {}
 
-  // Gives `taker` the focus and takes it from every other widget.
+  // Gives `taker` the focus and takes it from every other widget; a
+  // drop-down that loses the focus closes its list.
   void focus_only(const void* taker) {
     self().for_each_widget([&](std::string_view, auto& w) {
       w.has_focus = static_cast<const void*>(&w) == taker;
+      if constexpr (PopupWidget<std::remove_cvref_t<decltype(w)>>) {
+        if (!w.has_focus) w.popup_open = false;
+      }
     });
+  }
+
+  // Moves the focus `step` (+1 or -1) widgets along the focus order from
+  // the focused one (from before the first, or after the last, when none
+  // is focused). Nothing changes when no widget can take the focus.
+  void move_focus(int step) {
+    std::vector<const void*> order;
+    int at = -1;
+    self().for_each_widget([&](std::string_view, auto& w) {
+      if constexpr (PressWidget<std::remove_cvref_t<decltype(w)>>) {
+        if (w.has_focus) at = static_cast<int>(order.size());
+        if (w.visible && w.sensitive) order.push_back(&w);
+        else if (w.has_focus) at = static_cast<int>(order.size()) - (step > 0);
+      }
+    });
+    if (order.empty()) return;
+    const int n = static_cast<int>(order.size());
+    if (at < 0 && step < 0) at = 0;
+    focus_only(order[static_cast<std::size_t>(((at + step) % n + n) % n)]);
   }
 
  private:
@@ -182,8 +212,19 @@ class Shell {
 
   void on_key(const XEvent& e) {
     const KeyInput k = decode_key(e.xkey);
-    if constexpr (requires { self().take_key(k); }) {
-      if (self().take_key(k)) return;
+    if constexpr (requires { self().take_shortcut(k); }) {
+      if (self().take_shortcut(k)) {
+        dirty = true;
+        return;
+      }
+    }
+    constexpr KeySym kIsoLeftTab = 0xFE20;  // Shift+Tab on X11
+    if ((k.keysym == XK_Tab || k.keysym == kIsoLeftTab) &&
+        (k.state & (ControlMask | Mod1Mask)) == 0) {
+      const bool back = k.keysym == kIsoLeftTab || (k.state & ShiftMask) != 0;
+      move_focus(back ? -1 : 1);
+      dirty = true;
+      return;
     }
     bool taken = false;
     self().for_each_widget([&](std::string_view, auto& w) {
@@ -196,6 +237,9 @@ class Shell {
         if (!taken && w.has_focus) taken = w.on_key(k.keysym, k.text.c_str());
       }
     });
+    if constexpr (requires { self().take_key(k); }) {
+      if (!taken) taken = self().take_key(k);
+    }
     dirty |= taken;
   }
 };

@@ -22,6 +22,8 @@ struct FakeLabel {
   std::string name;
   Log* log = nullptr;
   int x1 = 0, x2 = 0;
+  bool visible = true;
+  bool sensitive = true;
   bool has_focus = false;
   void draw() { log->push_back("draw " + name); }
 };
@@ -90,7 +92,7 @@ class TestWindow : public Shell<TestWindow> {
   friend class Shell<TestWindow>;
   void resized() { ++resizes; }
   void draw_backdrop() { log.push_back("backdrop"); }
-  bool take_key(const KeyInput&) { return window_keys; }
+  bool take_shortcut(const KeyInput&) { return window_keys; }
 };
 
 class ShellTest : public ::testing::Test {
@@ -116,11 +118,12 @@ class ShellTest : public ::testing::Test {
     e.xbutton.button = 1;
     return e;
   }
-  XEvent key(KeySym keysym) {
+  XEvent key(KeySym keysym, unsigned state = 0) {
     XEvent e{};
     e.type = KeyPress;
     e.xkey.display = display;
     e.xkey.keycode = XKeysymToKeycode(display, keysym);
+    e.xkey.state = state;
     return e;
   }
 
@@ -194,6 +197,57 @@ TEST_F(ShellTest, KeysGoToTheWindowFirstThenToTheFocusedWidgetOnly) {
   w.window_keys = true;
   w.route(key(XK_b));
   EXPECT_EQ(w.field.keys, 1);
+}
+
+// Tab and Shift+Tab walk the widgets that take presses in list order,
+// wrapping, past those hidden or insensitive; the label never has the focus.
+TEST_F(ShellTest, TabWalksTheFocusOrder) {
+  struct Case {
+    const char* name;
+    const char* hidden;  // a widget made invisible, or nullptr
+    std::vector<unsigned> steps;  // the state of each Tab: 0 or ShiftMask
+    std::vector<std::string> focused;  // after each step
+  };
+  const Case cases[] = {
+      {"forward from nothing wraps", nullptr, {0, 0, 0, 0},
+       {"list", "field", "button", "list"}},
+      {"backward from nothing starts at the end", nullptr,
+       {ShiftMask, ShiftMask, ShiftMask},
+       {"button", "field", "list"}},
+      {"hidden widgets are passed over", "field", {0, 0, 0},
+       {"list", "button", "list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(x);
+    if (c.hidden != nullptr) w.field.visible = false;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      w.route(key(XK_Tab, c.steps[i]));
+      std::string focused;
+      w.for_each_widget([&](std::string_view name, auto& widget) {
+        if (widget.has_focus) focused += std::string(name);
+      });
+      EXPECT_EQ(focused, c.focused[i]) << "step " << i;
+      EXPECT_TRUE(w.dirty);
+    }
+  }
+}
+
+// Focus that moves off a drop-down closes its list; a widget that was
+// focused and then hidden hands the focus on to its neighbours.
+TEST_F(ShellTest, TabClosesTheListItLeavesAndStepsOffAHiddenFocus) {
+  TestWindow w(x);
+  w.list.has_focus = w.list.popup_open = true;
+  w.route(key(XK_Tab));
+  EXPECT_TRUE(w.field.has_focus);
+  EXPECT_FALSE(w.list.popup_open);
+  w.field.visible = false;
+  w.route(key(XK_Tab));
+  EXPECT_TRUE(w.button.has_focus);
+  w.button.has_focus = false;
+  w.field.has_focus = true;
+  w.route(key(XK_Tab, ShiftMask));
+  EXPECT_TRUE(w.list.has_focus);
 }
 
 TEST_F(ShellTest, ExposeConfigureAndTheCloseRequest) {

@@ -5,13 +5,20 @@ timeout."""
 
 import os
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "toolkit"))
+import man_keys  # noqa: E402
 
 TORVANE = os.environ["TORVANE"]
 
 USAGE_FIRST = "Torvane 1.2.0\n"
 USAGE_LAST = "See the manual page torvane(1) for the whole of it.\n"
+# The usage is followed by the window's keys, as its manual page lists them.
+KEYS = man_keys.keys_help(os.path.join(os.path.dirname(__file__), "..", "..",
+                                       "app", "torvane.1"))
 CLI_USAGE = "usage: --cli search|replace ROOT PATTERN [REPL] [flags]\n"
 
 
@@ -39,7 +46,7 @@ class AnswersAtOnce(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         usage = r.stdout
         self.assertTrue(usage.startswith(USAGE_FIRST), usage)
-        self.assertTrue(usage.endswith(USAGE_LAST), usage)
+        self.assertTrue(usage.endswith(USAGE_LAST + KEYS), usage)
         for word in ["--tab 1..5", "--replace", "--size WxH", "--pos X,Y",
                      "--find TEXT", "--repl TEXT", "--demo [DIR]",
                      "--demo-replace [DIR]", "--demo-files [DIR]",

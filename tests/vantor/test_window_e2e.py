@@ -23,6 +23,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
+import man_keys  # noqa: E402
 import screenshot  # noqa: E402
 from support import tar_bytes, zip_bytes  # noqa: E402
 from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
@@ -240,6 +241,12 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout.splitlines()[0]),
                          (0, "vantor-crateseek [--archive PATH] [--pattern P] "
                              "[--construct C]"))
+        # The usage is followed by the window's keys, as the manual page
+        # lists them.
+        man = os.path.join(os.path.dirname(__file__), "..", "..", "crateseek",
+                           "vantor-crateseek.1")
+        self.assertTrue(r.stdout.endswith("\n" + man_keys.keys_help(man)),
+                        r.stdout)
         r = run([BIN, "--version"])
         self.assertEqual((r.returncode, r.stdout), (0, "vantor-crateseek 1.0.0\n"))
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}

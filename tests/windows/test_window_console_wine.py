@@ -125,7 +125,8 @@ class WindowProgramConsole(unittest.TestCase):
                 self.assertIn(err, got[2])
         _, usage, _ = self.on_pipes(TORVANE, "--help")
         self.assertTrue(usage.startswith(USAGE_FIRST), usage)
-        self.assertTrue(usage.endswith(USAGE_LAST), usage)
+        # The window's keys follow the usage.
+        self.assertIn(USAGE_LAST + "Keys in the window:\n", usage)
         self.assertIn("--tab 1..5", usage)
 
     def test_switches_print_to_the_console_they_were_started_from(self):
