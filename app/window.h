@@ -288,6 +288,8 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   void draw_backdrop();
   bool take_press(int x, int y, int button);
   bool take_shortcut(const KeyInput& key);
+  // A refused paste's reason, on the status line.
+  void show_notice(const std::string& text);
   // Ctrl+F, Ctrl+H, Ctrl+L: `field` alone has the focus, all selected.
   void focus_field(GtkEntry& field);
 

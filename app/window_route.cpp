@@ -2,6 +2,7 @@
 // the new size, the wheel over the list and the shortcut table.
 #include "app/shortcuts.h"
 #include "app/window.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -32,6 +33,10 @@ bool TorvaneWindow::take_press(int x, int y, int button) {
   rebuild_rows();
   dirty = true;
   return true;
+}
+
+void TorvaneWindow::show_notice(const std::string& text) {
+  set_text(status_label, trunc_px(text, layout.status.w));
 }
 
 void TorvaneWindow::focus_field(GtkEntry& field) {

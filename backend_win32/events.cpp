@@ -246,6 +246,9 @@ LRESULT CALLBACK wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       wheel(hwnd, w, wp, lp);
       return 0;
+    case WM_DESTROYCLIPBOARD:
+      clipboard_destroyed();
+      return 0;
     default:
       break;
   }
@@ -324,6 +327,14 @@ Bool XCheckTypedEvent(Display*, int type, XEvent* event) {
   Lock lock(mu());
   pump_messages();
   return take_first(event, [type](const XEvent& e) { return e.type == type; });
+}
+
+Bool XCheckTypedWindowEvent(Display*, Window w, int type, XEvent* event) {
+  Lock lock(mu());
+  pump_messages();
+  return take_first(event, [w, type](const XEvent& e) {
+    return e.type == type && e.xany.window == w;
+  });
 }
 
 Bool XCheckMaskEvent(Display*, long mask, XEvent* event) {

@@ -100,6 +100,9 @@ void enqueue(XEvent ev);
 void pump_messages();
 // The window procedure of the window class.
 LRESULT CALLBACK wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Another program emptied the clipboard this process owned: queues the
+// SelectionClear (selection.cpp).
+void clipboard_destroyed();
 // The X state mask of the keyboard and the mouse buttons now.
 unsigned state_mask();
 

@@ -357,6 +357,54 @@ typedef struct {
   } data;
 } XClientMessageEvent;
 
+// The selection events. The requestor (or the window) stands where every
+// event has its window, so that XCheckTypedWindowEvent finds it.
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window window;
+  Atom selection;
+  Time time;
+} XSelectionClearEvent;
+
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window owner;
+  Window requestor;
+  Atom selection;
+  Atom target;
+  Atom property;
+  Time time;
+} XSelectionRequestEvent;
+
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window requestor;
+  Atom selection;
+  Atom target;
+  Atom property;
+  Time time;
+} XSelectionEvent;
+
+typedef struct {
+  int type;
+  unsigned long serial;
+  Bool send_event;
+  Display* display;
+  Window window;
+  Atom atom;
+  Time time;
+  int state;
+} XPropertyEvent;
+
 typedef union _XEvent {
   int type;
   XAnyEvent xany;
@@ -369,6 +417,10 @@ typedef union _XEvent {
   XDestroyWindowEvent xdestroywindow;
   XConfigureEvent xconfigure;
   XClientMessageEvent xclient;
+  XSelectionClearEvent xselectionclear;
+  XSelectionRequestEvent xselectionrequest;
+  XSelectionEvent xselection;
+  XPropertyEvent xproperty;
   long pad[24];
 } XEvent;
 
@@ -392,6 +444,10 @@ typedef struct _XComposeStatus {
 #define UnmapNotify 18
 #define MapNotify 19
 #define ConfigureNotify 22
+#define PropertyNotify 28
+#define SelectionClear 29
+#define SelectionRequest 30
+#define SelectionNotify 31
 #define ClientMessage 33
 
 // Event masks.
@@ -408,6 +464,13 @@ typedef struct _XComposeStatus {
 #define ExposureMask (1L << 15)
 #define StructureNotifyMask (1L << 17)
 #define FocusChangeMask (1L << 21)
+#define PropertyChangeMask (1L << 22)
+
+// Properties.
+#define PropModeReplace 0
+#define AnyPropertyType 0L
+#define PropertyNewValue 0
+#define PropertyDelete 1
 
 // Modifier and button state.
 #define ShiftMask (1 << 0)
@@ -648,6 +711,8 @@ int XPending(Display* display);
 int XNextEvent(Display* display, XEvent* event);
 int XPeekEvent(Display* display, XEvent* event);
 Bool XCheckTypedEvent(Display* display, int type, XEvent* event);
+Bool XCheckTypedWindowEvent(Display* display, Window w, int type,
+                            XEvent* event);
 Bool XCheckMaskEvent(Display* display, long mask, XEvent* event);
 Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask,
                   XEvent* event);
@@ -661,6 +726,29 @@ KeyCode XKeysymToKeycode(Display* display, KeySym keysym);
 // Atoms.
 Atom XInternAtom(Display* display, const char* name, Bool only_if_exists);
 char* XGetAtomName(Display* display, Atom atom);
+
+// Selections and properties, over the Windows clipboard (selection.cpp).
+// CLIPBOARD is the Windows clipboard as CF_UNICODETEXT, converted from and
+// to UTF-8: owning it makes the owner answer a request for UTF8_STRING at
+// once, and that answer is what the clipboard gets; converting it reads the
+// clipboard into the requestor's property and queues the SelectionNotify.
+// Every other selection lives in this process only. Properties are kept by
+// the backend for its own windows; nothing is ever sent in INCR pieces.
+#define Success 0
+int XSetSelectionOwner(Display* display, Atom selection, Window owner,
+                       Time time);
+Window XGetSelectionOwner(Display* display, Atom selection);
+int XConvertSelection(Display* display, Atom selection, Atom target,
+                      Atom property, Window requestor, Time time);
+int XChangeProperty(Display* display, Window w, Atom property, Atom type,
+                    int format, int mode, const unsigned char* data,
+                    int nelements);
+int XGetWindowProperty(Display* display, Window w, Atom property,
+                       long long_offset, long long_length, Bool del,
+                       Atom req_type, Atom* actual_type, int* actual_format,
+                       unsigned long* nitems, unsigned long* bytes_after,
+                       unsigned char** prop);
+int XDeleteProperty(Display* display, Window w, Atom property);
 
 // Graphics contexts.
 GC XCreateGC(Display* display, Drawable d, unsigned long valuemask,

@@ -112,6 +112,7 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   // What the shell calls (toolkit/shell.h).
   void resized() { layout(); }
   bool take_shortcut(const KeyInput& key);
+  void show_notice(const std::string& text) { status.text = text; }
   bool take_key(const KeyInput& key);
 
   void show_output(const std::string& text);

@@ -5,6 +5,8 @@
 
 #include "draw/shapes.h"
 #include "toolkit/keys.h"
+#include "toolkit/shortcut.h"
+#include "toolkit/text_edit.h"
 #include "toolkit/paint.h"
 #include "sys/utf8.h"
 #include "toolkit/widget.h"
@@ -96,6 +98,9 @@ void GtkEntry::set_text(const std::string& s) {
     filtered.resize(
         utf8_floor(filtered, static_cast<std::size_t>(max_length)));
   }
+  // A change made by the program is a step the user can undo.
+  if (filtered != text) history.record({text, cursor, anchor},
+                                       EditHistory::Kind::kOther);
   text = std::move(filtered);
   cursor = anchor = length();
   scroll_x = 0;
@@ -121,72 +126,149 @@ void GtkEntry::delete_selection() {
   cursor = anchor = from;
 }
 
-bool GtkEntry::on_key(KeySym k, const char* t) {
+std::string GtkEntry::selected_text() const {
+  const int from = std::min(cursor, anchor);
+  const int to = std::max(cursor, anchor);
+  return text.substr(static_cast<std::size_t>(from),
+                     static_cast<std::size_t>(to - from));
+}
+
+void GtkEntry::offer_primary() {
+  if (clipboard != nullptr && has_selection() && !masked)
+    clipboard->offer(Selection::kPrimary, selected_text());
+}
+
+bool GtkEntry::insert_text(std::string_view typed) {
+  if (!types(typed)) return false;
+  if (has_selection()) delete_selection();
+  bool full = false;
+  type_text(typed, [&](std::string_view ch) {
+    const bool one = ch.size() == 1;
+    if (full ||
+        (digits_only && !(one && digit(static_cast<unsigned char>(ch[0]))))) {
+      return;
+    }
+    if (max_length > 0 && length() + static_cast<int>(ch.size()) > max_length) {
+      full = true;
+      return;
+    }
+    std::string put(ch);
+    if (one) put[0] = apply_case(case_mode, put[0]);
+    text.insert(static_cast<std::size_t>(cursor), put);
+    cursor += static_cast<int>(put.size());
+  });
+  return true;
+}
+
+bool GtkEntry::paste(Selection which) {
+  std::string pasted;
+  if (clipboard == nullptr || !clipboard->take(which, pasted)) return false;
+  // One line: the text up to the first line feed (and a carriage return
+  // before it).
+  pasted.resize(std::min(pasted.find('\n'), pasted.size()));
+  if (!pasted.empty() && pasted.back() == '\r') pasted.pop_back();
+  const EditState before{text, cursor, anchor};
+  if (!insert_text(pasted)) return false;
+  history.record(before, EditHistory::Kind::kOther);
+  return true;
+}
+
+bool GtkEntry::on_key(KeySym k, const char* t, unsigned state) {
   if (!has_focus || !sensitive) return false;
   cursor_on = true;
   clamp_positions();
+  const bool shift = (state & ShiftMask) != 0;
+  const bool ctrl = (state & ControlMask) != 0;
+  const bool alt = (state & Mod1Mask) != 0;
 
   if (is_return(k)) {
     if (activate) activate();
     return true;
   }
+  // Moves the cursor to `to`; Shift keeps the anchor, growing the selection.
+  const auto move_to = [&](int to) {
+    cursor = to;
+    if (!shift) anchor = cursor;
+    history.break_run();
+    ensure_cursor_visible();
+    if (shift) offer_primary();
+    return true;
+  };
   switch (k) {
     case XK_Left:
+      if (ctrl) return move_to(static_cast<int>(word_left(text, cursor)));
+      if (has_selection() && !shift) return move_to(std::min(cursor, anchor));
+      return move_to(prev(cursor));
     case XK_Right:
-      if (has_selection()) {
-        cursor =
-            k == XK_Left ? std::min(cursor, anchor) : std::max(cursor, anchor);
-      } else if (k == XK_Left) {
-        cursor = prev(cursor);
-      } else {
-        cursor = next(cursor);
-      }
-      anchor = cursor;
-      ensure_cursor_visible();
-      return true;
+      if (ctrl) return move_to(static_cast<int>(word_right(text, cursor)));
+      if (has_selection() && !shift) return move_to(std::max(cursor, anchor));
+      return move_to(next(cursor));
     case XK_Home:
+      return move_to(0);
     case XK_End:
-      cursor = anchor = k == XK_Home ? 0 : length();
-      ensure_cursor_visible();
-      return true;
+      return move_to(length());
     default:
       break;
   }
-  if (!editable) return false;
+  const KeySym letter = shortcut_keysym(k);
+  if (ctrl && !alt && letter == 'a') {
+    select_all();
+    offer_primary();
+    return true;
+  }
+  const bool copy = ctrl && !alt && (letter == 'c' || k == XK_Insert);
+  const bool cut = (ctrl && !alt && letter == 'x') || (shift && k == XK_Delete);
+  if (copy || cut) {
+    if (has_selection() && !masked && clipboard != nullptr)
+      clipboard->offer(Selection::kClipboard, selected_text());
+    if (copy || masked) return true;
+  }
+  if (!editable) return copy || cut;
 
-  if (k == XK_BackSpace || k == XK_Delete) {
+  const EditState before{text, cursor, anchor};
+  EditHistory::Kind kind = EditHistory::Kind::kOther;
+  if (ctrl && !alt && letter == 'z') {
+    EditState now = before;
+    if (!(shift ? history.redo(now) : history.undo(now))) return true;
+    text = std::move(now.text);
+    cursor = now.cursor;
+    anchor = now.anchor;
+    clamp_positions();
+    ensure_cursor_visible();
+    if (changed) changed();
+    return true;
+  } else if ((ctrl && !alt && letter == 'v') || (shift && k == XK_Insert)) {
+    if (!paste(Selection::kClipboard)) return true;
+  } else if (cut) {
+    if (!has_selection()) return true;
+    delete_selection();
+    history.record(before, kind);
+  } else if (k == XK_BackSpace || k == XK_Delete) {
     if (has_selection()) {
       delete_selection();
     } else if (k == XK_BackSpace) {
       if (cursor == 0) return true;
-      const int from = prev(cursor);
+      const int from =
+          ctrl ? static_cast<int>(word_left(text, cursor)) : prev(cursor);
       text.erase(static_cast<std::size_t>(from),
                  static_cast<std::size_t>(cursor - from));
       cursor = from;
+      if (!ctrl) kind = EditHistory::Kind::kDelete;
     } else {
       if (cursor == length()) return true;
+      const int to =
+          ctrl ? static_cast<int>(word_right(text, cursor)) : next(cursor);
       text.erase(static_cast<std::size_t>(cursor),
-                 static_cast<std::size_t>(next(cursor) - cursor));
+                 static_cast<std::size_t>(to - cursor));
+      if (!ctrl) kind = EditHistory::Kind::kDelete;
     }
+    history.record(before, kind);
   } else {
-    const std::string_view typed = t != nullptr ? t : "";
-    if (!types(typed)) return false;
-    if (has_selection()) delete_selection();
-    bool full = false;
-    type_text(typed, [&](std::string_view ch) {
-      const bool one = ch.size() == 1;
-      if (full || (digits_only && !(one && digit(static_cast<unsigned char>(ch[0]))))) {
-        return;
-      }
-      if (max_length > 0 && length() + static_cast<int>(ch.size()) > max_length) {
-        full = true;
-        return;
-      }
-      std::string put(ch);
-      if (one) put[0] = apply_case(case_mode, put[0]);
-      text.insert(static_cast<std::size_t>(cursor), put);
-      cursor += static_cast<int>(put.size());
-    });
+    if (ctrl && !alt) return false;
+    const bool replaced = has_selection();
+    if (!insert_text(t != nullptr ? t : "")) return false;
+    history.record(before, replaced ? EditHistory::Kind::kOther
+                                    : EditHistory::Kind::kType);
   }
   anchor = cursor;
   ensure_cursor_visible();
@@ -195,11 +277,30 @@ bool GtkEntry::on_key(KeySym k, const char* t) {
 }
 
 bool GtkEntry::on_button_press(int x, int y, int button) {
+  // The middle button pastes the primary selection at the pointer.
+  if (button == 2 && visible && sensitive && on_widget(*this, x, y)) {
+    has_focus = true;
+    cursor_on = true;
+    clamp_positions();
+    if (!editable) return true;
+    const EditState before{text, cursor, anchor};
+    cursor = anchor = index_at(manager->resolve(style_name), x);
+    if (!paste(Selection::kPrimary)) {
+      cursor = before.cursor;
+      anchor = before.anchor;
+      return true;
+    }
+    anchor = cursor;
+    ensure_cursor_visible();
+    if (changed) changed();
+    return true;
+  }
   if (!takes_press(*this, x, y, button)) return false;
   has_focus = true;
   cursor_on = true;
   dragging = true;
   clamp_positions();
+  history.break_run();
   const int i = index_at(manager->resolve(style_name), x);
   if (select_all_on_click) {
     anchor = 0;
@@ -208,6 +309,19 @@ bool GtkEntry::on_button_press(int x, int y, int button) {
     cursor = anchor = i;
   }
   ensure_cursor_visible();
+  return true;
+}
+
+bool GtkEntry::on_double_click(int x, int /*y*/) {
+  if (!has_focus || select_all_on_click) return false;
+  clamp_positions();
+  const auto [from, to] = word_at(
+      text, static_cast<std::size_t>(index_at(manager->resolve(style_name), x)));
+  anchor = static_cast<int>(from);
+  cursor = static_cast<int>(to);
+  dragging = false;
+  ensure_cursor_visible();
+  offer_primary();
   return true;
 }
 
@@ -222,6 +336,7 @@ bool GtkEntry::on_motion(int x, int /*y*/) {
 bool GtkEntry::on_button_release(int /*x*/, int /*y*/, int button) {
   if (button != 1 || !dragging) return false;
   dragging = false;
+  offer_primary();
   return true;
 }
 

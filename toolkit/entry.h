@@ -11,8 +11,10 @@
 #include <string_view>
 
 #include "draw/xlib.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/style.h"
 #include "toolkit/style_manager.h"
+#include "toolkit/text_edit.h"
 
 namespace torvane {
 
@@ -60,27 +62,52 @@ class GtkEntry {
   Srgb cursor_rgb{20, 20, 20};
   std::function<void()> changed;   // after an edit made by a key
   std::function<void()> activate;  // on Return or keypad Enter
+  // Where copies go and pastes come from; none: copy and paste do nothing.
+  // The window shell gives every entry its window's clipboard.
+  Clipboard* clipboard = nullptr;
+  EditHistory history;  // Ctrl+Z and Ctrl+Shift+Z
 
   GtkEntry(Display* display, int screen, Window window, GC gc,
            SStyle_Manager* manager, int x, int y, int width, int height);
 
   // Replaces the text, filtered by digits_only and case_mode and cut to
   // max_length; puts the cursor at the end with nothing selected and
-  // scrolls it into view. Calls no callback. The text it already has is not
-  // skipped: setting it again is how the window re-places the cursor and
-  // the scroll after the field changed width.
+  // scrolls it into view. Calls no callback; a new text is a step in the
+  // undo history. The text it already has is not skipped: setting it again
+  // is how the window re-places the cursor and the scroll after the field
+  // changed width.
   void set_text(const std::string& s);
 
-  // A key for the focused, sensitive entry: `keysym` is the X keysym and
-  // `text` the bytes it produced (may be null or empty). Returns whether
-  // the key was taken. Cursor keys and Return work even when not editable;
-  // edits call `changed`, Return calls `activate`.
-  bool on_key(KeySym keysym, const char* text);
+  // A key for the focused, sensitive entry: `keysym` is the X keysym, `text`
+  // the bytes it produced (may be null or empty) and `state` the modifiers.
+  // Returns whether the key was taken. Cursor keys and Return work even
+  // when not editable; edits call `changed`, Return calls `activate`.
+  //   Left, Right, Home, End   move; with Shift the selection grows from
+  //                            the anchor; with Ctrl Left and Right move
+  //                            by word (toolkit/text_edit.h)
+  //   BackSpace, Delete        delete the selection, else the character
+  //                            (with Ctrl the word) before or after
+  //   Ctrl+A                   select all
+  //   Ctrl+C, Ctrl+Insert      copy the selection to the clipboard
+  //   Ctrl+X, Shift+Delete     cut it
+  //   Ctrl+V, Shift+Insert     paste the clipboard's first line over the
+  //                            selection
+  //   Ctrl+Z, Ctrl+Shift+Z     undo and redo an edit
+  //   a typing key             its text replaces the selection
+  // A masked entry copies nothing. A selection made by keys or the pointer
+  // becomes the primary selection.
+  bool on_key(KeySym keysym, const char* text, unsigned state = 0);
 
   // A button-1 press on the visible, sensitive entry: takes the focus,
   // puts the cursor at the nearest character boundary (the earlier one on
   // a tie; everything selected with select_all_on_click) and starts a drag.
+  // Button 2 takes the focus and pastes the primary selection's first line
+  // at the pointer.
   bool on_button_press(int x, int y, int button);
+
+  // The second press of a double click (after its on_button_press), on the
+  // focused entry: selects the word at x (word_at) and ends the drag.
+  bool on_double_click(int x, int y);
 
   // Ends a drag selection on the release of button 1.
   bool on_button_release(int x, int y, int button);
@@ -92,6 +119,9 @@ class GtkEntry {
   // Selects the whole text, the cursor at its end, and scrolls the cursor
   // into view.
   void select_all();
+
+  // The bytes between the anchor and the cursor.
+  std::string selected_text() const;
 
   // Scrolls horizontally just enough to show the cursor.
   void ensure_cursor_visible();
@@ -113,6 +143,16 @@ class GtkEntry {
   int next(int i) const;
   static std::size_t chars_in(std::string_view s);
   bool has_selection() const { return cursor != anchor; }
+  // Types `typed` over the selection as typing keys do (filters, case and
+  // max_length applied); false when its first character is not typable.
+  bool insert_text(std::string_view typed);
+  // Pastes the first line of `which` over the selection as one undo step;
+  // false when there was nothing to paste.
+  bool paste(Selection which);
+  // Offers a non-empty selection of an unmasked entry as the primary
+  // selection.
+  void offer_primary();
+
   void delete_selection();
   void clamp_positions();
 };

@@ -27,12 +27,15 @@ KeySym lookup_key(const XKeyEvent& event, std::string& text) {
       0, static_cast<int>(sizeof buf) - 1);
   const std::string looked_up(buf, static_cast<std::size_t>(n));
   text.clear();
-  // A key typing a control character (Ctrl+A gives "\x01") keeps its bytes.
-  const bool control = n == 1 && static_cast<unsigned char>(buf[0]) < 0x20;
-  if (const char32_t cp = keysym_char(keysym); cp != 0 && !control) {
-    utf8_append(text, cp);
-  } else if (utf8_valid(looked_up)) {
+  // Text that is UTF-8 already is what the key typed: the Windows backend
+  // gives the keyboard layout's text (Shift+7 is "&" while its keysym stays
+  // that of 7), and a control character (Ctrl+A gives "\x01") keeps its
+  // bytes. Else the keysym says which character it is, and what is left is
+  // Latin-1.
+  if (!looked_up.empty() && utf8_valid(looked_up)) {
     text = looked_up;
+  } else if (const char32_t cp = keysym_char(keysym); cp != 0) {
+    utf8_append(text, cp);
   } else {
     for (char c : looked_up) utf8_append(text, static_cast<unsigned char>(c));
   }

@@ -10,10 +10,10 @@
 namespace torvane {
 
 // Looks the key up with XLookupString and returns its keysym; `text` gets
-// what it types as UTF-8: the character of a Latin-1 or Unicode keysym, else
-// the looked-up bytes (kept when they are UTF-8 already, as the Windows
-// backend gives them, else read as Latin-1). Empty for a key that types
-// nothing.
+// what it types as UTF-8: the looked-up bytes when they are UTF-8 already
+// (as the Windows backend gives the layout's text), else the character of a
+// Latin-1 or Unicode keysym, else the bytes read as Latin-1. Empty for a key
+// that types nothing.
 KeySym lookup_key(const XKeyEvent& event, std::string& text);
 
 // One key press, decoded once for everything that looks at it.

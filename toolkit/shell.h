@@ -16,12 +16,17 @@
 //             `popup_open` field) again on top, so that an open list lies
 //             over the rest;
 //   presses   offered to the widgets with a drop-down first, then in list
-//             order; the first that takes one has the focus alone;
+//             order; the first that takes one has the focus alone; a second
+//             press of button 1 within kDoubleClickMs and 4 pixels of the
+//             first is then given to the taker's on_double_click, if any;
 //   releases  and pointer motion: offered to every widget that takes them;
 //   keys      to the focused widget, with the modifier state when it
 //             takes one (on_key(keysym, text, state));
 //   the wheel (buttons 4 and 5) goes to the widgets like any press, but
 //             leaves the focus where it was;
+//   clipboard every widget with a `clipboard` field is given the window's
+//             one Clipboard (toolkit/clipboard.h) before its first event,
+//             and the shell answers the selection events;
 //   focus     Tab and Shift+Tab step through the widgets that take presses
 //             (buttons, check buttons, drop-downs, entries, text views), in
 //             list order, skipping those not visible or not sensitive, and
@@ -34,19 +39,24 @@
 //   bool take_shortcut(const KeyInput&)  a key, before Tab and the widgets
 //   bool take_key(const KeyInput&)       a key no widget took
 //   bool take_press(int x, int y, int button)   a press, before the widgets
+//   void show_notice(const std::string&) a refused paste's status text
 // each bool one returning whether it took the event, which then goes no
 // further (and, for keys, is drawn).
 #pragma once
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "draw/xlib.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/key_text.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/shell_window.h"
+#include "toolkit/text_edit.h"
 
 namespace torvane {
 
@@ -72,7 +82,18 @@ class Shell {
   // One event, handled as the header says. Sets `dirty` when something
   // shown changed; the window manager's close request clears `running`.
   void route(const XEvent& e) {
+    if (!widgets_joined_) {
+      widgets_joined_ = true;
+      self().for_each_widget([&](std::string_view, auto& w) {
+        if constexpr (requires { w.clipboard; }) w.clipboard = &clipboard;
+      });
+    }
+    if (e.type == KeyPress) clipboard.time = e.xkey.time;
+    if (e.type == ButtonPress || e.type == ButtonRelease)
+      clipboard.time = e.xbutton.time;
     static constexpr EventRoute<Shell> kRoutes[] = {
+        {SelectionRequest, &Shell::on_selection},
+        {SelectionClear, &Shell::on_selection},
         {Expose, &Shell::on_expose},
         {ConfigureNotify, &Shell::on_configure},
         {ButtonPress, &Shell::on_press},
@@ -107,6 +128,7 @@ class Shell {
   Atom wm_delete;
   int width;   // the window's size as last configured
   int height;
+  Clipboard clipboard;
 
  protected:
   Shell(const ShellWindow& x, int width, int height)
@@ -116,7 +138,13 @@ class Shell {
         gc(x.gc),
         wm_delete(x.wm_delete),
         width(width),
-        height(height) {}
+        height(height),
+        clipboard(x.display, x.window) {
+    clipboard.refused = [this](const std::string& why) {
+      if constexpr (requires { self().show_notice(why); }) self().show_notice(why);
+      dirty = true;
+    };
+  }
 
   // Gives `taker` the focus and takes it from every other widget; a
   // drop-down that loses the focus closes its list.
@@ -151,7 +179,13 @@ class Shell {
  private:
   W& self() { return static_cast<W&>(*this); }
 
+  bool widgets_joined_ = false;
+  Time last_press_time_ = 0;  // of a first press of button 1, or 0
+  int last_press_x_ = 0;
+  int last_press_y_ = 0;
+
   void on_expose(const XEvent&) { dirty = true; }
+  void on_selection(const XEvent& e) { clipboard.handle(e); }
 
   void on_configure(const XEvent& e) {
     if (e.xconfigure.width == width && e.xconfigure.height == height) return;
@@ -187,10 +221,25 @@ class Shell {
       using T = std::remove_cvref_t<decltype(w)>;
       if constexpr (PressWidget<T> && !PopupWidget<T>) offer(w);
     });
+    const bool double_click = b == 1 && last_press_time_ != 0 &&
+                              e.xbutton.time - last_press_time_ <=
+                                  static_cast<Time>(kDoubleClickMs) &&
+                              std::abs(x - last_press_x_) <= 4 &&
+                              std::abs(y - last_press_y_) <= 4;
+    // A third press starts over.
+    last_press_time_ = b == 1 && !double_click ? e.xbutton.time : 0;
+    last_press_x_ = x;
+    last_press_y_ = y;
     if (taker == nullptr) return;
     // The wheel scrolls what is under the pointer; the focus stays.
     if (b != kWheelUp && b != kWheelDown) focus_only(taker);
     dirty = true;
+    if (!double_click) return;
+    self().for_each_widget([&](std::string_view, auto& w) {
+      if constexpr (requires { w.on_double_click(x, y); }) {
+        if (&w == taker) w.on_double_click(x, y);
+      }
+    });
   }
 
   void on_release(const XEvent& e) {
