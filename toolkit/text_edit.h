@@ -1,6 +1,6 @@
 // The editing rules the text widgets share: words, for Ctrl+arrows,
 // Ctrl+BackSpace/Delete and double clicks, and the undo history of an
-// entry. Byte indexes are character boundaries (toolkit/utf8.h).
+// entry. Byte indexes are character boundaries (sys/utf8.h).
 #pragma once
 
 #include <cstddef>
