@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cctype>
+#include <locale>
 #include <regex>
 #include <string>
 
@@ -90,7 +91,18 @@ int escaped_byte(char d) {
   }
 }
 
+// The flags every std::regex here is made with. The first call also fills
+// the lazy narrowing cache of the locale's ctype<char> facet, which every
+// std::regex shares and writes while it scans a pattern: once every entry is
+// there, patterns are checked on several threads at once (the window's scan
+// worker beside its own thread) with no more than reads of it.
 std::regex::flag_type grammar(bool icase) {
+  static const bool narrowing_filled = [] {
+    const auto& ctype = std::use_facet<std::ctype<char>>(std::locale());
+    for (int c = 0; c < 256; ++c) ctype.narrow(static_cast<char>(c), '\0');
+    return true;
+  }();
+  (void)narrowing_filled;
   auto flags = std::regex::ECMAScript;
   if (icase) flags |= std::regex::icase;
   return flags;
