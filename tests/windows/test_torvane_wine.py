@@ -150,7 +150,8 @@ class TorvaneUnderWine(unittest.TestCase):
         saved = os.path.join(self.tmp.name, backups[1])
         self.assertEqual(
             sorted(read(os.path.join(saved, n))
-                   for n in os.listdir(saved) if n != "manifest.tsv"),
+                   for n in os.listdir(saved)
+                   if n not in ("manifest.tsv", "root.txt")),
             [b"bye one\r\nkeep\nbye two", "say bye \u00e9\n".encode()])
         status, _, err = p.close()
         self.assertEqual(status, 0, err)
