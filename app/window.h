@@ -288,6 +288,9 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   void draw_backdrop();
   bool take_press(int x, int y, int button);
   bool take_shortcut(const KeyInput& key);
+  // Ctrl+C on a focused list row: its path:line to the clipboard (a file
+  // row's line is that of its first match).
+  bool take_key(const KeyInput& key);
   // A refused paste's reason, on the status line.
   void show_notice(const std::string& text);
   // Ctrl+F, Ctrl+H, Ctrl+L: `field` alone has the focus, all selected.

@@ -35,6 +35,28 @@ bool TorvaneWindow::take_press(int x, int y, int button) {
   return true;
 }
 
+bool TorvaneWindow::take_key(const KeyInput& key) {
+  if ((key.state & (ControlMask | Mod1Mask)) != ControlMask ||
+      shortcut_keysym(key.keysym) != 'c' || !has_list(tab))
+    return false;
+  for (int i = 0; i < kListRows && scroll + i < static_cast<int>(rows.size());
+       ++i) {
+    const RowWidgets& r = row_widgets[static_cast<std::size_t>(i)];
+    if (!r.select_check.visible ||
+        !(r.select_check.has_focus || r.expand_button.has_focus))
+      continue;
+    const RowMap& m = rows[static_cast<std::size_t>(scroll + i)];
+    const FileGroup& g = groups[static_cast<std::size_t>(m.group_index)];
+    const int item = m.item_index >= 0 ? m.item_index : 0;
+    if (g.items.empty()) return false;
+    clipboard.offer(Selection::kClipboard,
+                    g.path + ":" +
+                        std::to_string(g.items[static_cast<std::size_t>(item)].line));
+    return true;
+  }
+  return false;
+}
+
 void TorvaneWindow::show_notice(const std::string& text) {
   set_text(status_label, trunc_px(text, layout.status.w));
 }

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config
   libpcre2-dev libvectorscan-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev xvfb xfonts-base x11-utils imagemagick xdotool
+  libx11-dev xvfb xfonts-base x11-utils imagemagick xdotool xclip
   python3
   zstd lz4 p7zip-full e2fsprogs zip unzip dpkg
   ripgrep ugrep time git

@@ -9,6 +9,7 @@
 #include "toolkit/entry.h"
 #include "toolkit/testutil.h"
 #include "toolkit/text_edit.h"
+#include "toolkit/text_view.h"
 
 namespace torvane {
 namespace {
@@ -150,6 +151,56 @@ TEST(EntryEditing, ANewTextFromTheProgramCanBeUndone) {
   EXPECT_EQ(e.text, "q");
   ASSERT_TRUE(e.on_key('z', "\x1a", ControlMask));
   EXPECT_EQ(e.text, "");
+}
+
+// The text view selects as the entry does, across lines, and its
+// selection is exactly the bytes between anchor and cursor.
+TEST(TextViewSelection, KeySequencesSelectAcrossLines) {
+  struct Case {
+    const char* name;
+    int cursor;
+    std::vector<Key> keys;
+    int want_cursor, want_anchor;
+    const char* selected;
+  };
+  const char* text = "one two\nthree\n";
+  const Case cases[] = {
+      {"Shift+Down", 2, {{XK_Down, kShift, ""}}, 10, 2, "e two\nth"},
+      {"Shift+End, Shift+Right over the break", 4,
+       {{XK_End, kShift, ""}, {XK_Right, kShift, ""}}, 8, 4, "two\n"},
+      {"Ctrl+A", 3, {{'a', kCtrl, "\x01"}}, 14, 0, "one two\nthree\n"},
+      {"a move drops the selection", 0,
+       {{'a', kCtrl, "\x01"}, {XK_Left, 0, ""}}, 13, 13, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyledSurface s(/*styled=*/false);
+    GtkTextView v = s.make<GtkTextView>(10, 10, 300, 200);
+    v.set_text(text);
+    v.has_focus = true;
+    v.cursor = v.anchor = c.cursor;
+    for (const Key& k : c.keys) EXPECT_TRUE(v.on_key(k.keysym, k.text, k.state));
+    EXPECT_EQ(v.cursor, c.want_cursor);
+    EXPECT_EQ(v.anchor, c.want_anchor);
+    EXPECT_EQ(v.selected_text(), c.selected);
+  }
+}
+
+// A drag selects from the press to the pointer; a double click a word.
+TEST(TextViewSelection, DragAndDoubleClick) {
+  StyledSurface s(/*styled=*/false);
+  GtkTextView v = s.make<GtkTextView>(10, 10, 300, 200);
+  v.set_text("alpha beta\ngamma");
+  v.editable = false;
+  const int row = 10 + v.margin + 2;  // inside the first row
+  ASSERT_TRUE(v.on_button_press(16 + 8 * 2, row, 1));
+  EXPECT_TRUE(v.on_motion(16 + 8 * 8, row));
+  EXPECT_TRUE(v.on_button_release(16 + 8 * 8, row, 1));
+  EXPECT_EQ(v.selected_text(), "pha be");
+  EXPECT_FALSE(v.on_motion(16, row));  // the drag has ended
+  ASSERT_TRUE(v.on_button_press(16 + 8 * 7, row, 1));
+  ASSERT_TRUE(v.on_double_click(16 + 8 * 7, row));
+  EXPECT_EQ(v.selected_text(), "beta");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "draw/shapes.h"
 #include "toolkit/keys.h"
+#include "toolkit/shortcut.h"
+#include "toolkit/text_edit.h"
 #include "toolkit/paint.h"
 #include "sys/utf8.h"
 #include "toolkit/widget.h"
@@ -18,6 +20,7 @@ GtkTextView::GtkTextView(Display* display, int screen, Window window, GC gc,
 }
 
 void GtkTextView::set_text(const std::string& s) {
+  anchor = 0;
   text = s;
   if (max_length > 0 && text.size() > static_cast<std::size_t>(max_length)) {
     text.resize(utf8_floor(text, static_cast<std::size_t>(max_length)));
@@ -176,6 +179,25 @@ void GtkTextView::ensure_cursor_visible(const SStyle& style) {
   if (l >= top_line + rows) top_line = l - rows + 1;
 }
 
+std::string GtkTextView::selected_text() const {
+  const int end = length();
+  const int from = std::clamp(std::min(cursor, anchor), 0, end);
+  const int to = std::clamp(std::max(cursor, anchor), 0, end);
+  return text.substr(static_cast<std::size_t>(from),
+                     static_cast<std::size_t>(to - from));
+}
+
+void GtkTextView::select_all() {
+  anchor = 0;
+  cursor = length();
+  offer_primary();
+}
+
+void GtkTextView::offer_primary() {
+  if (clipboard != nullptr && cursor != anchor)
+    clipboard->offer(Selection::kPrimary, selected_text());
+}
+
 ScrollRange GtkTextView::scroll_range(const SStyle& style, int lines) {
   set_rect(bar, x2 - 2 - kScrollBarWidth, y1 + 2, x2 - 2, y2 - 2);
   return {lines, visible_rows(style), top_line};
@@ -188,6 +210,36 @@ ScrollRange GtkTextView::scroll_range(const SStyle& style) {
 }
 
 bool GtkTextView::on_key(KeySym k, const char* t, unsigned state) {
+  if (!has_focus || !sensitive) return false;
+  const bool shift = (state & ShiftMask) != 0;
+  const bool ctrl = (state & ControlMask) != 0;
+  const bool alt = (state & Mod1Mask) != 0;
+  const KeySym letter = shortcut_keysym(k);
+  if (ctrl && !alt && letter == 'a') {
+    cursor_on = true;
+    select_all();
+    return true;
+  }
+  if (ctrl && !alt && (letter == 'c' || k == XK_Insert)) {
+    if (clipboard != nullptr && cursor != anchor)
+      clipboard->offer(Selection::kClipboard, selected_text());
+    return true;
+  }
+  const bool moves = k == XK_Left || k == XK_Right || k == XK_Home ||
+                     k == XK_End || k == XK_Up || k == XK_Down;
+  const int kept = anchor;
+  if (!move_or_edit(k, t, state)) return false;
+  if (k == XK_Page_Up || k == XK_Page_Down) return true;
+  if (moves && shift) {
+    anchor = kept;
+    offer_primary();
+  } else {
+    anchor = cursor;
+  }
+  return true;
+}
+
+bool GtkTextView::move_or_edit(KeySym k, const char* t, unsigned state) {
   if (!has_focus || !sensitive) return false;
   cursor_on = true;
   // The application may assign `text` directly; keep the cursor on it.
@@ -322,6 +374,24 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   }
   has_focus = true;
   cursor_on = true;
+  cursor = anchor = index_at(x, y);
+  dragging = true;
+  return true;
+}
+
+
+bool GtkTextView::on_double_click(int x, int y) {
+  if (!has_focus) return false;
+  const auto [from, to] =
+      word_at(text, static_cast<std::size_t>(index_at(x, y)));
+  anchor = static_cast<int>(from);
+  cursor = static_cast<int>(to);
+  dragging = false;
+  offer_primary();
+  return true;
+}
+
+int GtkTextView::index_at(int x, int y) {
   const SStyle style = manager->resolve(style_name);
   std::vector<Line> lines;
   build_lines(style, lines);
@@ -329,11 +399,15 @@ bool GtkTextView::on_button_press(int x, int y, int button) {
   const int row = std::clamp((y - y1 - margin) / metrics(style).lh + top_line,
                              0, static_cast<int>(lines.size()) - 1);
   const Line& line = lines[static_cast<std::size_t>(row)];
-  cursor = line.first + boundary_in(style, line, x - line_x(style, line));
-  return true;
+  return line.first + boundary_in(style, line, x - line_x(style, line));
 }
 
-bool GtkTextView::on_motion(int /*x*/, int y) {
+bool GtkTextView::on_motion(int x, int y) {
+  if (dragging) {
+    cursor = index_at(x, y);
+    ensure_cursor_visible();
+    return true;
+  }
   if (!bar.dragging) return false;
   ScrollRange r = scroll_range(manager->resolve(style_name));
   if (!bar.drag(y, r)) return false;
@@ -342,7 +416,13 @@ bool GtkTextView::on_motion(int /*x*/, int y) {
 }
 
 bool GtkTextView::on_button_release(int /*x*/, int /*y*/, int button) {
-  return button == 1 && bar.release();
+  if (button != 1) return false;
+  if (dragging) {
+    dragging = false;
+    offer_primary();
+    return true;
+  }
+  return bar.release();
 }
 
 void GtkTextView::draw() {
@@ -372,6 +452,9 @@ void GtkTextView::draw() {
   auto mark = std::lower_bound(
       marks.begin(), marks.end(), from,
       [](const TextMark& m, int at) { return m.start < at; });
+  // The selection, drawn on each row over its marks.
+  const int sel_from = std::clamp(std::min(cursor, anchor), 0, length());
+  const int sel_to = std::clamp(std::max(cursor, anchor), 0, length());
   for (int i = 0; i < rows && top_line + i >= 0 && top_line + i < count; ++i) {
     const Line& l = lines[static_cast<std::size_t>(top_line + i)];
     const int x = line_x(style, l);
@@ -404,6 +487,17 @@ void GtkTextView::draw() {
         XFillRectangle(display, window, gc, left, top + 1,
                        xf::xsize(right - left), xf::xsize(m.lh - 2));
       }
+    }
+    const int sa = std::max(sel_from, l.first);
+    const int sb = std::min(sel_to, end);
+    // A selected line feed shows as a sliver past the line's end.
+    const bool past = sel_to > end && sel_from <= end;
+    if (sel_from < sel_to && (sa < sb || past)) {
+      const int left = x + pen_in(style, l, sa - l.first);
+      const int right = x + pen_in(style, l, sb - l.first) + (past ? 4 : 0);
+      XSetForeground(display, gc, pixel_of(display, screen, selection_rgb));
+      XFillRectangle(display, window, gc, left, top, xf::xsize(right - left),
+                     xf::xsize(m.lh));
     }
     const int o = origin_in(l) - l.first;
     const int head = text_width(style, bytes(l, o));

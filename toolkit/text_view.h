@@ -1,7 +1,8 @@
 // GtkTextView: a multi-line text area. Lines wrap to the width, the view
 // shows as many rows as fit from a top line, and a byte cursor moves with
 // the arrow keys; when editable it takes typing, Tab, Return, BackSpace and
-// Delete. There is no selection.
+// Delete. Text is selected with Shift and the moves, Ctrl+A, a drag or a
+// double click, and copied with Ctrl+C.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "draw/xlib.h"
+#include "toolkit/clipboard.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/style.h"
 #include "toolkit/style_manager.h"
@@ -55,6 +57,8 @@ class GtkTextView {
   bool has_focus = false;
 
   int cursor = 0;  // byte index, 0..length
+  int anchor = 0;  // the selection's other end; none when equal to cursor
+  bool dragging = false;  // a press started a drag selection
   bool show_cursor = true;
   int top_line = 0;      // first visual line shown
   bool editable = true;  // movement and paging work regardless
@@ -76,7 +80,11 @@ class GtkTextView {
   ScrollBar bar;
   Srgb track_rgb{235, 235, 235};
   Srgb thumb_rgb{150, 150, 150};
+  Srgb selection_rgb{180, 205, 245};
   std::function<void()> changed;  // after an edit made by a key
+  // Where Ctrl+C copies to and a selection is offered as PRIMARY; the
+  // window shell gives every text view its window's clipboard.
+  Clipboard* clipboard = nullptr;
   // Marks over `text`, sorted by start, each within one logical line; the
   // whole-line marks of a row are drawn first, then the others over them.
   // set_text clears them.
@@ -85,8 +93,8 @@ class GtkTextView {
   GtkTextView(Display* display, int screen, Window window, GC gc,
               SStyle_Manager* manager, int x, int y, int width, int height);
 
-  // Stores the text, cut to max_length (never inside a character); cursor
-  // and top_line go to 0 and the marks are cleared. Calls
+  // Stores the text, cut to max_length (never inside a character); cursor,
+  // anchor and top_line go to 0 and the marks are cleared. Calls
   // no callback and leaves the focus alone. The text it already has is not
   // skipped: a new listing, even one like the last, is shown from its top.
   void set_text(const std::string& s);
@@ -111,19 +119,33 @@ class GtkTextView {
   // A key for the focused, sensitive view; returns whether it was taken.
   // Up and Down move by logical lines keeping the place on screen; Page_Up
   // and Page_Down move the view only; with Control in `state`, Home and End
-  // go to the start and the end of the text. Edits call `changed`.
+  // go to the start and the end of the text. Edits call `changed`. The
+  // moves with Shift grow the selection from the anchor (without, they
+  // drop it);
+  // Ctrl+A selects all; Ctrl+C and Ctrl+Insert copy exactly the selected
+  // bytes to the clipboard. A selection made by keys or the pointer
+  // becomes the primary selection.
   bool on_key(KeySym keysym, const char* text, unsigned state = 0);
 
   // A press on the visible, sensitive view. The wheel (buttons 4 and 5)
   // scrolls three lines a notch. Button 1 on the scroll bar pages or starts
-  // a drag of its thumb; elsewhere it takes the focus and puts the cursor
-  // at the boundary nearest the point on the row under it (a press in a
-  // margin picks the nearest row shown), without scrolling.
+  // a drag of its thumb; elsewhere it takes the focus, puts the cursor and
+  // the anchor at the boundary nearest the point on the row under it (a
+  // press in a margin picks the nearest row shown), without scrolling, and
+  // starts a drag selection.
   bool on_button_press(int x, int y, int button);
-  // While the thumb is dragged, the view follows the pointer.
+  // While the thumb is dragged, the view follows the pointer; during a drag
+  // selection the cursor does (scrolled into view), growing the selection.
   bool on_motion(int x, int y);
-  // Ends a drag of the thumb.
+  // Ends a drag of the thumb or of a selection.
   bool on_button_release(int x, int y, int button);
+  // The second press of a double click: selects the word there (word_at).
+  bool on_double_click(int x, int y);
+
+  // Selects the whole text.
+  void select_all();
+  // The bytes between the anchor and the cursor.
+  std::string selected_text() const;
 
   // The field, its outline, the rows shown and the cursor; then flushes.
   void draw();
@@ -154,6 +176,11 @@ class GtkTextView {
   static int cursor_line(const std::vector<Line>& lines, int cursor);
   void ensure_cursor_visible(const SStyle& style);
   int length() const { return static_cast<int>(text.size()); }
+  // The boundary nearest the point, on the row under it.
+  int index_at(int x, int y);
+  void offer_primary();
+  // The moves and edits of on_key, which leave the anchor alone.
+  bool move_or_edit(KeySym keysym, const char* text, unsigned state);
 };
 
 }  // namespace torvane
