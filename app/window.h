@@ -46,8 +46,9 @@ bool open_main_window(Display* display, const StartOptions& start,
                       ShellWindow& out, std::string& err);
 
 // Whether, in every tab, the layout of a w x h window has no two widgets
-// overlapping or leaving the window (the panes and the list area, which
-// hold widgets, left out), a preview, and in the list tabs room for a row.
+// overlapping, leaving the window or crushed below 16 pixels a side (the
+// panes and the list area, which hold widgets, left out), a preview, and in
+// the list tabs room for a row.
 bool torvane_layout_fits(int w, int h);
 
 // The smallest window size where torvane_layout_fits holds, searched with

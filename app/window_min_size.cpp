@@ -10,6 +10,8 @@ namespace {
 
 // The largest size searched from; any window at least this big fits.
 constexpr int kSearchSide = 1600;
+// A widget narrower or lower than this shows nothing of its text.
+constexpr int kMinWidgetSide = 16;
 
 Box box(const Rect& r) { return {r.x, r.y, r.x + r.w, r.y + r.h}; }
 
@@ -38,7 +40,7 @@ bool torvane_layout_fits(int w, int h) {
     for (const Rect& r : l.tools) add(r);
     if (l.preview.h <= 0) return false;
     if (has_list(tab) && l.list.h < kRowHeight) return false;
-    if (!boxes_fit(boxes, w, h)) return false;
+    if (!boxes_fit(boxes, w, h, kMinWidgetSide)) return false;
   }
   return true;
 }

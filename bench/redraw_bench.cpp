@@ -1,6 +1,7 @@
 // Times one full redraw of a window holding 150 widgets, about what the
-// find/replace window holds, with the colour and font caches warm; and one
-// full redraw of the real torvane window in each of its tabs at 1280x800.
+// find/replace window holds, with the colour and font caches warm; one full
+// redraw of the real torvane window in each of its tabs at 1280x800; and one
+// with a listing of about 200 KB of UTF-8 lines with tabs shown.
 //
 //     python3 -I tests/toolkit/with_xvfb.py build/bench/redraw_bench
 //
@@ -193,6 +194,57 @@ BENCHMARK(BM_TorvaneWindowRedraw)
     ->DenseRange(1, 5)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The real window at 1280x800 in tab 1 with a listing of about 200 KB
+// shown: 130 files of 20 matching lines, each line indented with a tab and
+// holding UTF-8 text, as a tree of code gives them.
+void BM_TorvaneListingRedraw(benchmark::State& state) {
+  static Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    state.SkipWithError("cannot open the X display");
+    return;
+  }
+  StartOptions start;
+  start.tab = Tab{1};
+  start.win_x = start.win_y = 0;
+  ShellWindow handles;
+  std::string err;
+  if (!open_main_window(display, start, handles, err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  {
+    TorvaneWindow w(handles, start);
+    w.find_entry.text = "caf\xc3\xa9";
+    for (int f = 0; f < 130; ++f) {
+      FileGroup g;
+      g.path = "src/module_" + std::to_string(f) + "/na\xc3\xafve.cpp";
+      for (int i = 0; i < 20; ++i) {
+        MatchItem it;
+        it.line = 10 + i;
+        it.text = "\tint caf\xc3\xa9_" + std::to_string(i) +
+                  " = compute(value, " + std::to_string(f) +
+                  ");\t// \xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbb" "l\xc3\xa9" "e";
+        it.new_text = it.text;
+        it.count = 2;
+        g.items.push_back(it);
+      }
+      w.groups.push_back(g);
+    }
+    w.rebuild_rows();
+    state.counters["listing_bytes"] =
+        static_cast<double>(w.preview_view.text.size());
+    w.redraw();  // warms the colour and font caches
+    XSync(display, False);
+    for (auto _ : state) {
+      w.redraw();
+      XSync(display, False);
+    }
+  }
+  XDestroyWindow(display, handles.window);
+  XSync(display, True);
+}
+BENCHMARK(BM_TorvaneListingRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,10 +2,10 @@
 
 namespace torvane {
 
-bool boxes_fit(std::span<const Box> boxes, int w, int h) {
+bool boxes_fit(std::span<const Box> boxes, int w, int h, int min_side) {
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const Box& a = boxes[i];
-    if (a.x2 <= a.x1 || a.y2 <= a.y1) return false;
+    if (a.x2 - a.x1 < min_side || a.y2 - a.y1 < min_side) return false;
     if (a.x1 < 0 || a.y1 < 0 || a.x2 > w || a.y2 > h) return false;
     for (std::size_t j = i + 1; j < boxes.size(); ++j) {
       const Box& b = boxes[j];

@@ -11,9 +11,10 @@ struct Box {
   int x1, y1, x2, y2;
 };
 
-// Whether the boxes fit a window of w x h: each has a positive size and
-// lies inside the window, and no two share an inner point.
-bool boxes_fit(std::span<const Box> boxes, int w, int h);
+// Whether the boxes fit a window of w x h: each is at least `min_side`
+// pixels wide and high and lies inside the window, and no two share an
+// inner point.
+bool boxes_fit(std::span<const Box> boxes, int w, int h, int min_side = 1);
 
 struct WindowSize {
   int w = 0;

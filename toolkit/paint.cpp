@@ -31,6 +31,11 @@ bool has_glyph(const XFontStruct* f, unsigned byte1, unsigned byte2) {
 // The glyph that shows `cp`: its own, else U+FFFD, else "?". Control
 // characters show as U+FFFD too.
 XChar2b glyph_of(const XFontStruct* f, char32_t cp) {
+  // Printable ASCII, most of any text: every core font has it.
+  if (cp >= 0x20 && cp < 0x7F && f->min_byte1 == 0 &&
+      f->min_char_or_byte2 <= 0x20 && f->max_char_or_byte2 >= 0x7E) {
+    return XChar2b{0, static_cast<unsigned char>(cp)};
+  }
   const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
   if (!control && cp <= 0xFFFF && has_glyph(f, cp >> 8, cp & 0xFF)) {
     return XChar2b{static_cast<unsigned char>(cp >> 8),
@@ -43,6 +48,9 @@ XChar2b glyph_of(const XFontStruct* f, char32_t cp) {
 // The width of one column: a space, 8 pixels without a font.
 int column_width(const SStyle& style) {
   if (style.font == nullptr) return 8;
+  if (style.font->min_bounds.width == style.font->max_bounds.width) {
+    return std::max(1, static_cast<int>(style.font->max_bounds.width));
+  }
   XChar2b space{0, ' '};
   return std::max(1, XTextWidth16(style.font, &space, 1));
 }
@@ -87,14 +95,29 @@ int glyphs_width(const SStyle& style, const std::vector<XChar2b>& glyphs) {
 int char_advance(const SStyle& style, char32_t cp, int pen) {
   if (cp == '\t') return next_tab_stop(style, pen) - pen;
   if (style.font == nullptr) return 8;
+  if (style.font->min_bounds.width == style.font->max_bounds.width) {
+    return style.font->max_bounds.width;
+  }
   XChar2b g = glyph_of(style.font, cp);
   return XTextWidth16(style.font, &g, 1);
 }
 
 int text_advance(const SStyle& style, std::string_view text, int pen) {
-  if (style.font == nullptr) {
-    for (std::size_t i = 0; i < text.size(); i = utf8_next(text, i)) {
-      pen += char_advance(style, utf8_decode(text, i).cp, pen);
+  // A character-cell font (every glyph as wide as the widest, as in the
+  // fixed fonts) is measured by counting; others through XTextWidth16.
+  const bool cells = style.font == nullptr ||
+                     style.font->min_bounds.width == style.font->max_bounds.width;
+  if (cells) {
+    const int cell = style.font == nullptr ? 8 : style.font->max_bounds.width;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (b == '\t') {
+        pen = next_tab_stop(style, pen);
+        ++i;
+      } else {
+        pen += cell;
+        i += b < 0x80 ? 1 : static_cast<std::size_t>(utf8_decode(text, i).len);
+      }
     }
     return pen;
   }

@@ -41,6 +41,12 @@ void GtkTextView::build_lines(std::vector<Line>& out) {
 
 void GtkTextView::build_lines(const SStyle& style,
                               std::vector<Line>& out) const {
+  LineCache& c = line_cache_;
+  if (c.width == inner_width() && c.wrap == wrap && c.font == style.font &&
+      c.text == text) {
+    out = c.lines;
+    return;
+  }
   out.clear();
   const int avail = inner_width();
   const bool narrow = avail <= 10;
@@ -54,9 +60,15 @@ void GtkTextView::build_lines(const SStyle& style,
     if (!wrap || narrow) {
       out.emplace_back(s, e - s);
     } else {
-      // Each visual line is measured from its own start, character by
-      // character, until it reaches the inner width or the line's end.
+      // Each visual line is measured from its own start: whole first, the
+      // common case, and character by character only when it is too wide.
       while (true) {
+        if (text_width(style, all.substr(static_cast<std::size_t>(s),
+                                         static_cast<std::size_t>(e - s))) <=
+            avail) {
+          out.emplace_back(s, e - s);
+          break;
+        }
         int longest = 0;   // bytes of the longest prefix that fits
         int at_space = 0;  // ... and of the longest ending in a space
         int pen = 0;
@@ -88,6 +100,11 @@ void GtkTextView::build_lines(const SStyle& style,
     s = e + 1;
   }
   if (out.empty()) out.emplace_back(0, 0);
+  c.text = text;
+  c.width = avail;
+  c.wrap = wrap;
+  c.font = style.font;
+  c.lines = out;
 }
 
 int GtkTextView::visible_rows() {

@@ -165,6 +165,16 @@ class GtkTextView {
   ScrollRange scroll_range(const SStyle& style);
   void build_lines(const SStyle& style, std::vector<Line>& out) const;
   int visible_rows(const SStyle& style) const;
+  // The visual lines last built, and what they were built from: drawing a
+  // long text again measures it again only when it or the width changed.
+  struct LineCache {
+    std::string text;
+    int width = -1;
+    bool wrap = false;
+    const XFontStruct* font = nullptr;
+    std::vector<Line> lines;
+  };
+  mutable LineCache line_cache_;
   int line_x(const SStyle& style, const Line& line) const;
   // The tab origin inside the visual line (see TextMark), or line.first.
   int origin_in(const Line& line) const;
