@@ -76,36 +76,33 @@ class FormatsTest(CrateseekTest):
                 self.assertIn("c.txt:2:1: two", proc.out)
 
     def test_7z_member_names_are_taken_literally(self):
-        # Names that 7z would read as a switch, a list file or a wildcard.
-        data = sevenz_bytes([("-dash.txt", b"Needle dash\n"),
-                             ("@list.txt", b"Needle at\n"),
-                             ("star*.txt", b"Needle star\n"),
-                             ("sub/x.txt", b"other\n")], self.dir)
-        rc, doc = self.json_run("search", "Needle", "--mode", "content",
-                                self.put("n.7z", data))
-        self.assertEqual(rc, 0)
-        self.assertEqual(sorted((h["member"], h["context"])
-                                for h in doc["hits"]),
-                         [("-dash.txt", "Needle dash"),
-                          ("@list.txt", "Needle at"),
-                          ("star*.txt", "Needle star")])
-        rc, doc = self.json_run("list", self.put("n2.7z", data))
-        self.assertEqual(sorted(m["path"] for m in doc["members"]),
-                         ["-dash.txt", "@list.txt", "star*.txt", "sub/x.txt"])
-
-    def test_7z_members_keep_their_listed_names(self):
-        # A trailing space, and a line feed (which 7z lists as "_").
-        data = sevenz_bytes([("x ", b"Needle in x-space\n"),
-                             ("x", b"Needle in x\n"),
-                             ("y\nz", b"Needle in y-z\n")], self.dir)
-        rc, doc = self.json_run("search", "Needle", "--mode", "content",
-                                self.put("r.7z", data))
-        self.assertEqual(rc, 0)
-        self.assertEqual(sorted((h["member"], h["context"])
-                                for h in doc["hits"]),
-                         [("x", "Needle in x"), ("x ", "Needle in x-space"),
-                          ("y_z", "Needle in y-z")])
-        self.assertEqual(doc["errors"], [])
+        # Names that 7z would read as a switch, a list file or a wildcard,
+        # and names it lists loosely: a trailing space, and a line feed
+        # (listed as "_"). Each member keeps its own content.
+        cases = [
+            ([("-dash.txt", b"Needle dash\n"), ("@list.txt", b"Needle at\n"),
+              ("star*.txt", b"Needle star\n"), ("sub/x.txt", b"other\n")],
+             [("-dash.txt", "Needle dash"), ("@list.txt", "Needle at"),
+              ("star*.txt", "Needle star")],
+             ["-dash.txt", "@list.txt", "star*.txt", "sub/x.txt"]),
+            ([("x ", b"Needle in x-space\n"), ("x", b"Needle in x\n"),
+              ("y\nz", b"Needle in y-z\n")],
+             [("x", "Needle in x"), ("x ", "Needle in x-space"),
+              ("y_z", "Needle in y-z")],
+             ["x", "x ", "y_z"]),
+        ]
+        for n, (entries, hits, listed) in enumerate(cases):
+            with self.subTest(names=[name for name, _ in entries]):
+                p = self.put("n%d.7z" % n, sevenz_bytes(entries, self.dir))
+                rc, doc = self.json_run("search", "Needle", "--mode",
+                                        "content", p)
+                self.assertEqual(rc, 0)
+                self.assertEqual(sorted((h["member"], h["context"])
+                                        for h in doc["hits"]), hits)
+                self.assertEqual(doc["errors"], [])
+                rc, doc = self.json_run("list", p)
+                self.assertEqual(sorted(m["path"] for m in doc["members"]),
+                                 listed)
 
     def test_7z_output_that_differs_from_the_listing_is_warned_about(self):
         tools = os.path.join(self.dir, "tools")
