@@ -2,31 +2,9 @@
 
 #include <cstdlib>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "sys/color_terminal.h"
 
 namespace torvane {
-
-namespace {
-
-bool stdout_is_color_terminal() {
-#ifdef _WIN32
-  // A console shows the escapes only once it is asked to.
-  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return false;
-  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-         SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-#else
-  return isatty(STDOUT_FILENO) == 1;
-#endif
-}
-
-}  // namespace
 
 bool use_color(ColorWhen when) {
   if (when != ColorWhen::kAuto) return when == ColorWhen::kAlways;
