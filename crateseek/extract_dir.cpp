@@ -3,52 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "crateseek/extract_dir_os.h"
 #include "sys/folder_facts.h"
 #include "sys/path_text.h"
 
 namespace torvane {
 
 namespace {
-
-// Whether no one but this user (or root) can rename names in the folders
-// above `path`: each must be a folder that belongs to this user or root,
-// writable by no one else or sticky. Windows answers with the folder's own
-// access list alone.
-bool parents_check(const std::string& path, std::string& err) {
-#ifdef _WIN32
-  (void)path;
-  (void)err;
-  return true;
-#else
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path up = fs::canonical(fs::absolute(text_path(path), ec).parent_path(),
-                              ec);
-  if (ec) {
-    err = "cannot read the folders above " + path + ": " + ec.message();
-    return false;
-  }
-  while (true) {
-    const std::string shown = path_text(up);
-    FolderFacts f;
-    std::string why;
-    if (look_at_folder(shown, f, why) != FolderLook::kFound) {
-      err = "cannot read " + shown + ": " + why;
-      return false;
-    }
-    if (!f.ours && !f.system) {
-      err = shown + ", above " + path + ", belongs to another user";
-      return false;
-    }
-    if (f.shared && !f.sticky) {
-      err = shown + ", above " + path + ", is writable by group or others";
-      return false;
-    }
-    if (up == up.parent_path()) return true;
-    up = up.parent_path();
-  }
-#endif
-}
 
 // Whether the folder as it stands is one extraction may use.
 bool check(const std::string& path, const FolderFacts& f, std::string& err) {
