@@ -1,0 +1,122 @@
+// files_os.h on POSIX: directories are opened below the root held open,
+// one element at a time.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "engine/match/printable.h"
+#include "engine/walk/files_os.h"
+
+namespace torvane {
+
+namespace {
+
+// Opens the directory `rel` below the root `root_fd` (names joined by "/",
+// "" for the root itself) for reading. Returns its descriptor, or -1 with
+// errno set (ELOOP or ENOTDIR where a link or no directory is in the place
+// of one of its elements; `root_error` when the root itself did not open).
+int open_below(int root_fd, int root_error, const std::string& rel) {
+  if (root_fd < 0) {
+    errno = root_error;
+    return -1;
+  }
+  int dir = openat(root_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t pos = 0; dir >= 0 && pos < rel.size();) {
+    size_t end = rel.find('/', pos);
+    if (end == std::string::npos) end = rel.size();
+    const int next = openat(dir, rel.substr(pos, end - pos).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
+    close(dir);
+    errno = saved;
+    dir = next;
+    pos = end + 1;
+  }
+  return dir;
+}
+
+}  // namespace
+
+WalkRoot::WalkRoot(const std::string& root)
+    : fd_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      error_(fd_ < 0 ? errno : 0) {}
+
+WalkRoot::~WalkRoot() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool WalkRoot::list(const std::string& dir, const std::string& rel,
+                    std::vector<DirListing::Entry>& out,
+                    const WalkWarning& warn) const {
+  // The files below it could not be opened by their paths.
+  if (dir.size() >= PATH_MAX) {
+    if (warn) {
+      warn(printable_name(dir) + ": " + std::strerror(ENAMETOOLONG) +
+           "; not searched");
+    }
+    return true;
+  }
+  const int dir_fd = open_below(fd_, error_, rel);
+  DIR* d = dir_fd >= 0 ? fdopendir(dir_fd) : nullptr;
+  if (d == nullptr) {
+    const int saved = errno;
+    if (dir_fd >= 0) close(dir_fd);
+    return saved == EACCES || saved == ELOOP || saved == ENOTDIR;
+  }
+  const int fd = dirfd(d);
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d);
+    if (e == nullptr) {
+      ok = errno == 0;
+      break;
+    }
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+      continue;
+    unsigned char type = e->d_type;
+    struct stat st;
+    if (type == DT_UNKNOWN) {
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
+    }
+    if (type == DT_LNK) {
+      // A link counts by its target, but a linked directory is not entered.
+      if (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      type = DT_REG;
+    }
+    if (type == DT_DIR || type == DT_REG) out.push_back({name, type == DT_DIR});
+  }
+  closedir(d);
+  return ok;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int open_regular_to_read(const char* file, FileStamp& stamp) {
+  const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  stamp = stamp_of(st);
+  return fd;
+}
+
+bool ends_in_separator(const std::string& path) { return path.back() == '/'; }
+
+}  // namespace torvane

@@ -1,0 +1,101 @@
+// files_os.h on Windows: directories are listed by path, and a reparse
+// point (a symbolic link or a junction) counts as a link.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "engine/match/printable.h"
+#include "engine/walk/files_os.h"
+#include "sys/win32_text.h"
+
+namespace torvane {
+
+WalkRoot::WalkRoot(const std::string&) {}
+
+WalkRoot::~WalkRoot() = default;
+
+// A reparse point counts by its target when that is a file, and is never
+// entered.
+bool WalkRoot::list(const std::string& dir, const std::string& rel,
+                    std::vector<DirListing::Entry>& out,
+                    const WalkWarning& warn) const {
+  const std::wstring wdir = widen(dir);
+  // A directory below the root that a link (a reparse point) has taken the
+  // place of since its parent was listed is not entered.
+  if (!rel.empty()) {
+    const DWORD attrs = GetFileAttributesW(wdir.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES &&
+        (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+  }
+  const std::wstring pattern =
+      wdir + (wdir.empty() || wdir.back() == L'\\' || wdir.back() == L'/'
+                  ? L"*"
+                  : L"\\*");
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                 FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILENAME_EXCED_RANGE) {
+      if (warn) {
+        warn(printable_name(dir) + ": " + win32_error_text(code) +
+             "; not searched");
+      }
+      return true;
+    }
+    return code == ERROR_ACCESS_DENIED || code == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const wchar_t* name = found.cFileName;
+    if (name[0] == L'.' &&
+        (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+      continue;
+    const DWORD attrs = found.dwFileAttributes;
+    std::string utf8 = narrow(name);
+    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
+      const DWORD target = GetFileAttributesW(
+          (wdir + L"\\" + name).c_str());
+      if (target != INVALID_FILE_ATTRIBUTES &&
+          (target & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        out.push_back({std::move(utf8), false});
+      continue;
+    }
+    out.push_back({std::move(utf8), (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(find, &found));
+  const bool ok = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(find);
+  return ok;
+}
+
+bool is_regular_file(const std::string& path) {
+  const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES &&
+         (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+int open_regular_to_read(const char* file, FileStamp& stamp) {
+  HANDLE h = CreateFileW(widen(file).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp)) {
+    CloseHandle(h);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                                 _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return -1;
+  }
+  return fd;
+}
+
+bool ends_in_separator(const std::string& path) {
+  return path.back() == '\\' || path.back() == '/' || path.back() == ':';
+}
+
+}  // namespace torvane
