@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/window.h"
+#include "bench/listing_fixture.h"
 #include "draw/xlib.h"
 #include "toolkit/button.h"
 #include "toolkit/check_button.h"
@@ -195,9 +196,8 @@ BENCHMARK(BM_TorvaneWindowRedraw)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The real window at 1280x800 in tab 1 with a listing of about 200 KB
-// shown: 130 files of 20 matching lines, each line indented with a tab and
-// holding UTF-8 text, as a tree of code gives them.
+// The real window at 1280x800 in tab 1 with the listing of about 200 KB of
+// bench/listing_fixture.h shown.
 void BM_TorvaneListingRedraw(benchmark::State& state) {
   static Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
@@ -215,22 +215,8 @@ void BM_TorvaneListingRedraw(benchmark::State& state) {
   }
   {
     TorvaneWindow w(handles, start);
-    w.find_entry.text = "caf\xc3\xa9";
-    for (int f = 0; f < 130; ++f) {
-      FileGroup g;
-      g.path = "src/module_" + std::to_string(f) + "/na\xc3\xafve.cpp";
-      for (int i = 0; i < 20; ++i) {
-        MatchItem it;
-        it.line = 10 + i;
-        it.text = "\tint caf\xc3\xa9_" + std::to_string(i) +
-                  " = compute(value, " + std::to_string(f) +
-                  ");\t// \xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbb" "l\xc3\xa9" "e";
-        it.new_text = it.text;
-        it.count = 2;
-        g.items.push_back(it);
-      }
-      w.groups.push_back(g);
-    }
+    w.find_entry.text = bench::kListingFind;
+    w.groups = bench::listing_groups();
     w.rebuild_rows();
     state.counters["listing_bytes"] =
         static_cast<double>(w.preview_view.text.size());

@@ -1,6 +1,7 @@
 // Times full redraws on the Windows display backend: a window holding 150
 // widgets drawn straight onto it, and the torvane window itself in each of
-// its five tabs at 1280x800, both as the programs draw. Every widget's draw
+// its five tabs at 1280x800 and with a 200 KB listing shown, as the
+// programs draw. Every widget's draw
 // ends in XFlush, so this measures what presenting costs per redraw.
 //
 //     WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/window.h"
+#include "bench/listing_fixture.h"
 #include "draw/xlib.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
@@ -117,6 +119,36 @@ bool torvane_tab(Display* d, int tab, int redraws) {
   return true;
 }
 
+// The real window at 1280x800 in tab 1 with the listing of about 200 KB of
+// bench/listing_fixture.h shown.
+bool torvane_listing(Display* d, int redraws) {
+  StartOptions start;
+  start.win_x = start.win_y = 0;
+  ShellWindow handles;
+  std::string err;
+  if (!open_main_window(d, start, handles, err)) {
+    std::fprintf(stderr, "win32_redraw_bench: %s\n", err.c_str());
+    return false;
+  }
+  {
+    TorvaneWindow w(handles, start);
+    w.find_entry.text = bench::kListingFind;
+    w.groups = bench::listing_groups();
+    w.rebuild_rows();
+    time_redraws(d,
+                 "torvane tab 1 with a " +
+                     std::to_string(w.preview_view.text.size() / 1000) +
+                     " KB listing, 1280x800",
+                 redraws, [&] {
+                   w.redraw();
+                   XSync(d, False);
+                 });
+  }
+  XDestroyWindow(d, handles.window);
+  XSync(d, True);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +157,7 @@ int main(int argc, char** argv) {
   widgets_150(d, redraws);
   bool ok = true;
   for (int tab = 1; tab <= 5 && ok; ++tab) ok = torvane_tab(d, tab, redraws);
+  ok = ok && torvane_listing(d, redraws);
   XCloseDisplay(d);
   return ok ? 0 : 1;
 }
