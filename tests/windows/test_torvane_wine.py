@@ -109,6 +109,45 @@ class TorvaneUnderWine(unittest.TestCase):
             self.assertLess(time.monotonic(), end,
                             "the preview stayed as it was")
 
+    def test_keys_and_the_windows_clipboard(self):
+        """Find has the focus at start; Tab leaves it; Ctrl+F selects it;
+        Esc closes an open drop-down; and text goes through the Windows
+        clipboard both ways, which Wine shares with X's CLIPBOARD (set and
+        read here with xclip)."""
+        p = WineProgram([wine_path(self.tree), "--pos", "0,0", "--size",
+                         "1280x800"], self.tmp.name)
+        self.addCleanup(p.stop)
+        blank = b"\xff" * (PREVIEW[2] * PREVIEW[3] * 3)
+        self.preview_until(p, "wine-keys-open", lambda shown: shown != blank)
+
+        def keys(*names):
+            xdotool("key", "--delay", "60", *names)
+            time.sleep(0.5)
+
+        def clip_out():
+            return subprocess.run(["xclip", "-o", "-selection", "clipboard"],
+                                  capture_output=True, text=True,
+                                  timeout=10).stdout
+
+        xdotool("type", "--delay", "60", "hello")
+        keys("Tab")
+        xdotool("type", "--delay", "60", "zz")
+        keys("ctrl+f", "ctrl+c")
+        self.assertEqual(clip_out(), "hello")
+        subprocess.run(["xclip", "-i", "-selection", "clipboard"],
+                       input="n\u00e9edle \u20ac\nsecond", text=True,
+                       timeout=10, check=True)
+        time.sleep(0.5)
+        keys("ctrl+f", "ctrl+v", "ctrl+a", "ctrl+c")
+        self.assertEqual(clip_out(), "n\u00e9edle \u20ac")
+        # The language list opens over the tab buttons; Esc closes it again.
+        below = (106, 150, 343, 46)
+        closed = region(p.shot("wine-keys-closed"), *below)
+        p.click(200, 131)
+        self.assertNotEqual(region(p.shot("wine-keys-list"), *below), closed)
+        keys("Escape")
+        self.assertEqual(region(p.shot("wine-keys-escaped"), *below), closed)
+
     def test_tab2_live_find_accept_and_undo(self):
         p = self.start_and_find(2)
         p.click(*REPLACE)
