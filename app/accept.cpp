@@ -8,6 +8,7 @@
 #include "engine/edit/restore.h"
 #include "engine/edit/scan.h"
 #include "engine/edit/undo_backup.h"
+#include "sys/state_dir.h"
 #include "toolkit/widget.h"
 
 namespace torvane {
@@ -65,9 +66,16 @@ void TorvaneWindow::accept(bool selected_only) {
     return;
   }
   const bool archives = tab == Tab::kArchiveReplace;
+  std::string backups, why;
+  if (!backup_home(backups, why)) {
+    set_text(status_label,
+             trunc_px("nothing written: " + why, layout.status.w));
+    return;
+  }
   const ApplyReport report =
-      archives ? apply_archive_groups(groups, selected_only, path_entry.text)
-               : apply_groups(groups, selected_only, path_entry.text);
+      archives ? apply_archive_groups(groups, selected_only, path_entry.text,
+                                      backups)
+               : apply_groups(groups, selected_only, path_entry.text, backups);
   std::string m = accept_message(report, shown_capped);
   // An accept that wrote nothing keeps the undo of the one before. The
   // helper's backup learns here which tree undo may write in.
@@ -90,8 +98,10 @@ void TorvaneWindow::undo() {
   }
   // What the files hold now is saved first: edits made since the accept
   // would be overwritten otherwise.
-  std::string err;
-  const std::string saved = back_up_before_restore(last_backup, err);
+  std::string err, backups;
+  const std::string saved = backup_home(backups, err)
+                                ? back_up_before_restore(last_backup, backups, err)
+                                : std::string();
   if (!err.empty()) {
     set_text(status_label,
              trunc_px("Undo not done: cannot save the current files: " + err,

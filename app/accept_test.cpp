@@ -32,10 +32,12 @@ using testing::write_bytes;
 const std::string kA = "hello a1\nkeep\nhello a2\n";
 const std::string kB = "say hello\n";
 
-// A tree of two files and a working directory for the backups.
+// A tree of two files, a working directory and a state directory for the
+// backups.
 class Fixture {
  public:
-  Fixture() : cwd_(work()) {}
+  Fixture() : cwd_(work()), state_("XDG_STATE_HOME", (tmp_ / "state").string()) {}
+  fs::path backup_home() const { return tmp_ / "state" / "torvane" / "backups"; }
   fs::path a() const { return tree() / "a.txt"; }
   fs::path b() const { return tree() / "b.txt"; }
   fs::path tree() const { return tmp_ / "tree"; }
@@ -51,6 +53,7 @@ class Fixture {
   fs::path work() { return make(tmp_); }
   testing::TempDir tmp_;
   testing::ScopedChdir cwd_;
+  testing::ScopedEnv state_;
 };
 
 StartOptions start_on(const fs::path& root, int tab) {
@@ -144,9 +147,10 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   EXPECT_EQ(w.scan_gen, gen);
   // After the result: applied.
   click(w, w.accept_button);
-  EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 3 replacement(s) in 2 file(s); "
-                                      "backup .torvane-backup-",
-                                      0),
+  EXPECT_EQ(w.status_label.text.rfind(
+                "ACCEPTED 3 replacement(s) in 2 file(s); backup " +
+                    (f.backup_home() / ".torvane-backup-").string(),
+                0),
             0u)
       << w.status_label.text;
   EXPECT_EQ(w.preview_view.text.find("\n\nRescanning live preview...\n") !=
@@ -165,9 +169,11 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   const std::string status = w.status_label.text;
   EXPECT_EQ(status.rfind("Undo: restored 2 file(s) from " + backup, 0), 0u)
       << status;
-  const size_t at = status.find("files as they were: ");
-  ASSERT_NE(at, std::string::npos) << status;
-  const std::string saved = status.substr(at + 20);
+  EXPECT_NE(status.find("files as they were: "), std::string::npos) << status;
+  // The undo's own backup is the other directory beside the accept's.
+  std::string saved;
+  for (const auto& e : fs::directory_iterator(f.backup_home()))
+    if (e.path() != fs::path(backup)) saved = e.path().string();
   ASSERT_TRUE(fs::exists(fs::path(saved) / "manifest.tsv")) << saved;
   bool found = false;
   for (const auto& e : fs::directory_iterator(saved))
@@ -177,6 +183,10 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   collect(w);
   click(w, w.tool_buttons[6]);
   EXPECT_EQ(w.status_label.text, "nothing to undo");
+  // Both backups are in the state directory; none in the start folder.
+  EXPECT_EQ(fs::path(backup).parent_path(), f.backup_home());
+  EXPECT_EQ(fs::path(saved).parent_path(), f.backup_home());
+  EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
 TEST(Accept, SelectedOnlyAllAndConflicts) {
@@ -219,8 +229,9 @@ TEST(Accept, SelectedOnlyAllAndConflicts) {
     w.accept(c.selected_only);
     const std::string status = w.status_label.text;
     EXPECT_EQ(status.rfind(c.status_start, 0), 0u) << c.what << ": " << status;
-    EXPECT_NE(status.find(c.status_tail), std::string::npos)
-        << c.what << ": " << status;
+    // The status line is cut to its width; the preview holds it whole.
+    EXPECT_NE(w.preview_view.text.find(c.status_tail), std::string::npos)
+        << c.what << ": " << w.preview_view.text;
     EXPECT_EQ(read_bytes(f.a()), c.a_after) << c.what;
     EXPECT_EQ(read_bytes(f.b()), c.b_after) << c.what;
     // Nothing written: nothing to undo.

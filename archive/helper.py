@@ -867,14 +867,16 @@ Job = collections.namedtuple("Job", "archive fmt count digests")
 
 
 def parse_accept_list(path):
-    """[ListedArchive] in the order of the list, the selected-only flag and
+    """[ListedArchive] in the order of the list, the selected-only flag,
     the root the archives were found under (None when the list names
-    none). A later ARCHIVE record of one path updates its hash and time; a
+    none) and the directory to make the backup in ("" for the working
+    directory). A later ARCHIVE record of one path updates its hash and time; a
     later LINE record of one line number replaces the earlier one."""
     with open(path, "rb") as f:
         raw = f.read().decode("utf-8", "surrogateescape")
     selected_only = True
     root = None
+    backup_parent = ""
     order, heads, members = [], {}, {}
     current = member = None
     for line in raw.split("\n"):
@@ -884,6 +886,8 @@ def parse_accept_list(path):
             selected_only = fields[1] == "1"
         elif tag == "ROOT" and len(fields) >= 2:
             root = unesc(fields[1])
+        elif tag == "BACKUP_PARENT" and len(fields) >= 2:
+            backup_parent = unesc(fields[1])
         elif tag == "ARCHIVE" and len(fields) >= 4:
             current = unesc(fields[1])
             if current not in heads:
@@ -904,7 +908,7 @@ def parse_accept_list(path):
             member.lines[number] = (unesc(fields[3]), count)
     archives = [ListedArchive(p, heads[p][0], heads[p][1], members[p])
                 for p in order]
-    return archives, selected_only, root
+    return archives, selected_only, root, backup_parent
 
 
 # ---- edits ------------------------------------------------------------------
@@ -1682,12 +1686,12 @@ def check_archives(archives, selected_only, real_root):
     return jobs, conflicts, errors
 
 
-def make_backup_dir():
-    base = BACKUP_PREFIX + time.strftime("%Y%m%d-%H%M%S")
+def make_backup_dir(parent):
+    base = os.path.join(parent, BACKUP_PREFIX + time.strftime("%Y%m%d-%H%M%S"))
     name, n = base, 1
     while True:
         try:
-            os.makedirs(name, mode=0o700)
+            os.mkdir(name, mode=0o700)
             return name
         except FileExistsError:
             n += 1
@@ -1727,14 +1731,14 @@ def backup_copy(f, st, dest):
     return h.hexdigest()
 
 
-def back_up(jobs, real_root):
+def back_up(jobs, real_root, backup_parent):
     """Copies every job's archive into a new backup directory with its
     manifest. Returns the directory ("" when none was made), [(job, its
     copy)] of the jobs backed up, the conflicts (archives that changed
     while they were copied) and the errors (an archive whose copy failed
     is refused)."""
     try:
-        backup = make_backup_dir()
+        backup = make_backup_dir(backup_parent)
     except OSError as e:
         return "", [], [], ["cannot create a backup directory: " +
                             message_of(e)]
@@ -1796,7 +1800,8 @@ def back_up_into(backup, jobs, real_root):
 
 def gui_apply(list_path):
     try:
-        archives, selected_only, root = parse_accept_list(list_path)
+        archives, selected_only, root, backup_parent = \
+            parse_accept_list(list_path)
     except OSError as e:
         emit("REPORT", 0, 0, "")
         emit("ERR", esc("cannot read %s: %s" % (list_path, message_of(e))))
@@ -1812,7 +1817,7 @@ def gui_apply(list_path):
         errors.append("all selected archives conflicted" if conflicts
                       else "nothing selected to accept")
     else:
-        backup, ready, late, failed = back_up(jobs, real_root)
+        backup, ready, late, failed = back_up(jobs, real_root, backup_parent)
         conflicts += late
         errors += failed
         left = [job.archive.path for job, _ in ready]

@@ -240,13 +240,16 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
 }
 
 std::string accept_list(const std::vector<FileGroup>& groups,
-                        bool selected_only, const std::string& root) {
+                        bool selected_only, const std::string& root,
+                        const std::string& backup_parent) {
   std::map<std::string, std::vector<const FileGroup*>> by_archive;
   for (const FileGroup& g : groups)
     if (!g.archive.empty()) by_archive[g.archive].push_back(&g);
   std::string text = std::string("SELECTED_ONLY\t") +
                      (selected_only ? "1" : "0") + "\nROOT\t" +
                      escape_field(root) + "\n";
+  if (!backup_parent.empty())
+    text += "BACKUP_PARENT\t" + escape_field(backup_parent) + "\n";
   for (const auto& [path, members] : by_archive) {
     const FileGroup& first = *members.front();
     text += "ARCHIVE\t" + escape_field(path) + "\t" + first.hash + "\t" +
@@ -318,9 +321,11 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
 }
 
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
-                                 bool selected_only, const std::string& root) {
-  ArchiveApplyAnswer answer = read_apply_answer(
-      run_apply(accept_list(groups, selected_only, root), nullptr, nullptr));
+                                 bool selected_only, const std::string& root,
+                                 const std::string& backup_parent) {
+  ArchiveApplyAnswer answer = read_apply_answer(run_apply(
+      accept_list(groups, selected_only, root, backup_parent), nullptr,
+      nullptr));
   ApplyReport report;
   report.files = answer.archives;
   report.replacements = answer.replacements;

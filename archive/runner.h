@@ -90,13 +90,16 @@ ScanResult scan_archives(const std::string& root, const std::string& find,
 
 // The accept list for archive groups: "SELECTED_ONLY", "ROOT" with the
 // root the scan was given (the helper rewrites no archive whose real path
-// lies outside the root's), then per distinct archive in ascending byte
+// lies outside the root's), "BACKUP_PARENT" with `backup_parent` unless it
+// is "" (the helper then makes its backup directory in its working
+// directory), then per distinct archive in ascending byte
 // order its ARCHIVE line (hash and time of its first group), the MEMBER
 // line of each of its groups in list order with the group's selected flag,
 // and under each the LINE of every item (with `selected_only`, only the
 // selected items). Groups of plain files (empty `archive`) are left out.
 std::string accept_list(const std::vector<FileGroup>& groups,
-                        bool selected_only, const std::string& root);
+                        bool selected_only, const std::string& root,
+                        const std::string& backup_parent = "");
 
 // Runs "gui-apply" (console form) on the accept list `accept`, written as
 // "torvane-spec-" + pid + ".tsv" in a fresh 0700 directory under the
@@ -119,11 +122,13 @@ struct ArchiveApplyAnswer {
 };
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
 
-// The window's accept of archive groups found under `root`: the accept
+// The window's accept of archive groups found under `root`, backed up in
+// `backup_parent` ("" for the working directory): the accept
 // list, gui-apply (window form) and its answer as an ApplyReport: files =
 // archives rewritten, the backup directory, the conflicts, and every error
 // message joined by " | " in `error`.
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
-                                 bool selected_only, const std::string& root);
+                                 bool selected_only, const std::string& root,
+                                 const std::string& backup_parent);
 
 }  // namespace torvane

@@ -273,7 +273,7 @@ TEST_F(HelperRun, UnusableTemporaryDirectory) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].rfind("ERR\tcannot write the archive helper: ", 0), 0u)
       << lines[0];
-  EXPECT_EQ(apply_archive_groups({}, false, "root").error.rfind(
+  EXPECT_EQ(apply_archive_groups({}, false, "root", "").error.rfind(
                 "cannot write the accept list: ", 0),
             0u);
   std::string failure;
@@ -367,7 +367,7 @@ TEST_F(HelperRun, ApplyThroughTheAcceptFile) {
   ScanResult r = read_scan_answer(run_archive_helper(
       scan_args("root", "foo", "bar", Opts{}, true, false), done, total));
   ASSERT_EQ(r.groups.size(), 1u);
-  ApplyReport report = apply_archive_groups(r.groups, false, "root");
+  ApplyReport report = apply_archive_groups(r.groups, false, "root", "");
   EXPECT_EQ(report.error, "");
   EXPECT_EQ(report.files, 1);
   EXPECT_EQ(report.replacements, 1);
@@ -375,7 +375,7 @@ TEST_F(HelperRun, ApplyThroughTheAcceptFile) {
   EXPECT_TRUE(fs::exists(tmp_ / report.backup_dir / "manifest.tsv"));
   EXPECT_TRUE(fs::is_empty(tmp_ / "t"));
   // The same groups again: the archive changed, so it conflicts.
-  report = apply_archive_groups(r.groups, false, "root");
+  report = apply_archive_groups(r.groups, false, "root", "");
   EXPECT_EQ(report.files, 0);
   EXPECT_EQ(report.conflicts, Lines{"root/n.txt.gz"});
   EXPECT_EQ(report.error, "all selected archives conflicted");

@@ -190,6 +190,7 @@ class PlansRewrite : public RewriteCaller {
 
 ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
                              const std::string& root,
+                             const std::string& backup_parent,
                              const RewriteHook& before_rewrite) {
   ApplyPlansResult res;
   std::string err, real_root;
@@ -197,7 +198,7 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
     res.errors.push_back(root + ": " + err + "; nothing was changed");
     return res;
   }
-  if (!make_backup_dir(res.backup_dir, err)) {
+  if (!make_backup_dir(backup_parent, res.backup_dir, err)) {
     res.errors.push_back(err + "; nothing was changed");
     return res;
   }

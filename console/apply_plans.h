@@ -18,7 +18,8 @@ struct ApplyPlansResult {
 // Applies `plans`, which were made for the files under `root`, in two
 // phases.
 //
-// The copy phase creates a fresh backup directory (make_backup_dir) and
+// The copy phase creates a fresh backup directory (make_backup_dir, in
+// `backup_parent`; "" is the current working directory) and
 // copies every planned file into it, read afresh without following a link
 // and only when it is still the file that was planned (same device, inode,
 // size and last-write time) with the content that was planned (same
@@ -44,6 +45,7 @@ struct ApplyPlansResult {
 // `before_rewrite`, when set, is called before each rewrite.
 ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
                              const std::string& root,
+                             const std::string& backup_parent,
                              const RewriteHook& before_rewrite = {});
 
 }  // namespace torvane

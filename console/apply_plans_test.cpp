@@ -45,7 +45,7 @@ TEST(ApplyPlans, ChangesSincePlanningAreConflicts) {
       }
     }
 
-    const ApplyPlansResult res = apply_plans(plans, "src");
+    const ApplyPlansResult res = apply_plans(plans, "src", "");
     EXPECT_FALSE(res.backup_dir.empty());
     EXPECT_EQ(read_bytes("src/a.txt"), c.after);
     EXPECT_EQ(read_bytes("src/b.txt"), "bar bee\n");  // the run goes on

@@ -158,7 +158,7 @@ int run_archive_command(const std::vector<std::string>& args) {
   if (replace && cl.apply && scan.total > 0) {
     // Every member of every archive found, as a whole.
     const ArchiveApplyAnswer answer = read_apply_answer(
-        run_archive_apply(accept_list(scan.groups, false, root), failure,
+        run_archive_apply(accept_list(scan.groups, false, root, cl.backup_dir), failure,
                           stop.flag()));
     if (!failure.empty()) {
       print_error(failure);

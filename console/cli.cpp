@@ -286,7 +286,7 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
                cl.opts.replace_regex ? 1 : 0);
   if (!cl.apply) return 0;
 
-  const ApplyPlansResult res = apply_plans(plans, root, before_rewrite);
+  const ApplyPlansResult res = apply_plans(plans, root, cl.backup_dir, before_rewrite);
   for (const std::string& e : res.errors)
     print_stderr("error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;

@@ -256,7 +256,7 @@ int selftest() {
     FileGroup* ga = group_of(scan, "a.txt");
     if (ga == nullptr || ga->items.size() < 2) return false;
     ga->items[1].selected = false;  // "foo two"
-    report = apply_groups(scan.groups, true, dir.string());
+    report = apply_groups(scan.groups, true, dir.string(), "");
     return report.files == 2 && file_has(a, {"bar one", "foo two"});
   });
   checks.run("undo restores backup", [&] {
@@ -274,7 +274,7 @@ int selftest() {
     if (!overwrite_file(b, "changed meanwhile\n", std::nullopt, err, &truncated)) {
       return false;
     }
-    const ApplyReport r = apply_groups(again.groups, false, dir.string());
+    const ApplyReport r = apply_groups(again.groups, false, dir.string(), "");
     return r.conflicts.size() == 1 &&
            r.conflicts[0].find("b.txt") != std::string::npos &&
            file_has(b, {"changed meanwhile"});

@@ -86,6 +86,12 @@ std::string set_apply(ConsoleArgs& a, std::string_view) {
   return {};
 }
 
+std::string set_backup_dir(ConsoleArgs& a, std::string_view v) {
+  if (v.empty()) return "the directory is empty";
+  a.backup_dir = v;
+  return {};
+}
+
 std::string set_no_recursive(ConsoleArgs& a, std::string_view) {
   a.opts.recursive = false;
   return {};
@@ -107,6 +113,8 @@ const std::vector<ConsoleSwitch> kSwitches = {
      set_opt<&Opts::whole_word, true>},
     {"apply", 0, nullptr, kAll, "write the replacements (replace commands)",
      set_apply},
+    {"backup-dir", 0, "DIR", kReplaceCommand | kArchiveReplaceCommand,
+     "with --apply, make the backup in DIR, not here", set_backup_dir},
     {"color", 0, "WHEN", kAll, "colour: auto (default), always, never; or --colour",
      set_color},
     {"json", 0, nullptr, kAll, "one JSON object a line", set_flag<&ConsoleArgs::json>},
@@ -234,6 +242,8 @@ std::string parse_console_args(unsigned command,
   }
   if (out.json && (out.files_with_matches || out.count))
     return "--json cannot be combined with -l or -c";
+  if (!out.backup_dir.empty() && !out.apply)
+    return "--backup-dir needs --apply";
   if (out.files_with_matches && out.count)
     return "-l and -c cannot be combined";
   return {};

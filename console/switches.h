@@ -32,6 +32,7 @@ struct ConsoleArgs {
   std::vector<std::string> operands;  // ROOT, PATTERN, REPL, as given
   Opts opts;
   bool apply = false;
+  std::string backup_dir;  // where --apply makes its backup; "": here
   bool dravex = false;
   ColorWhen color = ColorWhen::kAuto;
   bool json = false;

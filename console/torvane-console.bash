@@ -17,6 +17,10 @@ _torvane_console() {
         --color|--colour)
             mapfile -t COMPREPLY < <(compgen -W 'auto always never' -- "$cur")
             return ;;
+        --backup-dir)
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return ;;
         -g|--glob|-A|--after-context|-B|--before-context|-C|--context|-m|--max-count|--threads)
             return ;;
     esac
@@ -31,12 +35,14 @@ _torvane_console() {
                 -A --after-context -B --before-context -C --context
                 -m --max-count -g --glob --gitignore --threads" ;;
         replace)
-            switches="$common --apply -g --glob --gitignore --threads" ;;
+            switches="$common --apply --backup-dir -g --glob --gitignore
+                --threads" ;;
         archive-search)
             switches="$common -l --files-with-matches -c --count
                 --no-recursive --hidden --dravex" ;;
         archive-replace)
-            switches="$common --apply --no-recursive --hidden --dravex" ;;
+            switches="$common --apply --backup-dir --no-recursive --hidden
+                --dravex" ;;
         *)
             return ;;
     esac

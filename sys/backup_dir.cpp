@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "sys/path_text.h"
+
 #ifdef _WIN32
 #include "sys/win32_text.h"
 #endif
@@ -38,7 +40,8 @@ bool claim_dir(const std::string& name) {
 
 }  // namespace
 
-bool make_backup_dir(std::string& dir, std::string& err) {
+bool make_backup_dir(const std::string& parent, std::string& dir,
+                     std::string& err) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   char stamp[32];
@@ -47,7 +50,14 @@ bool make_backup_dir(std::string& dir, std::string& err) {
     err = "cannot format the backup directory's time stamp";
     return false;
   }
-  const std::string base = std::string(kBackupDirPrefix) + stamp;
+  std::string base = std::string(kBackupDirPrefix) + stamp;
+  if (!parent.empty()) {
+    const char last = parent.back();
+    base = parent + (last == '/' || last == kPathSeparator
+                         ? std::string()
+                         : std::string(1, kPathSeparator)) +
+           base;
+  }
   // A bound on the probing, so that a directory full of old backups of the
   // same second cannot keep the loop going for ever.
   constexpr int kMaxProbe = 100000;

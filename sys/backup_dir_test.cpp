@@ -27,7 +27,7 @@ std::string stamp_of(const std::string& name) {
 // make_backup_dir's directory, or "" when it failed.
 std::string new_backup_dir(std::string& err) {
   std::string dir;
-  return make_backup_dir(dir, err) ? dir : "";
+  return make_backup_dir("", dir, err) ? dir : "";
 }
 
 TEST(BackupDir, NameIsTimeStampedAndProbesWhileTaken) {
@@ -146,7 +146,7 @@ TEST(BackupDir, UnwritableDirectoryIsAnError) {
     testing::ImmutableFlag lock(dir / "locked");
     if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
     testing::ScopedChdir cd(dir / "locked");
-    EXPECT_FALSE(make_backup_dir(got, err));
+    EXPECT_FALSE(make_backup_dir("", got, err));
   }
   EXPECT_EQ(got, "");
   EXPECT_NE(err.find("cannot create backup directory .torvane-backup-"),

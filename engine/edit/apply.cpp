@@ -64,9 +64,10 @@ struct Selected {
 class GroupsRewrite : public RewriteCaller {
  public:
   GroupsRewrite(const std::vector<Selected>& selected, const BackupRoot& root,
-                ApplyReport& report)
+                const std::string& backup_parent, ApplyReport& report)
       : selected_(selected),
         root_(root),
+        backup_parent_(backup_parent),
         report_(report),
         new_contents_(selected.size()) {}
 
@@ -144,6 +145,7 @@ class GroupsRewrite : public RewriteCaller {
 
   const std::vector<Selected>& selected_;
   const BackupRoot& root_;
+  const std::string& backup_parent_;
   ApplyReport& report_;
   std::vector<std::string> new_contents_;  // per target, once taken
 };
@@ -164,7 +166,7 @@ bool GroupsRewrite::back_up(std::vector<RewriteJob>& jobs) {
     return false;
   }
   std::string dir, err;
-  if (!make_backup_dir(dir, err)) {
+  if (!make_backup_dir(backup_parent_, dir, err)) {
     report_.error = "nothing written: " + err;
     for (const RewriteJob& job : jobs) {
       fail(job.target, "not backed up: " + err);
@@ -215,6 +217,7 @@ bool GroupsRewrite::back_up(std::vector<RewriteJob>& jobs) {
 
 ApplyReport apply_groups(const std::vector<FileGroup>& groups,
                          bool selected_only, const std::string& root,
+                         const std::string& backup_parent,
                          const RewriteHook& before_rewrite) {
   ApplyReport report;
   if (groups.empty()) {
@@ -243,7 +246,7 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
   }
 
   const BackupRoot backup_root{root, real_root};
-  GroupsRewrite caller(selected, backup_root, report);
+  GroupsRewrite caller(selected, backup_root, backup_parent, report);
   guarded_rewrite(targets, real_root, caller, before_rewrite);
   if (report.backup_dir.empty()) return report;
   if (!report.failures.empty()) {

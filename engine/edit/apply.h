@@ -14,8 +14,9 @@ namespace torvane {
 // only selected items; otherwise everything), which were found under `root`.
 // A group whose file no longer matches its fingerprint (digest, last-write
 // time, size) or cannot be read is a conflict and is left alone. Every file
-// about to change is first copied into a new backup directory in the
-// current working directory (see make_backup_dir), with its mode, and
+// about to change is first copied into a new backup directory in
+// `backup_parent` (see make_backup_dir: "" is the current working
+// directory), with its mode, and
 // listed in its "manifest.tsv", and `root` is recorded beside it
 // (backup_root.h); only when every copy and the manifest are on disk are the
 // files overwritten in place, each through rewrite_in_place, so that a file
@@ -32,6 +33,7 @@ namespace torvane {
 // `before_rewrite`, when set, is called before each rewrite.
 ApplyReport apply_groups(const std::vector<FileGroup>& groups,
                          bool selected_only, const std::string& root,
+                         const std::string& backup_parent,
                          const RewriteHook& before_rewrite = {});
 
 }  // namespace torvane

@@ -159,7 +159,7 @@ TEST(ApplyFaults, Table) {
     if (c.choose) c.choose(scan.groups);
     bool hooked = false;
     ApplyReport report =
-        apply_groups(scan.groups, true, "src", [&](const std::string& path) {
+        apply_groups(scan.groups, true, "src", "", [&](const std::string& path) {
           if (path != c.hook_path || !c.fault) return;
           hooked = true;
           c.fault();
@@ -198,7 +198,7 @@ TEST(ApplyFaults, KilledDuringARewriteLeavesEveryFileRecoverable) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     int calls = 0;
-    apply_groups(scan.groups, true, "src", [&](const std::string& path) {
+    apply_groups(scan.groups, true, "src", "", [&](const std::string& path) {
       if (++calls == 2) {
         truncate(path.c_str(), 0);
         raise(SIGKILL);
@@ -238,7 +238,7 @@ TEST(ApplyFaults, StopsAfterAFileThatCouldNotBePutBack) {
   ScanResult scan = scan_groups("src", "x", std::string(64, 'y'), Opts(), true);
   ASSERT_EQ(scan.groups.size(), 2u);
 
-  ApplyReport report = apply_groups(scan.groups, true, "src", [](const std::string& path) {
+  ApplyReport report = apply_groups(scan.groups, true, "src", "", [](const std::string& path) {
     if (path == "src/full/big.txt") fs::remove(fs::path(only_backup_dir()) / "0-big.txt");
   });
   EXPECT_EQ(report.files, 0);

@@ -208,7 +208,7 @@ TEST(ApplyCycle, Cases) {
     if (c.disturb) c.disturb(groups);
     const Groups before_apply = groups;
 
-    ApplyReport report = apply_groups(groups, c.selected_only, "src");
+    ApplyReport report = apply_groups(groups, c.selected_only, "src", "");
     EXPECT_EQ(report.error, c.error);
     EXPECT_EQ(report.files, static_cast<int32_t>(c.written.size()));
     EXPECT_EQ(report.replacements, c.replacements);
@@ -244,7 +244,7 @@ TEST(ApplyCycle, Cases) {
 }
 
 TEST(Apply, EmptyGroupList) {
-  ApplyReport report = apply_groups({}, true, "src");
+  ApplyReport report = apply_groups({}, true, "src", "");
   EXPECT_EQ(report.error, "nothing selected to accept");
   EXPECT_EQ(report.backup_dir, "");
 }
@@ -260,9 +260,9 @@ TEST(Apply, TwoAppliesInTheSameSecondGetTwoDirectories) {
     testing::ScopedChdir cd(work.string());
     write_bytes("src/a.txt", "foo\n");
     ApplyReport first =
-        apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src");
+        apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src", "");
     ApplyReport second =
-        apply_groups(scan_groups("src", "bar", "baz", Opts(), true).groups, true, "src");
+        apply_groups(scan_groups("src", "bar", "baz", Opts(), true).groups, true, "src", "");
     ASSERT_EQ(first.files, 1);
     ASSERT_EQ(second.files, 1);
     EXPECT_EQ(read_bytes("src/a.txt"), "baz\n");
@@ -289,7 +289,7 @@ TEST(Apply, RewriteKeepsInodeModeAndLinks) {
   struct stat before, after;
   ASSERT_EQ(stat("src/a.txt", &before), 0);
   ApplyReport report =
-      apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src");
+      apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src", "");
   EXPECT_EQ(report.files, 1);
   ASSERT_EQ(stat("src/a.txt", &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -310,7 +310,7 @@ TEST(Apply, UndoMakesDeletedFilesAgainWithTheirModes) {
     ASSERT_EQ(chmod(("src/" + name).c_str(), mode), 0);
   }
   ApplyReport report =
-      apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src");
+      apply_groups(scan_groups("src", "foo", "bar", Opts(), true).groups, true, "src", "");
   ASSERT_EQ(report.files, 2);
   struct stat st;
   ASSERT_EQ(stat(report.backup_dir.c_str(), &st), 0);
@@ -342,7 +342,7 @@ TEST(Apply, PathsTheManifestCannotHoldAreFailures) {
 
   ScanResult scan = scan_groups("src", "foo", "bar", Opts(), true);
   ASSERT_EQ(scan.groups.size(), 4u);
-  ApplyReport report = apply_groups(scan.groups, true, "src");
+  ApplyReport report = apply_groups(scan.groups, true, "src", "");
   EXPECT_EQ(report.files, 1);
   EXPECT_EQ(report.replacements, 1);
   ASSERT_EQ(report.failures.size(), 3u);
@@ -363,7 +363,7 @@ TEST(Apply, PathsTheManifestCannotHoldAreFailures) {
   for (const auto& g : scan.groups) {
     if (g.path != "src/good.txt") only_bad.push_back(g);
   }
-  report = apply_groups(only_bad, true, "src");
+  report = apply_groups(only_bad, true, "src", "");
   EXPECT_EQ(report.files, 0);
   EXPECT_EQ(report.failures.size(), 3u);
   EXPECT_EQ(report.error, "3 files failed");
@@ -383,7 +383,7 @@ TEST(Apply, FileThatCannotBeOpenedIsAFailure) {
   testing::ImmutableFlag lock(dir / "src/b.txt");
   if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
 
-  ApplyReport report = apply_groups(scan.groups, true, "src");
+  ApplyReport report = apply_groups(scan.groups, true, "src", "");
   EXPECT_EQ(report.files, 1);
   EXPECT_EQ(report.replacements, 1);
   ASSERT_EQ(report.failures.size(), 1u);
@@ -418,7 +418,7 @@ TEST(Apply, WriteThatRunsOutOfSpaceIsPutBack) {
   const int64_t scanned_mtime = scan.groups[0].mtime;
   ASSERT_EQ(scan.groups[0].path, "src/full/big.txt");
 
-  ApplyReport report = apply_groups(scan.groups, true, "src");
+  ApplyReport report = apply_groups(scan.groups, true, "src", "");
   EXPECT_EQ(report.files, 1);
   EXPECT_EQ(report.replacements, 1);
   ASSERT_EQ(report.failures.size(), 1u);
@@ -458,7 +458,7 @@ TEST(Apply, NoFileIsWrittenWithoutItsBackup) {
     testing::TmpfsMount mount(dir / "cwd", "64k");
     if (!mount.ok()) GTEST_SKIP() << "cannot mount a tmpfs here";
     testing::ScopedChdir cd(dir / "cwd");
-    ApplyReport report = apply_groups(scan.groups, true, (dir / "src").string());
+    ApplyReport report = apply_groups(scan.groups, true, (dir / "src").string(), "");
     EXPECT_EQ(report.error.rfind(
                   "nothing written: cannot write backup copy 1-b.txt: ", 0),
               0u)
@@ -473,7 +473,7 @@ TEST(Apply, NoFileIsWrittenWithoutItsBackup) {
     testing::ImmutableFlag lock(dir / "cwd");
     if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
     testing::ScopedChdir cd(dir / "cwd");
-    ApplyReport report = apply_groups(scan.groups, true, (dir / "src").string());
+    ApplyReport report = apply_groups(scan.groups, true, (dir / "src").string(), "");
     EXPECT_EQ(report.error.rfind("nothing written: cannot create backup "
                                  "directory .torvane-backup-",
                                  0),

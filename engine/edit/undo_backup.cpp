@@ -15,7 +15,9 @@ namespace torvane {
 
 namespace fs = std::filesystem;
 
-std::string back_up_before_restore(const std::string& dir, std::string& err) {
+std::string back_up_before_restore(const std::string& dir,
+                                   const std::string& backup_parent,
+                                   std::string& err) {
   err.clear();
   std::string text, why;
   if (!read_raw(fs::path(text_path(dir)) / "manifest.tsv", text, err)) {
@@ -46,7 +48,7 @@ std::string back_up_before_restore(const std::string& dir, std::string& err) {
       err = "cannot save " + e.path + ": " + why;
       break;
     }
-    if (saved.empty() && !make_backup_dir(saved, why)) {
+    if (saved.empty() && !make_backup_dir(backup_parent, saved, why)) {
       err = why;
       break;
     }

@@ -8,7 +8,8 @@ namespace torvane {
 
 // Reads `dir`/manifest.tsv and copies the current content of every listed
 // file that restore_backup would write and that exists into a new backup
-// directory (make_backup_dir, in the current working directory), each copy
+// directory (make_backup_dir, in `backup_parent`; "" is the current working
+// directory), each copy
 // with its file's mode, with a manifest of the usual format (copy name,
 // path, sha256_hex and last-write time of the current content) and the same
 // root record. So the new directory can itself be restored. What
@@ -17,6 +18,8 @@ namespace torvane {
 // path; "" with `err` empty when no listed file exists (nothing to save);
 // "" with `err` set when the manifest or the root record cannot be read or
 // a copy cannot be made (the partial directory is removed).
-std::string back_up_before_restore(const std::string& dir, std::string& err);
+std::string back_up_before_restore(const std::string& dir,
+                                   const std::string& backup_parent,
+                                   std::string& err);
 
 }  // namespace torvane

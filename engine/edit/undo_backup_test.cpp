@@ -57,7 +57,7 @@ TEST_F(UndoBackupTest, AnUndoOfTheUndoBringsBackTheEditsSinceTheApply) {
 
   testing::ScopedChdir in(tmp_ / "work");
   std::string err;
-  const std::string saved = back_up_before_restore(backup_.string(), err);
+  const std::string saved = back_up_before_restore(backup_.string(), "", err);
   ASSERT_EQ(err, "");
   ASSERT_EQ(saved.rfind(".torvane-backup-", 0), 0u);
   EXPECT_TRUE(fs::exists(saved + "/0-a.txt"));
@@ -77,7 +77,7 @@ TEST_F(UndoBackupTest, NothingToKeepMakesNoDirectory) {
   testing::ScopedChdir in(tmp_ / "work");
   add("0-gone", tmp_ / "gone", "x\n");
   std::string err = "stale";
-  EXPECT_EQ(back_up_before_restore(backup_.string(), err), "");
+  EXPECT_EQ(back_up_before_restore(backup_.string(), "", err), "");
   EXPECT_EQ(err, "");
   EXPECT_TRUE(fs::is_empty(tmp_ / "work"));
 }
@@ -96,7 +96,7 @@ TEST_F(UndoBackupTest, ALinkAtAListedPathIsPassedOver) {
   add("1-link.txt", link, "old\n");
   testing::ScopedChdir in(tmp_ / "work");
   std::string err;
-  const std::string saved = back_up_before_restore(backup_.string(), err);
+  const std::string saved = back_up_before_restore(backup_.string(), "", err);
   ASSERT_EQ(err, "");
   EXPECT_TRUE(fs::exists(saved + "/0-a.txt"));
   EXPECT_FALSE(fs::exists(saved + "/1-link.txt"));
@@ -118,7 +118,7 @@ TEST_F(UndoBackupTest, AFileThatCannotBeReadStopsItAndLeavesNothing) {
   add("1-d", d, "y\n");
   testing::ScopedChdir in(tmp_ / "work");
   std::string err;
-  EXPECT_EQ(back_up_before_restore(backup_.string(), err), "");
+  EXPECT_EQ(back_up_before_restore(backup_.string(), "", err), "");
   EXPECT_EQ(err.rfind("cannot save " + d.string() + ": ", 0), 0u) << err;
   EXPECT_TRUE(fs::is_empty(tmp_ / "work"));
 }

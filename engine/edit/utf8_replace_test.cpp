@@ -117,7 +117,7 @@ TEST(Utf8Replace, AcceptedScanWritesWhatEcmaScriptReplaceGives) {
       EXPECT_TRUE(scan.groups.empty()) << describe(r);
       continue;
     }
-    const ApplyReport report = apply_groups(scan.groups, true, "src");
+    const ApplyReport report = apply_groups(scan.groups, true, "src", "");
     EXPECT_EQ(report.files, 1) << describe(r);
     const std::string got = read_bytes("src/f.txt");
     EXPECT_EQ(got, r.want + "\n") << describe(r);

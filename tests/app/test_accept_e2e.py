@@ -6,8 +6,10 @@ each step are kept in SHOT_DIR (see window_driver.py)."""
 
 import os
 import sys
+import tempfile
 import time
 import unittest
+from unittest import mock
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -42,10 +44,25 @@ class AcceptRun(unittest.TestCase):
 
     def setUp(self):
         self.tmp, self.root = fixture_tree(self, {})
+        # The program starts in tmp and keeps its backups in a state
+        # directory elsewhere.
+        state = tempfile.TemporaryDirectory()
+        self.addCleanup(state.cleanup)
+        env = mock.patch.dict(os.environ, {"XDG_STATE_HOME": state.name})
+        env.start()
+        self.addCleanup(env.stop)
+        self.backup_home = os.path.join(state.name, "torvane", "backups")
+        self.addCleanup(self.assert_nothing_in_start_folder)
+
+    def assert_nothing_in_start_folder(self):
+        self.assertEqual([n for n in os.listdir(self.tmp.name)
+                          if n.startswith(".torvane-backup-")], [])
 
     def backups(self):
-        """The backup directories the program made (it runs in tmp)."""
-        return sorted(n for n in os.listdir(self.tmp.name)
+        """The backup directories the program made in its state directory."""
+        if not os.path.isdir(self.backup_home):
+            return []
+        return sorted(n for n in os.listdir(self.backup_home)
                       if n.startswith(".torvane-backup-"))
 
     def start_and_type(self, root, tab, find, replace, shot):
@@ -109,7 +126,7 @@ class AcceptRun(unittest.TestCase):
         self.assertEqual(read(b), original[b])
         backups = self.backups()
         self.assertEqual(len(backups), 1)
-        backup = os.path.join(self.tmp.name, backups[0])
+        backup = os.path.join(self.backup_home, backups[0])
         self.assertEqual(read(os.path.join(backup, "0-a.txt")), original[a])
         with open(os.path.join(backup, "manifest.tsv")) as f:
             self.assertEqual(len(f.read().splitlines()), 1)
@@ -135,7 +152,7 @@ class AcceptRun(unittest.TestCase):
         backups = self.backups()
         self.assertEqual(len(backups), 1)
         self.assertEqual(
-            read(os.path.join(self.tmp.name, backups[0], "0-t.zip")), original)
+            read(os.path.join(self.backup_home, backups[0], "0-t.zip")), original)
         self.undo_and_close(p, "accept-tab5")
         self.assertEqual(read(zip_path), original)
 

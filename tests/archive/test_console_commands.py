@@ -34,6 +34,20 @@ class ConsoleCommands(ArchiveTest):
         self.assertEqual(self.snapshot(), before)
         self.assertTmpEmpty()
 
+    def test_backup_dir_takes_the_backup(self):
+        keep = os.path.join(self.dir, "keep")
+        os.mkdir(keep)
+        original = read_bytes(os.path.join(self.root, "a.zip"))
+        rc, out, err = self.console("archive-replace", "root", "foo", "baz",
+                                    "--apply", "--backup-dir", keep)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.backups(), [])
+        made = [n for n in os.listdir(keep) if n.startswith(".torvane-backup-")]
+        self.assertEqual(len(made), 1)
+        self.assertIn("backup " + os.path.join(keep, made[0]), out)
+        self.assertEqual(read_bytes(os.path.join(keep, made[0], "0-a.zip")),
+                         original)
+
     def test_search_ignores_apply(self):
         before = self.snapshot()
         rc, out, err = self.console("archive-search", "root", "foo",

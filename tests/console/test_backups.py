@@ -1,0 +1,57 @@
+"""torvane-console: where an apply's backup goes (--backup-dir)."""
+
+import os
+import unittest
+
+from support import ConsoleCase
+
+
+class BackupDirTest(ConsoleCase):
+    def setUp(self):
+        super().setUp()
+        self.a = self.write("t/a.txt", b"foo one\n")
+        os.mkdir(self.path("keep"))
+
+    def test_backup_dir_takes_the_backup_and_nothing_is_made_here(self):
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply",
+                             "--backup-dir", self.path("keep"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        last = r.stdout.splitlines()[-1].decode()
+        self.assertTrue(last.startswith("backup: " + self.path("keep/.torvane-backup-")),
+                        last)
+        backup = last[len("backup: "):]
+        with open(os.path.join(backup, "a.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"foo one\n")
+        self.assertEqual(os.stat(backup).st_mode & 0o777, 0o700)
+        self.assertEqual(self.read("t/a.txt"), b"bar one\n")
+        self.assertEqual(self.backup_dirs(), [])
+
+    def test_bad_backup_dirs_write_nothing(self):
+        missing = self.path("missing")
+        cases = [
+            (["--backup-dir", self.path("keep")], 2,
+             b"--backup-dir needs --apply\n"),
+            (["--apply", "--backup-dir="], 2,
+             b"--backup-dir: the directory is empty\n"),
+            (["--apply", "--backup-dir"], 2,
+             b"switch --backup-dir needs a value (DIR)\n"),
+            (["--apply", "--backup-dir", missing], 1, None),
+        ]
+        for extra, status, err in cases:
+            with self.subTest(extra=extra):
+                r = self.run_console("replace", self.path("t"), "foo", "bar", *extra)
+                self.assertEqual(r.returncode, status, r.stderr)
+                if err is not None:
+                    self.assertEqual(r.stderr, err)
+                self.assertEqual(self.read("t/a.txt"), b"foo one\n")
+        self.assertIn(b"cannot create backup directory " + missing.encode(), r.stderr)
+        self.assertFalse(os.path.exists(missing))
+        self.assertEqual(self.backup_dirs(), [])
+        r = self.run_console("search", self.path("t"), "foo", "--backup-dir",
+                             self.path("keep"))
+        self.assertEqual((r.returncode, r.stderr),
+                         (2, b"switch --backup-dir does not apply to this command\n"))
+
+
+if __name__ == "__main__":
+    unittest.main()
