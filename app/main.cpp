@@ -16,8 +16,9 @@
 #include "console/selftest.h"
 #include "sys/parent_console.h"
 #include "sys/program_args.h"
-#include "toolkit/event_loop.h"
 #include "sys/std_write.h"
+#include "sys/threads.h"
+#include "toolkit/event_loop.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int run_window(const StartOptions& start) {
 
 int main(int argc, char** argv) {
   torvane::attach_parent_console();
+  torvane::set_thread_warning_handler(torvane::print_warning);
   const std::vector<std::string> args = program_args(argc, argv);
   const StartRequest request = parse_command_line(args);
   switch (request.action) {

@@ -15,6 +15,7 @@
 #include "console/switches.h"
 #include "sys/program_args.h"
 #include "sys/std_write.h"
+#include "sys/threads.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  torvane::set_thread_warning_handler(torvane::print_warning);
   const Args args = torvane::program_args(argc, argv);
   if (args.empty()) return usage(args);
   for (const Command& c : kCommands) {

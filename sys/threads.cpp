@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include "sys/std_write.h"
 
 namespace torvane {
 
@@ -32,12 +29,24 @@ ThreadSetting parse_thread_setting(const char* value, unsigned hardware) {
   return s;
 }
 
+namespace {
+
+std::atomic<ThreadWarningHandler> warning_handler{nullptr};
+
+}  // namespace
+
+void set_thread_warning_handler(ThreadWarningHandler handler) {
+  warning_handler.store(handler);
+}
+
 int search_threads() {
   const ThreadSetting s = parse_thread_setting(
       std::getenv("TORVANE_THREADS"), std::thread::hardware_concurrency());
   static std::atomic<bool> warned{false};
-  if (!s.warning.empty() && !warned.exchange(true))
-    print_stderr("warning: %s\n", s.warning.c_str());
+  if (!s.warning.empty() && !warned.exchange(true)) {
+    const ThreadWarningHandler handler = warning_handler.load();
+    if (handler != nullptr) handler(s.warning);
+  }
   return s.threads;
 }
 

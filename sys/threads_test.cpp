@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "sys/test_support.h"
+
 namespace torvane {
 namespace {
 
@@ -36,6 +41,22 @@ TEST(Threads, ReadsTheSettingOrFallsBackToTheHardwareCount) {
   EXPECT_EQ(parse_thread_setting("four", 15).warning,
             "TORVANE_THREADS=\"four\" is not a whole number from 1 to 256; "
             "using 15 thread(s)");
+}
+
+std::vector<std::string> heard;
+
+void hear(std::string_view warning) { heard.emplace_back(warning); }
+
+TEST(Threads, HandsTheWarningOfABadSettingToItsHandlerOnce) {
+  set_thread_warning_handler(hear);
+  testing::ScopedEnv env("TORVANE_THREADS", "lots");
+  EXPECT_GE(search_threads(), 1);
+  EXPECT_GE(search_threads(), 1);
+  set_thread_warning_handler(nullptr);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].rfind("TORVANE_THREADS=\"lots\" is not a whole number", 0),
+            0u)
+      << heard[0];
 }
 
 }  // namespace
