@@ -12,7 +12,9 @@
 #include "sys/backup_dir.h"
 #include "sys/checked_io.h"
 #include "sys/path_text.h"
+#include "engine/edit/backup_root.h"
 #include "engine/edit/guarded_rewrite.h"
+#include "engine/edit/manifest.h"
 #include "engine/match/printable.h"
 #include "sys/real_path.h"
 
@@ -21,6 +23,8 @@ namespace torvane {
 namespace {
 
 constexpr const char kManifest[] = "manifest.txt";
+// The engine's manifest, which undo reads.
+constexpr const char kEngineManifest[] = "manifest.tsv";
 
 // The longest file name, in bytes, that the usual filesystems accept.
 constexpr size_t kMaxNameBytes = 255;
@@ -44,7 +48,8 @@ class CopyNames {
   }
 
  private:
-  std::unordered_set<std::string> taken_ = {kManifest};
+  std::unordered_set<std::string> taken_ = {
+      kManifest, kEngineManifest, std::string(kBackupRootName)};
   std::unordered_map<std::string, int> next_;  // the last number tried
 };
 
@@ -54,8 +59,12 @@ class CopyNames {
 class PlansRewrite : public RewriteCaller {
  public:
   PlansRewrite(const std::vector<Plan>& plans, std::filesystem::path dir,
-               int manifest, ApplyPlansResult& res)
-      : plans_(plans), dir_(std::move(dir)), manifest_(manifest), res_(res) {}
+               int manifest, const BackupRoot& root, ApplyPlansResult& res)
+      : plans_(plans),
+        dir_(std::move(dir)),
+        manifest_(manifest),
+        root_(root),
+        res_(res) {}
 
   bool admit(size_t i) override {
     if (plans_[i].path.find('\n') == std::string::npos) return true;
@@ -101,6 +110,12 @@ class PlansRewrite : public RewriteCaller {
     }
     job.content = std::string();
     copy_names_.push_back(copy_name);
+    // A path that the engine's manifest cannot hold is left out of it:
+    // undo cannot put that file back.
+    const Plan& plan = plans_[job.target];
+    if (manifest_field_ok(plan.path) && manifest_field_ok(copy_name))
+      engine_manifest_ += format_manifest_line(
+          {copy_name, plan.path, plan.hash, job.stamp.mtime});
     return true;
   }
 
@@ -122,7 +137,15 @@ class PlansRewrite : public RewriteCaller {
       written = false;
       err = std::strerror(errno);
     }
-    const std::string manifest_path = path_text(dir_ / kManifest);
+    std::string manifest_path = path_text(dir_ / kManifest);
+    if (written) {
+      manifest_path = path_text(dir_ / kEngineManifest);
+      written = write_new_file(manifest_path, engine_manifest_, err);
+    }
+    if (written) {
+      manifest_path = path_text(dir_ / kBackupRootName);
+      written = write_backup_root(path_text(dir_), root_, err);
+    }
     if (!written) {
       res_.errors.push_back("cannot write " + manifest_path + ": " + err +
                             "; nothing was changed");
@@ -181,7 +204,9 @@ class PlansRewrite : public RewriteCaller {
   const std::vector<Plan>& plans_;
   const std::filesystem::path dir_;
   const int manifest_;
+  const BackupRoot& root_;
   ApplyPlansResult& res_;
+  std::string engine_manifest_;  // its lines, one per copy so far
   CopyNames names_;
   std::vector<std::string> copy_names_;  // per job, in order
 };
@@ -194,9 +219,12 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
                              const RewriteHook& before_rewrite) {
   ApplyPlansResult res;
   std::string err, real_root;
-  if (!plans.empty() && !real_path(root, real_root, err)) {
-    res.errors.push_back(root + ": " + err + "; nothing was changed");
-    return res;
+  if (!real_path(root, real_root, err)) {
+    if (!plans.empty()) {
+      res.errors.push_back(root + ": " + err + "; nothing was changed");
+      return res;
+    }
+    real_root = root;
   }
   if (!make_backup_dir(backup_parent, res.backup_dir, err)) {
     res.errors.push_back(err + "; nothing was changed");
@@ -215,7 +243,8 @@ ApplyPlansResult apply_plans(const std::vector<Plan>& plans,
     targets.push_back({p.path, p.stamp.size, p.stamp.mtime, p.hash,
                        std::make_pair(p.stamp.dev, p.stamp.ino)});
   }
-  PlansRewrite caller(plans, dir, manifest, res);
+  const BackupRoot backup_root{root, real_root};
+  PlansRewrite caller(plans, dir, manifest, backup_root, res);
   guarded_rewrite(targets, real_root, caller, before_rewrite);
   return res;
 }

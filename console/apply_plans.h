@@ -27,9 +27,13 @@ struct ApplyPlansResult {
 // name is already used in this directory (two files of the same name, or a
 // file named "manifest.txt") the copy gets the first free name NAME.1,
 // NAME.2, ... (with NAME cut short where the name would grow past 255
-// bytes). Then "manifest.txt" gets one line per copy, "PATH COUNT", ended by
+// bytes); "manifest.tsv" and "root.txt" are taken the same way. Then "manifest.txt" gets one line per copy, "PATH COUNT", ended by
 // " -> COPY" when the copy is not named by the file's name, each line in
-// one write, and the copies and the manifest are flushed to disk. Without a
+// one write; beside it the engine's "manifest.tsv" (manifest.h: copy name,
+// path, sha256_hex and last-write time of the copied content) lists every
+// copy whose path and name it can hold, and "root.txt" records `root`
+// (backup_root.h), so that restore_backup can undo the apply. Then the
+// copies and the manifests are flushed to disk. Without a
 // complete backup nothing is written.
 //
 // The write phase overwrites each copied file in place with its plan's new

@@ -94,7 +94,8 @@ class ApplyFailureTest(ConsoleCase):
         self.assertEqual(self.read("t/a-big.txt"), big_old)
         self.assertEqual(self.read("t/b-small.txt"), b"bar\n")
         backup = self.backup_of(r, cwd=self.path("work"))
-        self.assertEqual(sorted(os.listdir(backup)), ["b-small.txt", "manifest.txt"])
+        self.assertEqual(sorted(os.listdir(backup)),
+                         ["b-small.txt", "manifest.tsv", "manifest.txt", "root.txt"])
 
     def test_no_backup_directory_means_nothing_is_written(self):
         self.write("t/a.txt", b"foo\n")

@@ -1,5 +1,6 @@
 """torvane-console: where an apply's backup goes (--backup-dir)."""
 
+import hashlib
 import os
 import unittest
 
@@ -51,6 +52,33 @@ class BackupDirTest(ConsoleCase):
                              self.path("keep"))
         self.assertEqual((r.returncode, r.stderr),
                          (2, b"switch --backup-dir does not apply to this command\n"))
+
+
+class EngineManifestTest(ConsoleCase):
+    def test_manifest_tsv_lists_each_copy_with_digest_and_time(self):
+        a = self.write("t/a.txt", b"foo one\n")
+        m = self.write("t/sub/manifest.tsv", b"foo two\n")
+        tab = self.write("t/tab\tname.txt", b"foo three\n")
+        os.utime(a, ns=(1_700_000_000_123_456_789, 1_700_000_000_123_456_789))
+        times = {p: os.stat(p).st_mtime_ns for p in (a, m)}
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        backup = self.path(r.stdout.splitlines()[-1][len(b"backup: "):].decode())
+        with open(os.path.join(backup, "manifest.tsv"), "rb") as f:
+            lines = [line.split(b"\t") for line in f.read().splitlines()]
+        # A file of the manifest's own name gets a copy name of its own; a
+        # path the format cannot hold (a tab) is left out of it.
+        self.assertEqual(sorted(line[:2] for line in lines),
+                         [[b"a.txt", a.encode()], [b"manifest.tsv.1", m.encode()]])
+        for copy, path, digest, mtime in lines:
+            with open(os.path.join(backup, copy.decode()), "rb") as f:
+                data = f.read()
+            self.assertEqual(digest.decode(), hashlib.sha256(data).hexdigest())
+            self.assertEqual(int(mtime), times[path.decode()])
+        with open(os.path.join(backup, "root.txt"), "rb") as f:
+            root = self.path("t").encode()
+            self.assertEqual(f.read(), root + b"\n" + os.path.realpath(root) + b"\n")
+        self.assertEqual(self.read("t/tab\tname.txt"), b"bar three\n")
 
 
 if __name__ == "__main__":

@@ -100,7 +100,8 @@ class ApplyTest(ConsoleCase):
         self.assertEqual(self.read("t/sub/b.md"), b"a bar\n")
         self.assertEqual(self.read("t/c.txt"), b"nothing\n")
         self.assertEqual(os.stat(a).st_mode & 0o777, 0o640)  # written in place
-        self.assertEqual(sorted(os.listdir(backup)), ["a.txt", "b.md", "manifest.txt"])
+        self.assertEqual(sorted(os.listdir(backup)),
+                         ["a.txt", "b.md", "manifest.tsv", "manifest.txt", "root.txt"])
         with open(os.path.join(backup, "a.txt"), "rb") as f:
             self.assertEqual(f.read(), old_a)
         # A copy may hold private text: only its owner may read it.
@@ -123,7 +124,8 @@ class ApplyTest(ConsoleCase):
         r, backup = self.apply(self.path("t"), "zzz", "y")
         self.assertEqual(r.returncode, 0)
         self.assertEqual(r.stdout, f"backup: {os.path.basename(backup)}\n".encode())
-        self.assertEqual(os.listdir(backup), ["manifest.txt"])
+        self.assertEqual(sorted(os.listdir(backup)),
+                         ["manifest.tsv", "manifest.txt", "root.txt"])
         self.assertEqual(read_manifest(backup), b"")
 
     def test_same_file_names_in_two_directories_keep_both_copies(self):
@@ -133,7 +135,7 @@ class ApplyTest(ConsoleCase):
         r, backup = self.apply(self.path("t"), "v=", "w=")
         self.assertEqual(r.returncode, 0, r.stderr)
         copies = {}
-        for name in os.listdir(backup):
+        for name in set(os.listdir(backup)) - {"manifest.tsv", "root.txt"}:
             with open(os.path.join(backup, name), "rb") as f:
                 copies[name] = f.read()
         self.assertEqual(copies, {
