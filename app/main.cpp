@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     case StartAction::kVersion:
       return print("torvane " TORVANE_VERSION "\n");
     case StartAction::kHelp:
-      return print(usage_text() + torvane_keys_help());
+      return print(usage_text() + keys_help(kTorvaneShortcuts));
     case StartAction::kSelftest:
       return selftest();
     case StartAction::kCli:

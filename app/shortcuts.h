@@ -4,9 +4,6 @@
 // stay one deliberate click.
 #pragma once
 
-#include <span>
-#include <string>
-
 #include "toolkit/shortcut.h"
 
 namespace torvane {
@@ -58,27 +55,8 @@ inline constexpr Shortcut<TorvaneAction> kTorvaneShortcuts[] = {
      TorvaneAction::kListEnd},
     {0, 0, "Enter", "in Find, Replace or Path: scan now",
      TorvaneAction::kShown},
-    {0, 0, "Tab, Shift+Tab", "move the focus to the next or previous control",
-     TorvaneAction::kShown},
-    {0, 0, "Space", "toggle the focused check box or press the focused button",
-     TorvaneAction::kShown},
-    {0, 0, "Ctrl+A", "select all of the focused field or text",
-     TorvaneAction::kShown},
-    {0, 0, "Ctrl+C, Ctrl+X", "copy, cut the selection to the clipboard",
-     TorvaneAction::kShown},
-    {0, 0, "Ctrl+V, Shift+Insert", "paste the clipboard into the field",
-     TorvaneAction::kShown},
-    {0, 0, "Ctrl+Z, Ctrl+Shift+Z", "undo and redo typing in a field",
-     TorvaneAction::kShown},
     {0, 0, "Ctrl+C on a list row", "copy the row's path:line",
      TorvaneAction::kShown},
 };
-
-// "Keys in the window:\n" and the table's lines.
-inline std::string torvane_keys_help() {
-  return "Keys in the window:\n" +
-         shortcut_help(std::span<const Shortcut<TorvaneAction>>(
-             kTorvaneShortcuts));
-}
 
 }  // namespace torvane

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   const WindowArgs args = parse_window_args(program_args(argc, argv));
   if (args.command == WindowCommand::kHelp) {
     std::fputs(kWindowUsage, stdout);
-    std::fputs(crateseek_keys_help().c_str(), stdout);
+    std::fputs(keys_help(kCrateseekShortcuts).c_str(), stdout);
     return 0;
   }
   if (args.command == WindowCommand::kVersion) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "draw/xlib.h"
 #include "toolkit/key_text.h"
@@ -48,20 +50,46 @@ const Shortcut<Action>* find_shortcut(std::span<const Shortcut<Action>> table,
   return nullptr;
 }
 
-// The help's lines: "  KEYS  DOES\n" for each row in table order, the
-// keys padded to the widest.
+// The keys that the shell and the widgets take alike in every window,
+// listed by the help after the window's own.
+struct KeyHelp {
+  const char* keys;
+  const char* does;
+};
+inline constexpr KeyHelp kWidgetKeys[] = {
+    {"Tab, Shift+Tab", "move the focus to the next or previous control"},
+    {"Space", "toggle the focused check box or press the focused button"},
+    {"Ctrl+A", "select all of the focused field or text"},
+    {"Ctrl+C, Ctrl+X", "copy, cut the selection to the clipboard"},
+    {"Ctrl+V, Shift+Insert", "paste the clipboard into the field"},
+    {"Ctrl+Z, Ctrl+Shift+Z", "undo and redo typing in a field"},
+};
+
+// The help's lines: "  KEYS  DOES\n" for each row in table order, then for
+// each of kWidgetKeys, the keys padded to the widest.
 template <typename Action>
 std::string shortcut_help(std::span<const Shortcut<Action>> table) {
+  std::vector<KeyHelp> rows;
+  for (const Shortcut<Action>& row : table) rows.push_back({row.keys, row.does});
+  rows.insert(rows.end(), std::begin(kWidgetKeys), std::end(kWidgetKeys));
   std::size_t width = 0;
-  for (const Shortcut<Action>& row : table)
+  for (const KeyHelp& row : rows)
     width = std::max(width, std::string(row.keys).size());
   std::string out;
-  for (const Shortcut<Action>& row : table) {
+  for (const KeyHelp& row : rows) {
     std::string keys = row.keys;
     keys.resize(width, ' ');
     out += "  " + keys + "  " + row.does + "\n";
   }
   return out;
+}
+
+// What --help prints of a window's keys: "Keys in the window:\n" and the
+// lines of shortcut_help.
+template <typename Action, std::size_t N>
+std::string keys_help(const Shortcut<Action> (&table)[N]) {
+  return "Keys in the window:\n" +
+         shortcut_help(std::span<const Shortcut<Action>>(table));
 }
 
 }  // namespace torvane

@@ -56,13 +56,23 @@ TEST(Shortcut, MatchesTheKeyWithExactlyItsModifiers) {
   }
 }
 
+// The window's rows, then the widgets' keys, padded alike.
 TEST(Shortcut, HelpListsEveryRowWithTheKeysPadded) {
-  EXPECT_EQ(shortcut_help(std::span<const Shortcut<Act>>(kTable)),
-            "  Ctrl+F        find\n"
-            "  Ctrl+Shift+Z  redo\n"
-            "  Alt+1         tab 1\n"
-            "  F5            scan\n"
-            "  Tab           next control\n");
+  const std::string help =
+      shortcut_help(std::span<const Shortcut<Act>>(kTable));
+  EXPECT_EQ(help.rfind("  Ctrl+F                find\n"
+                       "  Ctrl+Shift+Z          redo\n"
+                       "  Alt+1                 tab 1\n"
+                       "  F5                    scan\n"
+                       "  Tab                   next control\n"
+                       "  Tab, Shift+Tab        move the focus",
+                       0),
+            0u)
+      << help;
+  EXPECT_NE(help.find("\n  Ctrl+Z, Ctrl+Shift+Z  undo and redo typing in a "
+                      "field\n"),
+            std::string::npos)
+      << help;
 }
 
 }  // namespace
