@@ -1,7 +1,7 @@
 """torvane's switches that answer without a window: their output and exit
-status. TORVANE is the program; DISPLAY names a private X server, so a
-window opened by mistake would keep the program running until the
-timeout."""
+status. TORVANE is the program and TORVANE_VERSION the version it was built
+as; DISPLAY names a private X server, so a window opened by mistake would
+keep the program running until the timeout."""
 
 import os
 import subprocess
@@ -13,8 +13,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "toolkit"))
 import man_keys  # noqa: E402
 
 TORVANE = os.environ["TORVANE"]
+VERSION = os.environ["TORVANE_VERSION"]
 
-USAGE_FIRST = "Torvane 1.2.0\n"
+USAGE_FIRST = "Torvane " + VERSION + "\n"
 USAGE_LAST = "See the manual page torvane(1) for the whole of it.\n"
 # The usage is followed by the window's keys, as its manual page lists them.
 KEYS = man_keys.keys_help(os.path.join(os.path.dirname(__file__), "..", "..",
@@ -60,8 +61,8 @@ class AnswersAtOnce(unittest.TestCase):
         USAGE = run(["--help"]).stdout
         cases = [
             # args, status, stdout, stderr
-            (["--version"], 0, "torvane 1.2.0\n", ""),
-            (["--tab", "3", "--version", "--help"], 0, "torvane 1.2.0\n", ""),
+            (["--version"], 0, "torvane " + VERSION + "\n", ""),
+            (["--tab", "3", "--version", "--help"], 0, "torvane " + VERSION + "\n", ""),
             (["--help"], 0, USAGE, ""),
             (["-h"], 0, USAGE, ""),
             (["--help", "--version"], 0, USAGE, ""),

@@ -25,14 +25,15 @@ import unittest
 
 TORVANE = os.environ["TORVANE_EXE"]
 NO_HANDLES = os.environ["NO_HANDLES_EXE"]
+VERSION = os.environ["TORVANE_VERSION"]
 TIMEOUT = 120  # seconds for one run
 
-USAGE_FIRST = "Torvane 1.2.0\n"
+USAGE_FIRST = "Torvane " + VERSION + "\n"
 USAGE_LAST = "See the manual page torvane(1) for the whole of it.\n"
 
 # args -> (status, what standard output holds, what standard error holds)
 SWITCHES = [
-    (["--version"], 0, "torvane 1.2.0\n", ""),
+    (["--version"], 0, "torvane " + VERSION + "\n", ""),
     (["--help"], 0, USAGE_FIRST, ""),
     (["--selftest"], 0, "selftest: all pass\n", ""),
     (["--cli", "search", "a.txt", "needle"], 0, "needle here", "1 result(s)"),
