@@ -265,8 +265,9 @@ class VantorUnderWine(unittest.TestCase):
         # this user, to the Unix owner and group alike, less the umask.)
         self.assertEqual(stat.S_IMODE(os.lstat(out).st_mode) & 0o007, 0)
 
-        # Narrower and lower, the buttons follow the right edge.
-        width, height = 1000, 700
+        # Narrower and lower, the buttons follow the right edge (1240 is
+        # about the narrowest the window allows: its minimum size).
+        width, height = 1240, 700
         win.xdotool("windowsize", str(win.id), str(width), str(height))
         wait_for(lambda: "Geometry: %dx%d" % (width, height) in run(
             ["xdotool", "getwindowgeometry", str(win.id)]).stdout,
