@@ -13,6 +13,7 @@
 #include "console/output.h"
 #include "console/selftest.h"
 #include "console/switches.h"
+#include "console/undo_command.h"
 #include "sys/program_args.h"
 #include "sys/std_write.h"
 #include "sys/threads.h"
@@ -65,6 +66,8 @@ int usage(const Args&) {
       "  torvane-console archive-search ROOT PATTERN [switches]\n"
       "  torvane-console archive-replace ROOT PATTERN REPL [--apply] [switches]\n"
       "      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
+      "  torvane-console undo BACKUP_DIR\n"
+      "      puts back the files of a backup, after saving what they hold now\n"
       "  torvane-console --selftest | --version | --help | -h\n"
       "Switches go before or after the operands; \"--\" ends them. An empty REPL\n"
       "is given as ''. Short switches combine, with a value joined or apart.\n";
@@ -108,6 +111,7 @@ const Command kCommands[] = {
     {"replace", [](const Args& a) { return torvane::run_cli(a); }},
     {"archive-search", torvane::run_archive_command},
     {"archive-replace", torvane::run_archive_command},
+    {"undo", torvane::run_undo_command},
     {"--selftest", [](const Args&) { return torvane::selftest(); }},
 };
 

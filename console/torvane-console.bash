@@ -7,7 +7,7 @@ _torvane_console() {
 
     if [[ $COMP_CWORD -eq 1 ]]; then
         mapfile -t COMPREPLY < <(compgen -W 'search replace archive-search
-            archive-replace --selftest --version --help -h' -- "$cur")
+            archive-replace undo --selftest --version --help -h' -- "$cur")
         return
     fi
 
@@ -24,6 +24,13 @@ _torvane_console() {
         -g|--glob|-A|--after-context|-B|--before-context|-C|--context|-m|--max-count|--threads)
             return ;;
     esac
+
+    if [[ $command == undo ]]; then
+        # BACKUP_DIR: a directory.
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        return
+    fi
 
     local common='--find-regex --no-find-regex --replace-regex
         --no-replace-regex -i --ignore-case -w --word-regexp

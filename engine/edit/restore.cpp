@@ -31,29 +31,30 @@ bool holds(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-int32_t restore_backup(const std::string& dir, std::string& err) {
+RestoreOutcome restore_backup_each(const std::string& dir) {
+  RestoreOutcome out;
   std::string text, why;
   if (!read_raw(fs::path(text_path(dir)) / "manifest.tsv", text, why)) {
-    err = "no manifest.tsv in " + dir;
-    return 0;
+    out.problems.push_back("no manifest.tsv in " + dir);
+    return out;
   }
   BackupRoot root;
   if (!read_backup_root(dir, root, why)) {
-    err = "no " + std::string(kBackupRootName) + " in " + dir +
-          " to tell its tree (" + why + "); nothing restored";
-    return 0;
+    out.problems.push_back("no " + std::string(kBackupRootName) + " in " +
+                           dir + " to tell its tree (" + why +
+                           "); nothing restored");
+    return out;
   }
-  int32_t restored = 0;
   std::string copy, target;
   for (const ManifestEntry& entry : parse_manifest(text)) {
     if (!plain_copy_name(entry.backup_name)) {
-      err = "cannot restore " + entry.path + ": its copy " +
-            entry.backup_name + " is not a file of " + dir;
+      out.problems.push_back("cannot restore " + entry.path + ": its copy " +
+                             entry.backup_name + " is not a file of " + dir);
       continue;
     }
     if (!restore_path(root, entry.path, target)) {
-      err = "cannot restore " + entry.path + ": it is not inside " +
-            root.given;
+      out.problems.push_back("cannot restore " + entry.path +
+                             ": it is not inside " + root.given);
       continue;
     }
     const fs::path copy_path = fs::path(text_path(dir)) / entry.backup_name;
@@ -62,7 +63,7 @@ int32_t restore_backup(const std::string& dir, std::string& err) {
                       std::numeric_limits<uint64_t>::max(), copy, stamp,
                       why) ||
         sha256_hex(copy) != entry.hash) {
-      err = "backup hash mismatch: " + entry.path;
+      out.problems.push_back("backup hash mismatch: " + entry.path);
       continue;
     }
     std::error_code ec;
@@ -71,19 +72,25 @@ int32_t restore_backup(const std::string& dir, std::string& err) {
         ec ? kNewFileMode
            : static_cast<unsigned>(perms & fs::perms::all);
     if (!parent_is_real(target, why)) {
-      err = "cannot restore " + entry.path + ": " + why;
+      out.problems.push_back("cannot restore " + entry.path + ": " + why);
       continue;
     }
     bool truncated = false;
     if (!overwrite_file(text_path(target), copy, mode, why, &truncated,
                         entry.mtime)) {
       if (!holds(target, copy))
-        err = "cannot restore " + entry.path + ": " + why;
+        out.problems.push_back("cannot restore " + entry.path + ": " + why);
       continue;
     }
-    ++restored;
+    out.restored.push_back(entry.path);
   }
-  return restored;
+  return out;
+}
+
+int32_t restore_backup(const std::string& dir, std::string& err) {
+  const RestoreOutcome out = restore_backup_each(dir);
+  if (!out.problems.empty()) err = out.problems.back();
+  return static_cast<int32_t>(out.restored.size());
 }
 
 }  // namespace torvane

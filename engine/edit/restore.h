@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace torvane {
 
@@ -26,5 +27,16 @@ namespace torvane {
 // holds its copy (one the apply could not write) is neither counted nor
 // reported. `err` is left untouched when nothing goes wrong.
 int32_t restore_backup(const std::string& dir, std::string& err);
+
+// What restore_backup_each did, file by file.
+struct RestoreOutcome {
+  std::vector<std::string> restored;  // manifest paths written back, in order
+  std::vector<std::string> problems;  // every problem, in order
+};
+
+// restore_backup, with every file written back and every problem (the
+// texts above) kept in order; restore_backup returns the number of
+// `restored` and the last of `problems`.
+RestoreOutcome restore_backup_each(const std::string& dir);
 
 }  // namespace torvane

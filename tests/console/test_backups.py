@@ -81,5 +81,67 @@ class EngineManifestTest(ConsoleCase):
         self.assertEqual(self.read("t/tab\tname.txt"), b"bar three\n")
 
 
+class UndoTest(ConsoleCase):
+    def setUp(self):
+        super().setUp()
+        self.old = {"t/a.txt": b"foo one\r\n", "t/sub/b.md": b"a foo"}
+        for rel, data in self.old.items():
+            self.write(rel, data)
+        for d in ("first", "second"):
+            os.mkdir(self.path(d))
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply",
+                             cwd=self.path("first"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.backup = os.path.join(
+            self.path("first"), r.stdout.splitlines()[-1][len(b"backup: "):].decode())
+
+    def undo(self, *args):
+        return self.run_console("undo", *args, cwd=self.path("second"))
+
+    def test_undo_from_another_folder_puts_every_file_back(self):
+        self.write("t/a.txt", b"edited since\n")
+        r = self.undo(self.backup)
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        for rel, data in self.old.items():
+            self.assertEqual(self.read(rel), data, rel)
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(sorted(lines[:-1]), ["restored " + self.path("t/a.txt"),
+                                              "restored " + self.path("t/sub/b.md")])
+        # What the files held is saved where the undo ran, and can be put
+        # back the same way.
+        saved = self.backup_dirs(self.path("second"))
+        self.assertEqual(len(saved), 1)
+        self.assertEqual(lines[-1], f"undo: restored 2 file(s) from {self.backup}; "
+                                    f"files as they were: {saved[0]}")
+        r = self.undo(saved[0])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("t/a.txt"), b"edited since\n")
+        self.assertEqual(self.read("t/sub/b.md"), b"a bar\n")
+
+    def test_refusals_and_usage(self):
+        a, b = self.path("t/a.txt"), self.path("t/sub/b.md")
+        with open(os.path.join(self.backup, "a.txt"), "ab") as f:
+            f.write(b"tampered")
+        r = self.undo(self.backup)
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, f"refused: backup hash mismatch: {a}\n".encode()))
+        self.assertIn(f"restored {b}\n".encode(), r.stdout)
+        self.assertEqual(self.read("t/a.txt"), b"bar one\r\n")
+        self.assertEqual(self.read("t/sub/b.md"), self.old["t/sub/b.md"])
+        usage = b"usage: torvane-console undo BACKUP_DIR\n"
+        cases = [
+            ([], 2, usage),
+            ([self.backup, self.backup], 2, usage),
+            (["-x", self.backup], 2, b"unknown switch -x (try --help)\n"),
+            ([self.path("first")], 1,
+             f"refused: no manifest.tsv in {self.path('first')}; "
+             "nothing restored\n".encode()),
+        ]
+        for args, status, err in cases:
+            with self.subTest(args=args):
+                r = self.undo(*args)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (status, b"", err))
+
+
 if __name__ == "__main__":
     unittest.main()
