@@ -47,7 +47,7 @@ TEST(WindowsUndo, AFileTheApplyCouldNotWriteIsNoFailureToRestore) {
   const std::string root = (top / "tree").string();
   const ScanResult scan = scan_groups(root, "foo", "bar", Opts{}, true);
   ASSERT_EQ(scan.groups.size(), 2u) << scan.error;
-  const ApplyReport report = apply_groups(scan.groups, false, root);
+  const ApplyReport report = apply_groups(scan.groups, false, root, "");
   EXPECT_EQ(report.files, 1);
   ASSERT_EQ(report.failures.size(), 1u) << report.error;
   EXPECT_EQ(read_all(a), "bar a\n");
