@@ -1,44 +1,13 @@
 #include "sys/backup_dir.h"
 
-#ifdef _WIN32
-#include <direct.h>
-#else
-#include <sys/stat.h>
-#endif
-
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "sys/backup_dir_os.h"
 #include "sys/path_text.h"
 
-#ifdef _WIN32
-#include "sys/win32_text.h"
-#endif
-
 namespace torvane {
-
-namespace {
-
-// The platform's half: the local time, and claiming a name with one mkdir
-// (errno says why not).
-#ifdef _WIN32
-bool local_time(std::time_t now, std::tm& local) {
-  return localtime_s(&local, &now) == 0;
-}
-bool claim_dir(const std::string& name) {
-  return _wmkdir(widen(name).c_str()) == 0;
-}
-#else
-bool local_time(std::time_t now, std::tm& local) {
-  return localtime_r(&now, &local) != nullptr;
-}
-bool claim_dir(const std::string& name) {
-  return mkdir(name.c_str(), 0700) == 0;
-}
-#endif
-
-}  // namespace
 
 bool make_backup_dir(const std::string& parent, std::string& dir,
                      std::string& err) {

@@ -1,14 +1,8 @@
 #include "sys/wait_word.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <thread>
+
+#include "sys/wait_word_os.h"
 
 namespace torvane {
 
@@ -20,17 +14,6 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
 
 // A wait this short costs less than sleeping and being woken.
 constexpr int kSpins = 16;
-
-// Sleeps while `*word` holds `seen`, as the system compares it; may return
-// early.
-void sleep_while(const std::atomic<uint32_t>* word, uint32_t seen) {
-#ifdef _WIN32
-  WaitOnAddress(const_cast<std::atomic<uint32_t>*>(word), &seen, sizeof seen,
-                INFINITE);
-#else
-  syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-#endif
-}
 
 }  // namespace
 
@@ -49,17 +32,6 @@ void WaitWord::wait(uint32_t seen, std::memory_order order) const {
   }
 }
 
-void WaitWord::wake(bool all) {
-#ifdef _WIN32
-  if (all) {
-    WakeByAddressAll(&word_);
-  } else {
-    WakeByAddressSingle(&word_);
-  }
-#else
-  syscall(SYS_futex, &word_, FUTEX_WAKE_PRIVATE, all ? INT32_MAX : 1, nullptr,
-          nullptr, 0);
-#endif
-}
+void WaitWord::wake(bool all) { wake_sleepers(&word_, all); }
 
 }  // namespace torvane
