@@ -1,5 +1,7 @@
 #include "sys/python_script.h"
 
+#include "sys/python_script_os.h"
+
 namespace torvane {
 
 namespace {
@@ -7,21 +9,7 @@ namespace {
 constexpr char kPlaceholder[] = "XXXXXX";
 constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
 
-#ifdef _WIN32
-// The Python launcher, asked for the newest Python 3.
-constexpr char kInterpreter[] = "py";
-const std::vector<std::string> kInterpreterOptions{"-3", "-I"};
-#define TORVANE_INTERPRETER_WORDS "py -3"
-#else
-constexpr char kInterpreter[] = "python3";
-const std::vector<std::string> kInterpreterOptions{"-I"};
-#define TORVANE_INTERPRETER_WORDS "python3"
-#endif
-
 }  // namespace
-
-const char kPythonMissing[] = "Python 3 is needed for archives ("
-    TORVANE_INTERPRETER_WORDS " was not found)";
 
 PythonScript::PythonScript(std::string_view text,
                            const std::string& dir_prefix,

@@ -7,8 +7,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
+
+// The interpreter that runs the script, found on PATH, and the options that
+// go before the script's argument: python3 on POSIX; on Windows the Python
+// launcher, asked for the newest Python 3 (py -3). kPythonMissing names it
+// the same way.
+extern const char kInterpreter[];
+extern const std::vector<std::string> kInterpreterOptions;
 
 // A held script file: a descriptor on POSIX, a HANDLE on Windows; -1 for
 // none.

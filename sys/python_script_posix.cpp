@@ -1,6 +1,7 @@
 // The POSIX half of python_script_os.h: the interpreter reads the script
 // from a descriptor it inherits, /dev/fd/N, so that no path is looked up
 // again between writing the script and running it.
+#include "sys/python_script.h"
 #include "sys/python_script_os.h"
 
 #include <fcntl.h>
@@ -12,6 +13,11 @@
 #include "sys/checked_io.h"
 
 namespace torvane {
+
+const char kInterpreter[] = "python3";
+const std::vector<std::string> kInterpreterOptions{"-I"};
+const char kPythonMissing[] =
+    "Python 3 is needed for archives (python3 was not found)";
 
 bool hold_script(const std::string& path, std::string_view text,
                  HeldScript& held, std::string& err) {

@@ -4,10 +4,16 @@
 // rename the directory that holds it.
 #include <windows.h>
 
+#include "sys/python_script.h"
 #include "sys/python_script_os.h"
 #include "sys/win32_text.h"
 
 namespace torvane {
+
+const char kInterpreter[] = "py";
+const std::vector<std::string> kInterpreterOptions{"-3", "-I"};
+const char kPythonMissing[] =
+    "Python 3 is needed for archives (py -3 was not found)";
 
 bool hold_script(const std::string& path, std::string_view text,
                  HeldScript& held, std::string& err) {
