@@ -11,7 +11,9 @@ is kept in SHOT_DIR.
 TORVANE is torvane.exe and SEND_CLOSE post_close.exe, both run with wine.
 """
 
+import getpass
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -58,9 +60,21 @@ def tearDownModule():
     restart_wineserver()
 
 
+def wine_backup_home():
+    """Where the program keeps its backups under Wine: the prefix's local
+    application data folder (Wine sets LOCALAPPDATA itself), emptied by each
+    test that looks into it."""
+    home = os.path.join(os.environ["WINEPREFIX"], "drive_c", "users",
+                        getpass.getuser(), "AppData", "Local", "Torvane",
+                        "backups")
+    shutil.rmtree(home, ignore_errors=True)
+    return home
+
+
 class TorvaneUnderWine(unittest.TestCase):
     def setUp(self):
         self.tmp, self.root = fixture_tree(self, {})
+        self.backup_home = wine_backup_home()
         # A tree whose name is not ASCII, reached through the command line.
         self.tree = os.path.join(self.root, "d\u00e9j\u00e0")
         os.mkdir(self.tree)
@@ -77,8 +91,13 @@ class TorvaneUnderWine(unittest.TestCase):
         return read(os.path.join(self.tree, name))
 
     def backups(self):
-        """The backup directories the program made (it runs in tmp)."""
-        return sorted(n for n in os.listdir(self.tmp.name)
+        """The backup directories the program made; none in tmp, where it
+        runs."""
+        self.assertEqual([n for n in os.listdir(self.tmp.name)
+                          if n.startswith(".torvane-backup-")], [])
+        if not os.path.isdir(self.backup_home):
+            return []
+        return sorted(n for n in os.listdir(self.backup_home)
                       if n.startswith(".torvane-backup-"))
 
     def start_and_find(self, tab):
@@ -165,7 +184,7 @@ class TorvaneUnderWine(unittest.TestCase):
         self.assertEqual(self.file("none.txt"), self.original["none.txt"])
         backups = self.backups()
         self.assertEqual(len(backups), 1)
-        backup = os.path.join(self.tmp.name, backups[0])
+        backup = os.path.join(self.backup_home, backups[0])
         with open(os.path.join(backup, "manifest.tsv"), "rb") as f:
             manifest = [line.split(b"\t") for line in f.read().splitlines()]
         # One line per file: the copy's name, the file's Windows path, its
@@ -186,7 +205,7 @@ class TorvaneUnderWine(unittest.TestCase):
         # Undo saved what it overwrote, every file, in a backup of its own.
         backups = self.backups()
         self.assertEqual(len(backups), 2)
-        saved = os.path.join(self.tmp.name, backups[1])
+        saved = os.path.join(self.backup_home, backups[1])
         self.assertEqual(
             sorted(read(os.path.join(saved, n))
                    for n in os.listdir(saved)
@@ -227,6 +246,10 @@ class Tab3UnderWine(x11_accept.AcceptRun):
     Windows behind py.exe, which this machine has not."""
     program = WineProgram
     test_tab5_accept_selected_then_undo = None
+
+    def setUp(self):
+        super().setUp()
+        self.backup_home = wine_backup_home()
     test_tab5_archive_outside_the_root_through_a_link_is_refused = None
 
 
