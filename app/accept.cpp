@@ -5,6 +5,7 @@
 #include "archive/runner.h"
 #include "engine/edit/apply.h"
 #include "engine/edit/backup_root.h"
+#include "engine/edit/history.h"
 #include "engine/edit/restore.h"
 #include "engine/edit/scan.h"
 #include "engine/edit/undo_backup.h"
@@ -81,9 +82,13 @@ void TorvaneWindow::accept(bool selected_only) {
   // helper's backup learns here which tree undo may write in.
   std::string err;
   if (report.files > 0 && !report.backup_dir.empty()) {
-    if (!archives || record_backup_root(report.backup_dir, path_entry.text, err))
+    if (!archives || record_backup_root(report.backup_dir, path_entry.text, err)) {
       last_backup = report.backup_dir;
-    else
+      if (!record_apply({0, "torvane", report.files, report.replacements,
+                         path_entry.text, report.backup_dir, false},
+                        err))
+        m += "  |  not recorded in the history: " + err;
+    } else
       m += "  |  no undo: cannot record the tree in the backup: " + err;
   }
   preview_view.set_text(m + "\n\nRescanning live preview...\n");
@@ -110,6 +115,8 @@ void TorvaneWindow::undo() {
   }
   std::string message;
   const int32_t n = restore_backup(last_backup, message);
+  if (n > 0 && !record_undo("torvane", last_backup, err))
+    message += "  not recorded in the history: " + err;
   std::string text = "Undo: restored " + std::to_string(n) +
                      " file(s) from " + last_backup;
   if (!saved.empty()) text += "; files as they were: " + saved;

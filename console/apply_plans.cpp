@@ -168,6 +168,8 @@ class PlansRewrite : public RewriteCaller {
     const std::string shown = printable_name(plans_[job.target].path);
     switch (outcome) {
       case RewriteOutcome::kWritten:
+        res_.files += 1;
+        res_.replacements += plans_[job.target].count;
         break;
       case RewriteOutcome::kConflict:
         res_.errors.push_back(shown + ": changed since it was planned (" +

@@ -2,6 +2,7 @@
 // it and its manifest line are safely on disk.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace torvane {
 struct ApplyPlansResult {
   std::string backup_dir;           // "" when it could not be created
   std::vector<std::string> errors;  // one message per failure, in order
+  int64_t files = 0;                // files rewritten
+  int64_t replacements = 0;         // the replacements in them
 };
 
 // Applies `plans`, which were made for the files under `root`, in two

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/apply_plans.h"
+#include "engine/edit/history.h"
 #include "console/colors.h"
 #include "console/missing_root.h"
 #include "console/output.h"
@@ -290,6 +291,13 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
   for (const std::string& e : res.errors)
     print_stderr("error: %s\n", e.c_str());
   if (res.backup_dir.empty()) return 1;
+  if (res.files > 0) {
+    std::string why;
+    if (!record_apply({0, "torvane-console", res.files, res.replacements, root,
+                       res.backup_dir, false},
+                      why))
+      print_warning("not recorded in the history: " + why);
+  }
   printer.backup(res.backup_dir);
   if (int status = finish_stdout(out)) return status;
   return res.errors.empty() ? 0 : 1;

@@ -10,6 +10,7 @@
 
 #include "console/archive_commands.h"
 #include "console/cli.h"
+#include "console/history_command.h"
 #include "console/output.h"
 #include "console/selftest.h"
 #include "console/switches.h"
@@ -66,8 +67,11 @@ int usage(const Args&) {
       "  torvane-console archive-search ROOT PATTERN [switches]\n"
       "  torvane-console archive-replace ROOT PATTERN REPL [--apply] [switches]\n"
       "      archives: zip/tar(.gz/.bz2/.xz)/gz/bz2/xz/morvy, rebuild+backup+verify\n"
-      "  torvane-console undo BACKUP_DIR\n"
-      "      puts back the files of a backup, after saving what they hold now\n"
+      "  torvane-console undo [BACKUP_DIR]\n"
+      "      puts back the files of a backup (the newest not undone), after\n"
+      "      saving what they hold now\n"
+      "  torvane-console history\n"
+      "      lists the applies of the suite, newest first\n"
       "  torvane-console --selftest | --version | --help | -h\n"
       "Switches go before or after the operands; \"--\" ends them. An empty REPL\n"
       "is given as ''. Short switches combine, with a value joined or apart.\n";
@@ -112,6 +116,7 @@ const Command kCommands[] = {
     {"archive-search", torvane::run_archive_command},
     {"archive-replace", torvane::run_archive_command},
     {"undo", torvane::run_undo_command},
+    {"history", torvane::run_history_command},
     {"--selftest", [](const Args&) { return torvane::selftest(); }},
 };
 

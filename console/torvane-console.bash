@@ -7,7 +7,7 @@ _torvane_console() {
 
     if [[ $COMP_CWORD -eq 1 ]]; then
         mapfile -t COMPREPLY < <(compgen -W 'search replace archive-search
-            archive-replace undo --selftest --version --help -h' -- "$cur")
+            archive-replace undo history --selftest --version --help -h' -- "$cur")
         return
     fi
 
@@ -25,6 +25,7 @@ _torvane_console() {
             return ;;
     esac
 
+    [[ $command == history ]] && return
     if [[ $command == undo ]]; then
         # BACKUP_DIR: a directory.
         compopt -o filenames 2>/dev/null

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "console/history_command.h"
 #include "console/output.h"
+#include "engine/edit/history.h"
 #include "engine/edit/restore.h"
 #include "engine/edit/undo_backup.h"
 #include "engine/match/printable.h"
@@ -12,7 +14,7 @@ namespace torvane {
 
 namespace {
 
-constexpr char kUndoUsage[] = "usage: torvane-console undo BACKUP_DIR\n";
+constexpr char kUndoUsage[] = "usage: torvane-console undo [BACKUP_DIR]\n";
 
 }  // namespace
 
@@ -30,12 +32,17 @@ int run_undo_command(const std::vector<std::string>& args) {
       operands.push_back(a);
     }
   }
-  if (operands.size() != 1 || operands[0].empty()) {
+  if (operands.size() > 1 || (operands.size() == 1 && operands[0].empty())) {
     print_stderr("%s", kUndoUsage);
     return 2;
   }
-  const std::string& dir = operands[0];
-  std::string err;
+  std::string dir, err;
+  if (!operands.empty()) {
+    dir = operands[0];
+  } else if (!newest_not_undone(dir, err)) {
+    print_stderr("undo: %s\n", printable_name(err).c_str());
+    return 1;
+  }
   const std::string saved = back_up_before_restore(dir, "", err);
   if (!err.empty()) {
     print_stderr("refused: %s; nothing restored\n",
@@ -43,6 +50,11 @@ int run_undo_command(const std::vector<std::string>& args) {
     return 1;
   }
   const RestoreOutcome outcome = restore_backup_each(dir);
+  if (!outcome.restored.empty()) {
+    std::string why;
+    if (!record_undo("torvane-console", dir, why))
+      print_warning("not recorded in the history: " + why);
+  }
   Output out(STDOUT_FILENO);
   for (const std::string& path : outcome.restored)
     out.append("restored " + printable_name(path) + "\n");

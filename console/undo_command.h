@@ -6,7 +6,8 @@
 
 namespace torvane {
 
-// Runs "undo BACKUP_DIR" (`args` starts at the command word). What the
+// Runs "undo [BACKUP_DIR]" (`args` starts at the command word); without
+// BACKUP_DIR, the newest apply of the history not undone yet is undone. What the
 // files hold now is first saved in a new backup directory in the current
 // directory, so that the undo can itself be undone; then the backup is
 // written back with the engine's checks (restore_backup_each). Prints

@@ -9,13 +9,20 @@
 
 namespace torvane {
 
+std::string local_time_text(int64_t seconds, const char* format) {
+  std::tm local{};
+  char text[64];
+  if (!local_time(static_cast<std::time_t>(seconds), local) ||
+      std::strftime(text, sizeof text, format, &local) == 0)
+    return "";
+  return text;
+}
+
 bool make_backup_dir(const std::string& parent, std::string& dir,
                      std::string& err) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char stamp[32];
-  if (!local_time(now, local) ||
-      std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) == 0) {
+  const std::string stamp =
+      local_time_text(std::time(nullptr), "%Y%m%d-%H%M%S");
+  if (stamp.empty()) {
     err = "cannot format the backup directory's time stamp";
     return false;
   }

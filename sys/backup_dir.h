@@ -2,6 +2,7 @@
 // overwrites any of them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ namespace torvane {
 // How every backup directory's name begins. The file walks never enter a
 // directory so named: it holds the only copies of the old text.
 inline constexpr std::string_view kBackupDirPrefix = ".torvane-backup-";
+
+// The local time of `seconds` since the Unix epoch in the strftime form
+// `format`; "" when it cannot be told.
+std::string local_time_text(int64_t seconds, const char* format);
 
 // Creates a new directory in `parent` (the current working directory when
 // `parent` is "") named ".torvane-backup-" + local time "%Y%m%d-%H%M%S",

@@ -44,7 +44,8 @@ class ConsoleCase(unittest.TestCase):
             return f.read()
 
     def run_console(self, *args, stdout=subprocess.PIPE, cwd=None):
-        env = dict(os.environ, TMPDIR=self.tmp)
+        env = dict(os.environ, TMPDIR=self.tmp,
+                   XDG_STATE_HOME=os.path.join(self.tmp, "state"))
         return subprocess.run([BIN, *args], stdout=stdout, stderr=subprocess.PIPE,
                               cwd=cwd or self.tmp, env=env, timeout=120)
 

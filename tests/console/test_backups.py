@@ -2,6 +2,7 @@
 
 import hashlib
 import os
+import re
 import unittest
 
 from support import ConsoleCase
@@ -128,9 +129,8 @@ class UndoTest(ConsoleCase):
         self.assertIn(f"restored {b}\n".encode(), r.stdout)
         self.assertEqual(self.read("t/a.txt"), b"bar one\r\n")
         self.assertEqual(self.read("t/sub/b.md"), self.old["t/sub/b.md"])
-        usage = b"usage: torvane-console undo BACKUP_DIR\n"
+        usage = b"usage: torvane-console undo [BACKUP_DIR]\n"
         cases = [
-            ([], 2, usage),
             ([self.backup, self.backup], 2, usage),
             (["-x", self.backup], 2, b"unknown switch -x (try --help)\n"),
             ([self.path("first")], 1,
@@ -141,6 +141,41 @@ class UndoTest(ConsoleCase):
             with self.subTest(args=args):
                 r = self.undo(*args)
                 self.assertEqual((r.returncode, r.stdout, r.stderr), (status, b"", err))
+
+
+class HistoryTest(ConsoleCase):
+    def test_history_lists_applies_and_undo_goes_back_step_by_step(self):
+        self.write("t/a.txt", b"one\n")
+        for old, new in (("one", "two"), ("two", "three")):
+            r = self.run_console("replace", self.path("t"), old, new, "--apply")
+            self.assertEqual(r.returncode, 0, r.stderr)
+        with open(self.path("state/torvane/history.tsv"), "ab") as f:
+            f.write(b"damaged\n")
+        r = self.run_console("history")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, b"warning: history.tsv: 1 damaged line(s) skipped\n")
+        lines = r.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 2)
+        pattern = (r"^%d  \d{4}-\d\d-\d\d \d\d:\d\d:\d\d  torvane-console  files 1  "
+                   r"replacements 1  " + re.escape(self.path("t")) + "  " +
+                   re.escape(self.tmp) + r"/\.torvane-backup-\S+$")
+        for n, line in enumerate(lines, 1):
+            self.assertRegex(line, pattern % n)
+        newest, older = (line.split("  ")[-1] for line in lines)
+        r = self.run_console("undo")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"from {newest};".encode(), r.stdout)
+        self.assertEqual(self.read("t/a.txt"), b"two\n")
+        r = self.run_console("undo")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(f"from {older};".encode(), r.stdout)
+        self.assertEqual(self.read("t/a.txt"), b"one\n")
+        lines = self.run_console("history").stdout.decode().splitlines()
+        self.assertTrue(all(line.endswith("  [undone]") for line in lines), lines)
+        r = self.run_console("undo")
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, b"warning: history.tsv: 1 damaged line(s) skipped\n"
+                             b"undo: nothing to undo in the history\n"))
 
 
 if __name__ == "__main__":

@@ -299,7 +299,7 @@ class InstalledTree(unittest.TestCase):
         cases = [
             (["torvane-console", ""],
              ["--help", "--selftest", "--version", "-h", "archive-replace",
-              "archive-search", "replace", "search", "undo"]),
+              "archive-search", "history", "replace", "search", "undo"]),
             (["torvane-console", "arch"],
              ["archive-replace", "archive-search"]),
             (["torvane-console", "search", ".", "x", "--no"],

@@ -1,0 +1,20 @@
+// The console's history: the applies of the suite's programs, newest first.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace torvane {
+
+// Runs "history" (`args` starts at the command word): prints one line per
+// recorded apply, newest first, "N  YYYY-MM-DD HH:MM:SS  PROGRAM  files F
+// replacements R  ROOT  BACKUP_DIR", ended by "  [undone]" once it was
+// undone. Damaged lines of the history are skipped with a warning. Returns
+// 0, 1 when the history cannot be read, 2 for a usage error.
+int run_history_command(const std::vector<std::string>& args);
+
+// The backup directory of the newest apply not undone yet; false with
+// `err` set when there is none or the history cannot be read.
+bool newest_not_undone(std::string& backup_dir, std::string& err);
+
+}  // namespace torvane

@@ -1,0 +1,187 @@
+#include "engine/edit/history.h"
+
+#include <chrono>
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <map>
+
+#include "engine/edit/manifest.h"
+#include "sys/checked_io.h"
+#include "sys/checked_io_os.h"
+#include "sys/file_lock.h"
+#include "sys/file_stamp.h"
+#include "sys/path_text.h"
+#include "sys/state_dir.h"
+
+namespace torvane {
+
+namespace {
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool read_number(std::string_view text, int64_t& out) {
+  const auto [ptr, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
+}
+
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t pos = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', pos);
+    fields.push_back(line.substr(pos, tab - pos));
+    if (tab == std::string_view::npos) break;
+    pos = tab + 1;
+  }
+  return fields;
+}
+
+std::string absolute_text(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path abs = std::filesystem::absolute(text_path(path), ec);
+  return ec ? path : path_text(abs.lexically_normal());
+}
+
+}  // namespace
+
+bool history_path(std::string& path, std::string& err) {
+  std::string dir;
+  if (!state_dir(state_place(), dir, err)) return false;
+  path = path_text(text_path(dir) / "history.tsv");
+  return true;
+}
+
+bool append_history_line(const std::string& path,
+                         const std::vector<std::string>& fields,
+                         std::string& err) {
+  std::string line;
+  for (const std::string& f : fields) {
+    if (!manifest_field_ok(f)) {
+      err = "a field holds a tab or line break: " + f;
+      return false;
+    }
+    line += (line.empty() ? "" : "\t") + f;
+  }
+  line += "\n";
+  // Made empty when missing (by whichever writer comes first), then opened
+  // for reading and writing by every writer alike.
+  std::string why;
+  int fd = -1;
+  if (open_new_file(text_path(path), fd, why)) close_file(fd, why);
+  FileStamp stamp;
+  bool refused = false;
+  fd = open_regular(path, true, stamp, why, refused);
+  if (fd < 0) {
+    err = "cannot open " + path + ": " + why;
+    return false;
+  }
+  if (!lock_file(fd, why)) {
+    close_file(fd, why);
+    err = "cannot lock " + path + ": " + why;
+    return false;
+  }
+  // Reading to the end puts the writing there, while the lock keeps every
+  // other writer out.
+  char buf[65536];
+  long n = 0;
+  char last = '\n';
+  while ((n = read_some(fd, buf, sizeof buf)) > 0) last = buf[n - 1];
+  if (n < 0) {
+    close_file(fd, why);
+    err = "cannot read " + path;
+    return false;
+  }
+  if (last != '\n') line = "\n" + line;
+  const bool ok = write_all(fd, line, why);
+  std::string close_why;
+  const bool closed = close_file(fd, close_why);
+  if (!ok || !closed) {
+    err = "cannot write " + path + ": " + (ok ? close_why : why);
+    return false;
+  }
+  return true;
+}
+
+bool record_apply(const HistoryRecord& r, std::string& err) {
+  std::string path;
+  if (!history_path(path, err)) return false;
+  return append_history_line(
+      path,
+      {"apply", std::to_string(r.time != 0 ? r.time : now_ns()), r.program,
+       std::to_string(r.files), std::to_string(r.replacements),
+       absolute_text(r.root), absolute_text(r.backup_dir)},
+      err);
+}
+
+bool record_undo(const std::string& program, const std::string& backup_dir,
+                 std::string& err) {
+  std::string path;
+  if (!history_path(path, err)) return false;
+  return append_history_line(path,
+                             {"undo", std::to_string(now_ns()), program,
+                              absolute_text(backup_dir)},
+                             err);
+}
+
+std::vector<HistoryRecord> parse_history(std::string_view text,
+                                         int& damaged) {
+  damaged = 0;
+  std::vector<HistoryRecord> records;
+  std::map<std::string, size_t> newest;  // backup dir -> its last apply
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    const bool whole = end != std::string_view::npos;
+    if (!whole) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty()) continue;
+    const std::vector<std::string_view> f = split_tabs(line);
+    HistoryRecord r;
+    if (whole && f.size() == 7 && f[0] == "apply" && read_number(f[1], r.time) &&
+        read_number(f[3], r.files) && read_number(f[4], r.replacements) &&
+        !f[2].empty() && !f[6].empty()) {
+      r.program = f[2];
+      r.root = f[5];
+      r.backup_dir = f[6];
+      newest[r.backup_dir] = records.size();
+      records.push_back(std::move(r));
+    } else if (whole && f.size() == 4 && f[0] == "undo" &&
+               read_number(f[1], r.time)) {
+      const auto it = newest.find(std::string(f[3]));
+      if (it != newest.end()) records[it->second].undone = true;
+    } else {
+      ++damaged;
+    }
+  }
+  return records;
+}
+
+bool read_history(std::vector<HistoryRecord>& records, int& damaged,
+                  std::string& err) {
+  records.clear();
+  damaged = 0;
+  std::string path;
+  if (!history_path(path, err)) return false;
+  std::string text, content;
+  FileStamp stamp;
+  std::error_code ec;
+  if (!std::filesystem::exists(
+          std::filesystem::symlink_status(text_path(path), ec)))
+    return true;
+  if (!read_regular(path, std::numeric_limits<uint64_t>::max(), text, stamp,
+                    err)) {
+    err = "cannot read " + path + ": " + err;
+    return false;
+  }
+  records = parse_history(text, damaged);
+  return true;
+}
+
+}  // namespace torvane
