@@ -7,7 +7,9 @@
 # interpreter (-I -B) with DIR as its import root, so it finds the area's
 # shared support module and nothing from the working directory.
 # WRAPPER goes in front of the interpreter (a private X server, say);
-# ENVIRONMENT is set for every test of the area.
+# ENVIRONMENT is set for every test of the area. Every test keeps the
+# programs' state (backups, history) in the build tree, never in the home
+# directory: XDG_STATE_HOME is set to test-state there.
 function(torvane_python_tests area dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "WRAPPER;ENVIRONMENT")
   file(GLOB scripts CONFIGURE_DEPENDS ${dir}/test_*.py)
@@ -16,9 +18,7 @@ function(torvane_python_tests area dir)
     add_test(NAME ${area}_${module}
              COMMAND ${arg_WRAPPER} ${Python3_EXECUTABLE} -I -B
                      -m unittest discover -v -s ${dir} -p ${module}.py)
-    if(arg_ENVIRONMENT)
-      set_tests_properties(${area}_${module} PROPERTIES
-                           ENVIRONMENT "${arg_ENVIRONMENT}")
-    endif()
+    set_tests_properties(${area}_${module} PROPERTIES ENVIRONMENT
+        "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state;${arg_ENVIRONMENT}")
   endforeach()
 endfunction()

@@ -26,7 +26,9 @@ function(torvane_unit_tests prefix library)
       add_test(NAME ${target} COMMAND ${target})
       torvane_wine_test(${target} ${wine_skip_${test_name}})
     else()
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+      # The programs' state goes to the build tree, as in the Python tests.
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES
+          ENVIRONMENT "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state")
     endif()
   endforeach()
 endfunction()
