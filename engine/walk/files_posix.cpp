@@ -3,8 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -25,6 +30,25 @@ int open_below(int root_fd, int root_error, const std::string& rel) {
     errno = root_error;
     return -1;
   }
+#ifdef SYS_openat2
+  // Where the kernel has openat2, one call asks the same: no link in any
+  // element, nothing above the root. Where it has not (or a sandbox
+  // refuses the call), each element is opened in turn below.
+  static std::atomic<bool> without_openat2{false};
+  if (!without_openat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    const long fd = syscall(SYS_openat2, root_fd, rel.empty() ? "." : rel.c_str(),
+                            &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    if (errno != ENOSYS && errno != EPERM) {
+      if (errno == EXDEV) errno = ELOOP;  // only a link can lead above it
+      return -1;
+    }
+    without_openat2.store(true, std::memory_order_relaxed);
+  }
+#endif
   int dir = openat(root_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   for (size_t pos = 0; dir >= 0 && pos < rel.size();) {
     size_t end = rel.find('/', pos);
