@@ -5,9 +5,11 @@
 #include <cwchar>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "backend_win32/state.h"
+#include "sys/win32_text.h"
 
 using namespace vtx;
 
@@ -34,27 +36,6 @@ HWND hwnd_of(Window w) {
   return d != nullptr && d->is_window ? d->hwnd : nullptr;
 }
 
-std::wstring wide_of(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(n, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                      out.data(), n);
-  return out;
-}
-
-// Unpaired surrogates come out as U+FFFD.
-std::string utf8_of(const wchar_t* text, std::size_t length) {
-  if (length == 0) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                                    nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(),
-                      n, nullptr, nullptr);
-  return out;
-}
-
 // Puts `utf8` on the Windows clipboard as CF_UNICODETEXT, owned by `owner`.
 void export_text(Window owner, const std::string& utf8) {
   const HWND hwnd = hwnd_of(owner);
@@ -62,7 +43,7 @@ void export_text(Window owner, const std::string& utf8) {
   g_emptying = true;
   EmptyClipboard();
   g_emptying = false;
-  const std::wstring wide = wide_of(utf8);
+  const std::wstring wide = torvane::widen(utf8);
   const std::size_t size = (wide.size() + 1) * sizeof(wchar_t);
   if (HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, size)) {
     if (void* p = GlobalLock(mem)) {
@@ -82,7 +63,8 @@ bool import_text(HWND hwnd, std::string& out) {
   bool ok = false;
   if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* p = static_cast<const wchar_t*>(GlobalLock(mem))) {
-      out = utf8_of(p, wcsnlen(p, GlobalSize(mem) / sizeof(wchar_t)));
+      out = torvane::narrow(
+          std::wstring_view(p, wcsnlen(p, GlobalSize(mem) / sizeof(wchar_t))));
       ok = true;
       GlobalUnlock(mem);
     }
