@@ -1,5 +1,6 @@
 #include "console/cli.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,10 +78,14 @@ struct FileHits {
 
 // Whether `path` names a regular file that cannot be opened for reading (a
 // file refused for its size or content can be).
+// A file that is gone by the time it is opened (removed while the search
+// ran) was not refused, and is passed over as before.
 bool cannot_read(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(text_path(path), ec)) return false;
-  return !std::ifstream(text_path(path), std::ios::binary).is_open();
+  errno = 0;
+  if (std::ifstream(text_path(path), std::ios::binary).is_open()) return false;
+  return errno != ENOENT;
 }
 
 // Whether `root` is a directory that cannot be listed.
