@@ -35,6 +35,7 @@ import sys
 import tarfile
 import tempfile
 import threading
+import time
 import traceback
 import zipfile
 import zlib
@@ -263,7 +264,7 @@ class Budget:
     (hold_large), so that memory stays bounded whatever the worker count."""
 
     # Offsets of the shared counters, and of a worker's own in its place.
-    DECODED, PRODUCED, TRIPPED, HOLDER = 0, 8, 16, 24
+    DECODED, PRODUCED, TRIPPED, HOLDER, MEMBERS = 0, 8, 16, 24, 32
     OWN_DECODED, OWN_PRODUCED = 24, 32
 
     def __init__(self, limit, shared=False):
@@ -272,7 +273,7 @@ class Budget:
         self._lock = ctx.Lock() if shared else contextlib.nullcontext()
         self._large = ctx.Lock() if shared else None
         self._holding = False
-        self._mem = mmap.mmap(-1, 32) if shared else bytearray(32)
+        self._mem = mmap.mmap(-1, 40) if shared else bytearray(40)
         self.place = None  # a worker's own counters
 
     def _get(self, mem, at):
@@ -297,7 +298,16 @@ class Budget:
 
     def produced(self, n):
         """Adds a member of n bytes; true when the cap is passed."""
+        with self._lock:
+            self._put(self._mem, self.MEMBERS,
+                      self._get(self._mem, self.MEMBERS) + 1)
         return self._add(self.PRODUCED, self.OWN_PRODUCED, n)
+
+    def members_and_bytes(self):
+        """The members produced so far, and their bytes, in every process
+        that shares the budget."""
+        return (self._get(self._mem, self.MEMBERS),
+                self._get(self._mem, self.PRODUCED))
 
     @property
     def tripped(self):
@@ -1020,6 +1030,7 @@ def walk_archive(run, blob, name, label, depth):
             if run.budget.produced(len(m.data)):
                 run.warn(GUARD_WARNING)
                 return
+            PROGRESS.tick(run.budget)
             yield m
             if (not args.no_nested and m.depth < args.max_depth
                     and is_archive_name(m.path) and m.data):
@@ -1729,27 +1740,34 @@ def _extract_picked(run, items, picked, hits):
 def _process(run, matcher, paths, members, hits):
     """The list and extract commands (and search where processes cannot be
     forked) over every input."""
-    args = run.args
     for inp in iter_inputs(run, paths):
-        if args.command == "search":
-            search_input(run, matcher, inp, hits)
-            continue
-        with input_walk(run, inp) as walk:
-            for m in walk:
-                if args.command == "list":
-                    if m.kind == "file" and m.depth == 0:
-                        run.fail(f"{inp.path}: not an archive")
-                    members.append(Member(m.archive, m.path, m.size,
-                                          m.depth, m.kind))
-                else:
-                    if matcher is not None and \
-                            not search_member(run, matcher, m):
-                        continue
-                    if m.kind == "error":
-                        continue
-                    target = write_member(args, run, m)
-                    if target is not None:
-                        hits.append(_extract_hit(m, target))
+        _process_input(run, matcher, inp, members, hits)
+        PROGRESS.input_done(run.budget)
+        if run.args.command == "search":
+            PROGRESS.hits(hits)
+
+
+def _process_input(run, matcher, inp, members, hits):
+    args = run.args
+    if args.command == "search":
+        search_input(run, matcher, inp, hits)
+        return
+    with input_walk(run, inp) as walk:
+        for m in walk:
+            if args.command == "list":
+                if m.kind == "file" and m.depth == 0:
+                    run.fail(f"{inp.path}: not an archive")
+                members.append(Member(m.archive, m.path, m.size,
+                                      m.depth, m.kind))
+            else:
+                if matcher is not None and \
+                        not search_member(run, matcher, m):
+                    continue
+                if m.kind == "error":
+                    continue
+                target = write_member(args, run, m)
+                if target is not None:
+                    hits.append(_extract_hit(m, target))
 
 
 # ---------------------------------------------------------------------------
@@ -1980,8 +1998,9 @@ def search_in_workers(args, matcher, paths):
                     send(sent)
                     sent += 1
                 w = done % count
+                PROGRESS.inputs = [done, len(items)]
                 try:
-                    alone = workers[w].conn.recv()
+                    alone = PROGRESS.wait(workers[w].conn, budget)
                 except (EOFError, OSError):  # it ended without an answer
                     if not _replace_slow(ctx, args, matcher, budget, workers,
                                          w, slow):
@@ -2001,6 +2020,8 @@ def search_in_workers(args, matcher, paths):
                     capped, count, sent = True, 1, done
                     continue
                 done += 1
+                if args.command == "search":
+                    PROGRESS.hits(hits)
         finally:
             # A worker whose results are no longer wanted is killed; a
             # program it started dies on its closed output pipe.
@@ -2031,6 +2052,104 @@ def _replace_slow(ctx, args, matcher, budget, workers, w, slow):
     workers[w] = _Worker(ctx, args, matcher, budget,
                          workers[:w] + workers[w + 1:])
     return True
+
+
+# ---------------------------------------------------------------------------
+# Progress, for a window
+
+# What a record line begins with: a character that no other line of the
+# output can begin with, since names are printed printable.
+RECORD = "\x1e"
+PROGRESS_SECONDS = 0.1
+
+
+class Progress:
+    """What --progress (a window's switch) adds to a text search's output,
+    for a reader that shows it as it comes: the hits of each input once
+    they are final, in input order, as the end would print them; before
+    each hit line a record that marks its match, RECORD "mark" TAB START
+    TAB END (the match's byte range in that line, when it can be told);
+    and at most every PROGRESS_SECONDS a record of what was done so far,
+    RECORD "progress" TAB MEMBERS TAB BYTES TAB INPUTS-DONE TAB INPUTS (0
+    when the number of inputs is not known). Records are written on
+    standard output by the main process alone, so that none lands inside
+    another line. Off, nothing changes."""
+
+    def __init__(self):
+        self.on = False
+        self.owner = None
+        self.printed = 0  # hits printed already
+        self.last = 0.0
+        self.inputs = [0, 0]
+        self.key, self.cursor = None, 0  # the line of the last mark
+
+    def start(self, args):
+        self.on = bool(getattr(args, "progress", False)) and \
+            args.format == "text"
+        self.owner = os.getpid()
+        self.args = args
+
+    def _mine(self):
+        return self.on and os.getpid() == self.owner
+
+    def tick(self, budget, now=False):
+        """Writes a progress record when one is due (or `now`)."""
+        if not self._mine():
+            return
+        t = time.monotonic()
+        if not now and t - self.last < PROGRESS_SECONDS:
+            return
+        self.last = t
+        members, size = budget.members_and_bytes()
+        emit(f"{RECORD}progress\t{members}\t{size}\t{self.inputs[0]}"
+             f"\t{self.inputs[1]}\n")
+
+    def input_done(self, budget):
+        """One input more done, of a number not known in advance."""
+        if self._mine():
+            self.inputs[0] += 1
+            self.tick(budget, now=True)
+
+    def wait(self, conn, budget):
+        """conn.recv(), with a progress record every PROGRESS_SECONDS
+        meanwhile."""
+        if self._mine():
+            while not conn.poll(PROGRESS_SECONDS):
+                self.tick(budget)
+            self.tick(budget, now=True)
+        return conn.recv()
+
+    def hits(self, hits):
+        """Prints the hits not printed yet, to --max-results."""
+        if not self._mine():
+            return
+        fresh = hits[self.printed:self.args.max_results]
+        self.printed += len(fresh)
+        if fresh:
+            emit(render(self.args, None, [], fresh))
+
+    def unprinted(self, hits):
+        return hits[self.printed:] if self._mine() else hits
+
+    def mark(self, loc, h):
+        """The mark record of the hit line that begins with `loc`, or "".
+        The hits of one line come one after another, left to right, so
+        each one's match is looked for after the one before."""
+        if not self.on or not h.match or h.kind not in ("content", "name"):
+            return ""
+        key = (h.archive, h.member, h.line, h.kind)
+        if key != self.key:
+            self.key, self.cursor = key, 0
+        start = h.context.find(h.match, self.cursor)
+        if start < 0:
+            return ""
+        self.cursor = start + len(h.match)
+        at = len(f"{loc}: {h.context[:start]}".encode("utf-8", "replace"))
+        size = len(h.match.encode("utf-8", "replace"))
+        return f"{RECORD}mark\t{at}\t{at + size}\n"
+
+
+PROGRESS = Progress()
 
 
 # ---------------------------------------------------------------------------
@@ -2097,6 +2216,7 @@ def render(args, run, members, hits):
             loc = f"{h.archive}!{h.member}"
             if h.line:
                 loc += f":{h.line}:{h.column}"
+            out.append(PROGRESS.mark(loc, h))
             out.append(f"{loc}: {h.context}\n")
     return "".join(out)
 
@@ -2235,6 +2355,9 @@ def build_parser():
                        help="destination directory for extract")
         p.add_argument("--overwrite", action="store_true",
                        help="let extract replace existing files")
+        # For a window that shows the output as it comes (Progress).
+        p.add_argument("--progress", action="store_true",
+                       help=argparse.SUPPRESS)
         p.set_defaults(subparser=p)
     sub.add_parser("formats", help="print the supported formats and tools")
     sub.add_parser("constructs", help="print the construct table")
@@ -2267,6 +2390,7 @@ def decodes_text(name):
 def main(argv):
     parser = build_parser()
     args = parser.parse_args(reorder(argv))
+    PROGRESS.start(args)
     if args.command is None:
         parser.print_help()
         return 2
@@ -2309,7 +2433,7 @@ def main(argv):
 
     run, members, hits = process(args, matcher, paths)
 
-    message = emit(render(args, run, members, hits))
+    message = emit(render(args, run, members, PROGRESS.unprinted(hits)))
     # JSON carries the warnings in its document; the other forms give them
     # on standard error, one line each, so that a table stays clean.
     if args.format != "json":
