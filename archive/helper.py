@@ -42,6 +42,9 @@ try:
 except ImportError:  # Windows
     fcntl = None
 
+# The build puts python/archive_tools.py here.
+from archive_tools import find_morvy, find_tool, zip_name
+
 MAX_MEMBER = 8 * 1024 * 1024  # larger members are never searched or edited
 CHUNK = 1 << 20
 MAX_RECORD = 65536  # bytes of an answer line, its line feed included
@@ -68,7 +71,6 @@ ZIP_METHODS = (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2,
                zipfile.ZIP_LZMA)
 ZIP_METHOD_NAMES = {1: "shrink", 6: "implode", 9: "deflate64",
                     10: "pkware implode", 93: "zstd", 95: "xz", 98: "ppmd"}
-UTF8_FLAG = 0x800
 DESCRIPTOR_FLAG = 0x8
 # gzip level 6, as gzip and tar -z use by default (bzip2 9 and xz preset 6
 # are their modules' defaults too).
@@ -224,14 +226,6 @@ def tool_error(proc):
     return text
 
 
-def find_tool(env_name, name):
-    value = os.environ.get(env_name)
-    cand = value if value else shutil.which(name)
-    if cand and os.path.isfile(cand) and os.access(cand, os.X_OK):
-        return os.path.abspath(cand)
-    return None
-
-
 def run_tool(argv, cwd=None):
     return subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -280,19 +274,6 @@ class Member:
         with self.open() as f:
             data = read_limited(f, MAX_MEMBER + 1)
         return data if len(data) <= MAX_MEMBER else None
-
-
-def zip_name(info):
-    """The entry's name: a name without the UTF-8 flag is read as UTF-8
-    when its bytes are valid UTF-8 (as Info-ZIP writes them), else as code
-    page 437. The entry's bytes keep the name as it was stored."""
-    if info.flag_bits & UTF8_FLAG:
-        return info.filename
-    try:
-        name = info.orig_filename.encode("cp437").decode("utf-8")
-    except UnicodeError:
-        return info.filename
-    return name.split("\0")[0]
 
 
 def zip_method_refusal(info):
@@ -532,7 +513,7 @@ class Source:
         return top
 
     def _read_morvy(self):
-        tool = find_tool("MORVY_BIN", "morvy")
+        tool = find_morvy()
         if not tool:
             raise Failure("morvy CLI not found on PATH (set MORVY_BIN)"
                           " - cannot read .morvy")
@@ -546,7 +527,7 @@ class Source:
     def _read_dravex(self):
         if format_of(self.path) is None:
             raise Failure("not a supported archive: " + self.path)
-        tool = find_tool("DRAVEX_BIN", "dravex")
+        tool = find_tool("dravex", "DRAVEX_BIN")
         if not tool:
             raise Failure(DRAVEX_MISSING)
         top = self._private_dir()
@@ -813,7 +794,7 @@ def gui_scan(args):
         emit("ERR", esc("bad regex: %s" % e))
         return 0
     if os.environ.get("TORVANE_DRAVEX") == "1" and \
-            not find_tool("DRAVEX_BIN", "dravex"):
+            not find_tool("dravex", "DRAVEX_BIN"):
         # Nothing but .morvy archives could be read: the scan cannot start.
         emit("ERR", esc(DRAVEX_MISSING))
         return 0
@@ -1393,7 +1374,7 @@ def safe_member_name(name):
 def write_morvy(path, editor, out_path):
     """The .morvy format belongs to morvy: the members are staged as files
     and morvy builds the archive from them."""
-    tool = find_tool("MORVY_BIN", "morvy")
+    tool = find_morvy()
     if not tool:
         raise Failure("morvy CLI not found on PATH (set MORVY_BIN)")
     work = tempfile.mkdtemp(prefix="torvane-stage-")

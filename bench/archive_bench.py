@@ -2,14 +2,15 @@
 of about 500 MB unpacked, and the time of a gui-apply that changes one line
 of one member of a .tar.gz of source text.
 
-    python3 -I bench/archive_bench.py [--helper archive/helper.py]
+    python3 -I bench/archive_bench.py [--helper build/archive/helper.py]
         [--work DIR] [--corpus DIR] [--zip-mb 500] [--copies 3]
 
 The archives are built once in DIR (default build/bench-archives) and
 reused. The zip's members are 5 MB of words drawn from a fixed vocabulary
 with a fixed seed (every member is searched); the .tar.gz holds the
-benchmark corpus (see corpus.py) --copies times. Run it with an older
-helper script as --helper to compare.
+benchmark corpus (see corpus.py) --copies times. The helper is the one the
+build joined (archive/helper.py alone lacks python/archive_tools.py); run
+it with an older helper script as --helper to compare.
 """
 
 import argparse
@@ -108,10 +109,9 @@ def accept_list(scan, root, path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser()
-    ap.add_argument("--helper", default=os.path.join(here, os.pardir,
-                                                     "archive", "helper.py"))
+    ap.add_argument("--helper", default=os.path.join("build", "archive",
+                                                     "helper.py"))
     ap.add_argument("--work", default=os.path.join("build", "bench-archives"))
     ap.add_argument("--corpus", help="corpus directory (see corpus.py)")
     ap.add_argument("--zip-mb", type=int, default=500)

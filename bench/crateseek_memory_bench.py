@@ -10,8 +10,11 @@ start), sampled every 5 ms, for inputs that once grew it without bound:
 each with one worker and with eight (TORVANE_THREADS). The inputs are built
 once into --work and reused.
 
-    python3 -I bench/crateseek_memory_bench.py --core crateseek/core.py \\
+    python3 -I bench/crateseek_memory_bench.py --core build/crateseek/core.py \\
         [--core OTHER/core.py] [--work DIR] [--only NAME]
+
+A core is run as the build joined it (build/crateseek/core.py):
+crateseek/core.py alone lacks python/archive_tools.py.
 """
 
 import argparse

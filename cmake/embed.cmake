@@ -16,3 +16,27 @@ function(torvane_embed out_var input symbol)
     VERBATIM)
   set(${out_var} ${${out_var}} "${output}" PARENT_SCOPE)
 endfunction()
+
+# torvane_embed_script(OUT_VAR SCRIPT SYMBOL)
+#
+# Embeds the Python script SCRIPT as torvane_embed does, joined first with
+# the module the scripts share (python/archive_tools.py, put in place of
+# the script's "from archive_tools import ..." line) so that the embedded
+# script is one self-contained file. The joined form is also written to
+# ${CMAKE_CURRENT_BINARY_DIR}/<SCRIPT's file name>, where the tests and
+# benchmarks run it.
+function(torvane_embed_script out_var script symbol)
+  get_filename_component(script_abs "${script}" ABSOLUTE)
+  get_filename_component(script_name "${script}" NAME)
+  set(module ${PROJECT_SOURCE_DIR}/python/archive_tools.py)
+  set(joined "${CMAKE_CURRENT_BINARY_DIR}/${script_name}")
+  add_custom_command(
+    OUTPUT "${joined}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${script_abs} -DMODULE=${module}
+            -DOUTPUT=${joined} -P ${PROJECT_SOURCE_DIR}/cmake/join_file.cmake
+    DEPENDS "${script_abs}" "${module}" ${PROJECT_SOURCE_DIR}/cmake/join_file.cmake
+    COMMENT "Joining ${script_name} with archive_tools.py"
+    VERBATIM)
+  torvane_embed(embedded "${joined}" ${symbol})
+  set(${out_var} ${${out_var}} ${embedded} PARENT_SCOPE)
+endfunction()

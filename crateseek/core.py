@@ -48,6 +48,9 @@ try:
 except ImportError:
     lz4frame = None
 
+# The build puts python/archive_tools.py here.
+from archive_tools import find_morvy, find_tool, open_to_others, zip_name
+
 VERSION = "1.0.0"
 PROG = "crateseek"
 
@@ -195,56 +198,6 @@ def sniff(data, name):
         return "zstd"
     if ext == ".lz4":
         return "lz4"
-    return None
-
-
-# The program that starts the core (crateseek, vantor-crateseek) names its
-# own directory here; a morvy-bin installed beside it is used.
-PROGRAM_DIR_VARIABLE = "CRATESEEK_PROGRAM_DIR"
-
-
-def _executable_file(path):
-    try:
-        st = os.stat(path)
-    except OSError:
-        return False
-    return stat.S_ISREG(st.st_mode) and os.access(path, os.X_OK)
-
-
-def open_to_others():
-    """The real paths of the directories where another local user may leave
-    a program: the working directory, the temporary directories and the
-    one this script was written to. No tool is looked for in them and none
-    goes on LD_LIBRARY_PATH."""
-    dirs = [os.path.dirname(os.path.abspath(__file__)),
-            tempfile.gettempdir()]
-    dirs += [os.environ[v] for v in ("TEMP", "TMPDIR", "TMP")
-             if os.environ.get(v)]
-    with contextlib.suppress(OSError):
-        dirs.append(os.getcwd())
-    return {os.path.realpath(d) for d in dirs}
-
-
-def find_morvy():
-    """The morvy program: MORVY_BIN; else morvy-bin beside the program that
-    started the core; else morvy in an absolute directory of PATH. Never one
-    in a directory that open_to_others() names, however PATH reaches it."""
-    named = os.environ.get("MORVY_BIN")
-    if named and _executable_file(named):
-        return os.path.abspath(named)
-    avoid = open_to_others()
-    candidates = []
-    beside = os.environ.get(PROGRAM_DIR_VARIABLE, "")
-    if os.path.isabs(beside):
-        candidates.append((beside, "morvy-bin"))
-    candidates += [(d, "morvy") for d in
-                   os.environ.get("PATH", "").split(os.pathsep)
-                   if os.path.isabs(d)]
-    for directory, name in candidates:
-        path = os.path.join(directory, name)
-        if os.path.realpath(directory) not in avoid and \
-                _executable_file(path):
-            return path
     return None
 
 
@@ -584,7 +537,7 @@ def _tool_chunks(argv, data, failure):
 
 
 def _zstd_chunks(data):
-    tool = shutil.which("zstd")
+    tool = find_tool("zstd")
     if tool is None:
         raise FileNotFoundError(2, "No such file or directory", "zstd")
     yield from _tool_chunks(
@@ -597,7 +550,7 @@ def _lz4_chunks(data):
         yield from _multi_chunks(lz4frame.LZ4FrameDecompressor, RuntimeError,
                                  data)
         return
-    tool = shutil.which("lz4")
+    tool = find_tool("lz4")
     if tool is None:
         raise RuntimeError("lz4 tool/module unavailable")
     yield from _tool_chunks([tool, "-dc"], data,
@@ -712,19 +665,6 @@ def _zip_entry(run, zf, info, blob):
     if crc != info.CRC:
         raise zipfile.BadZipFile("Bad CRC-32 for file %r" % info.filename)
     return sink.value()
-
-
-def zip_name(info):
-    """The entry's name; one stored without the UTF-8 flag is UTF-8 when
-    its bytes are valid UTF-8 (as Info-ZIP writes them), else code page
-    437."""
-    if info.flag_bits & 0x800:
-        return info.filename
-    try:
-        return info.orig_filename.encode("cp437").decode("utf-8") \
-            .split("\0")[0]
-    except UnicodeError:
-        return info.filename
 
 
 def _zip_members(run, blob, label, depth):
@@ -891,7 +831,7 @@ def _sevenz_members(run, blob, name, label, depth):
     in listing order, to its output, which is cut by the listed sizes, so
     that no member is looked up again by its name (which the listing may
     not give exactly: 7z shows a line feed in a name as "_")."""
-    tool = shutil.which("7z")
+    tool = find_tool("7z")
     if tool is None:
         run.fail("7z tool not found (needed for 7z/rar)")
         return
@@ -943,8 +883,7 @@ def _morvy_members(run, blob, label, depth):
         run.fail("morvy-bin not found (set MORVY_BIN)")
         return
     lib_dir = os.path.dirname(tool)
-    env = tool_env(None if os.path.realpath(lib_dir) in open_to_others()
-                   else lib_dir)
+    env = tool_env(None if open_to_others(lib_dir) else lib_dir)
     with spilled(blob, "a.morvy") as archive:
         rc, out, err = _run_listing([tool, "-l", archive], env=env)
         if rc != 0:
@@ -2371,8 +2310,8 @@ def print_formats():
         "tar.zst, tar.lz4, gz, bz2, xz, zst, lz4, 7z/rar/cab/iso/... "
         "(via 7z), morvy (via morvy-bin)",
         "morvy-bin: " + (find_morvy() or "NOT FOUND"),
-        "7z: " + (shutil.which("7z") or "NOT FOUND"),
-        "zstd: " + (shutil.which("zstd") or "NOT FOUND"),
+        "7z: " + (find_tool("7z") or "NOT FOUND"),
+        "zstd: " + (find_tool("zstd") or "NOT FOUND"),
     ]
     return "".join(line + "\n" for line in lines)
 

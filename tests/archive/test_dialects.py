@@ -6,11 +6,11 @@ import subprocess
 import unittest
 import zipfile
 
-from support import ArchiveTest, CONSOLE, HELPER
+from support import ArchiveTest, CONSOLE
 
 GROUPS = "(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)"
-MANUAL = os.path.join(os.path.dirname(HELPER), "..", "console",
-                      "torvane-console.1")
+MANUAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                      "console", "torvane-console.1")
 
 
 class Dialects(ArchiveTest):

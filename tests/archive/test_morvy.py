@@ -2,6 +2,7 @@
 
 import io
 import os
+import shutil
 import sys
 import tarfile
 import unittest
@@ -48,6 +49,31 @@ class Morvy(ArchiveTest):
         self.assertEqual(sorted(os.listdir(self.root)), ["c.morvy"])
         self.assertTmpEmpty()
 
+    def test_path_lookup_passes_over_directories_open_to_others(self):
+        # Copies of the stand-in in the working and temporary directories
+        # are never run, however PATH reaches them; the same program in a
+        # directory of its own is, once PATH names that absolutely.
+        self.put("c.morvy", morvy_bytes())
+        del self.env["MORVY_BIN"]
+        own = os.path.join(self.dir, "bin")
+        os.mkdir(own)
+        for where in (self.dir, self.tmp, own):
+            shutil.copy(MORVY, os.path.join(where, "morvy"))
+        python = os.path.dirname(sys.executable)
+        missing = ("root/c.morvy: morvy CLI not found on PATH (set "
+                   "MORVY_BIN) - cannot read .morvy\n")
+        cases = [
+            (["", ".", self.dir, self.tmp, "bin", python], missing),
+            ([python, own], ""),
+        ]
+        for path, err_start in cases:
+            with self.subTest(path=path):
+                self.env["PATH"] = os.pathsep.join(path)
+                rc, out, err = self.console("archive-search", "root", "foo")
+                self.assertEqual(rc, 0, err)
+                self.assertTrue(err.startswith(err_start), err)
+                self.assertEqual("c.morvy!src/a.txt" in out, not err_start,
+                                 out)
 
     def test_member_names_that_look_like_options(self):
         buf = io.BytesIO()
