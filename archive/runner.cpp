@@ -59,10 +59,10 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
                 std::atomic<int32_t>* done, std::atomic<int32_t>* total,
                 const std::atomic<bool>* cancel, OnCancel on_cancel,
                 RunOutcome& outcome, std::string& err) {
-  PythonScript script(archive_helper_script(), "torvane-",
-                      "torvane-archive-" + pid_text() + ".py");
-  if (!script.ok()) {
-    err = "cannot write the archive helper: " + script.error();
+  PythonScript script;
+  if (!script.create(archive_helper_script(), "torvane-",
+                     "torvane-archive-" + pid_text() + ".py", err)) {
+    err = "cannot write the archive helper: " + err;
     return false;
   }
   outcome.written = true;
@@ -276,9 +276,10 @@ namespace {
 std::vector<std::string> run_apply(const std::string& accept,
                                    std::string* failure,
                                    const std::atomic<bool>* stop) {
-  PrivateDir dir("torvane-");
+  PrivateDir dir;
   std::string path, err;
-  if (!dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
+  if (!dir.create("torvane-", err) ||
+      !dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
                       err)) {
     err = "cannot write the accept list: " + err;
     if (failure == nullptr) return {"ERR\t" + escape_field(err)};

@@ -201,11 +201,13 @@ int selftest() {
     std::error_code ec;
     fs::create_directories(temp_root(), ec);
   }
-  const PrivateDir work("torvane-selftest.");
-  if (!work.ok()) warn(work.error());
+  PrivateDir work;
+  std::string work_err;
+  const bool work_ok = work.create("torvane-selftest.", work_err);
+  if (!work_ok) warn(work_err);
   const fs::path tmp = text_path(work.path());
   const fs::path one = tmp / "vtf-selftest";
-  const bool one_ready = work.ok() && own_dir(one) &&
+  const bool one_ready = work_ok && own_dir(one) &&
                          write_fresh(one / "e.txt", "user@example\n");
   checks.run("replace_regex on: backrefs expand", [&] {
     return one_ready && one_plan_with(one, defaults, "example@user");
@@ -242,7 +244,7 @@ int selftest() {
   const fs::path dir = tmp / "vtf-groups";
   const fs::path a = dir / "a.txt";
   const fs::path b = dir / "b.txt";
-  const bool groups_ready = work.ok() && own_dir(dir) &&
+  const bool groups_ready = work_ok && own_dir(dir) &&
                             write_fresh(a, "foo one\nfoo two\nkeep\n") &&
                             write_fresh(b, "foo bee\n");
   ScanResult scan;

@@ -8,13 +8,16 @@ namespace torvane {
 
 CoreOutput CoreRunner::run_core(const std::vector<std::string>& args) {
   CoreOutput out;
-  if (!script_ || !script_->ok()) script_ = write_core_script();
-  if (!script_->ok()) {
-    out.text = "cannot write the core script: " + script_->error() + "\n";
-    return out;
+  std::string err;
+  if (!script_) {
+    auto script = std::make_unique<PythonScript>();
+    if (!write_core_script(*script, err)) {
+      out.text = "cannot write the core script: " + err + "\n";
+      return out;
+    }
+    script_ = std::move(script);
   }
   Child child;
-  std::string err;
   if (!script_->start(child, ChildOutput::kPipeWithStderr, {}, args, err)) {
     out.text = err == kPythonMissing ? err : "failed to launch python3 core";
     return out;

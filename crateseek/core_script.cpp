@@ -18,11 +18,11 @@ std::string core_temp_root() {
   return temp != nullptr && *temp != '\0' ? temp : temp_root();
 }
 
-std::unique_ptr<PythonScript> write_core_script() {
+bool write_core_script(PythonScript& script, std::string& err) {
   set_program_dir_variable();
-  return std::make_unique<PythonScript>(core_script_text(), "vantor-crateseek-",
-                                        "vantor-crateseek-core-XXXXXX.py",
-                                        core_temp_root(), "TEMP");
+  return script.create(core_script_text(), "vantor-crateseek-",
+                       "vantor-crateseek-core-XXXXXX.py", err,
+                       core_temp_root(), "TEMP");
 }
 
 }  // namespace torvane

@@ -2,7 +2,6 @@
 // be run by a Python 3 interpreter.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,13 +22,13 @@ inline constexpr char kCoreProgramDirVariable[] = "CRATESEEK_PROGRAM_DIR";
 
 // Writes the core script as "vantor-crateseek-core-XXXXXX.py" (the six
 // characters new each time) in a fresh private directory under
-// core_temp_root() (refused, naming TEMP, as check_temp_root says). The
-// result is never null; when its ok() is false its
-// error() says why the script could not be written. The core is started
-// with no interpreter options: script->start(child, output, {}, args, err).
+// core_temp_root() (refused, naming TEMP, as check_temp_root says) into
+// `script`, which holds none yet. Returns false with `err` saying why the
+// script could not be written. The core is started with no interpreter
+// options: script.start(child, output, {}, args, err).
 // Also sets kCoreProgramDirVariable, for every core started afterwards, to
 // the directory of this program's executable (or removes it when that
 // cannot be read, so that no inherited value stands in for it).
-std::unique_ptr<PythonScript> write_core_script();
+bool write_core_script(PythonScript& script, std::string& err);
 
 }  // namespace torvane

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,15 +30,15 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  std::unique_ptr<torvane::PythonScript> script = torvane::write_core_script();
-  if (!script->ok()) {
+  torvane::PythonScript script;
+  std::string err;
+  if (!torvane::write_core_script(script, err)) {
     torvane::print_stderr("crateseek: cannot write the core script: %s\n",
-                          script->error().c_str());
+                          err.c_str());
     return kFailure;
   }
   torvane::Child child;
-  std::string err;
-  if (!script->start(child, torvane::ChildOutput::kInherit, {}, args, err)) {
+  if (!script.start(child, torvane::ChildOutput::kInherit, {}, args, err)) {
     torvane::print_stderr("crateseek: cannot start the core: %s\n",
                           err.c_str());
     return kFailure;

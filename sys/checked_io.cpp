@@ -96,8 +96,8 @@ bool write_close(int fd, std::string_view data, std::string& err,
 
 bool read_raw(const std::filesystem::path& path, std::string& out,
               std::string& err) {
-  const int fd = open_to_read(path, err);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (!open_to_read(path, fd, err)) return false;
   const bool ok = read_to_end(fd, out, err);
   drop(fd);
   return ok;
@@ -105,9 +105,9 @@ bool read_raw(const std::filesystem::path& path, std::string& out,
 
 bool read_regular(const std::string& path, uint64_t max_size,
                   std::string& out, FileStamp& stamp, std::string& err) {
+  int fd = -1;
   bool refused = false;
-  const int fd = open_regular(path, false, stamp, err, refused);
-  if (fd < 0) return false;
+  if (!open_regular(path, false, fd, stamp, refused, err)) return false;
   bool ok = stamp.size <= max_size;
   if (!ok) err = "it grew to " + std::to_string(stamp.size) + " bytes";
   if (ok) {
@@ -125,9 +125,9 @@ RewriteOutcome rewrite_in_place(const std::string& path,
                                 const std::filesystem::path& copy,
                                 std::string& err) {
   FileStamp now;
+  int fd = -1;
   bool refused = false;
-  const int fd = open_regular(path, true, now, err, refused);
-  if (fd < 0) {
+  if (!open_regular(path, true, fd, now, refused, err)) {
     return refused ? RewriteOutcome::kConflict : RewriteOutcome::kUnchanged;
   }
   if (!lock_file(fd, err)) {
@@ -193,8 +193,8 @@ bool overwrite_file(const std::filesystem::path& path, std::string_view data,
                     std::optional<unsigned> create_mode, std::string& err,
                     bool* truncated, std::optional<int64_t> mtime) {
   *truncated = false;
-  const int fd = open_to_overwrite(path, create_mode, err);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (!open_to_overwrite(path, create_mode, fd, err)) return false;
   if (!empty_file(fd, err)) {
     drop(fd);
     return false;

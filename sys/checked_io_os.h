@@ -14,26 +14,29 @@
 namespace torvane {
 
 // Opens the regular file at `path` for reading, or with `write` for
-// reading and writing, without following a link in its place and without blocking, and
-// fills `stamp`. Returns the descriptor, or -1 with `err` set and `refused`
-// telling whether the path no longer leads, without a link, to a regular
-// file (rather than the file refusing the access).
-int open_regular(const std::string& path, bool write, FileStamp& stamp,
-                 std::string& err, bool& refused);
+// reading and writing, without following a link in its place and without
+// blocking. Returns true with the descriptor in `fd` and `stamp` filled;
+// otherwise false with `err` set and `refused` telling whether the path no
+// longer leads, without a link, to a regular file (rather than the file
+// refusing the access).
+bool open_regular(const std::string& path, bool write, int& fd,
+                  FileStamp& stamp, bool& refused, std::string& err);
 
 // The stamp of the open file `fd` as it is now. On failure returns false
 // with `err` set.
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err);
 
-// Opens the file at `path` for reading (links followed). Returns the
-// descriptor, or -1 with `err` set.
-int open_to_read(const std::filesystem::path& path, std::string& err);
+// Opens the file at `path` for reading (links followed). Returns true with
+// the descriptor in `fd`; otherwise false with `err` set.
+bool open_to_read(const std::filesystem::path& path, int& fd,
+                  std::string& err);
 
 // Opens the file at `path` for writing for overwrite_file (which see),
-// creating it with `create_mode`, without emptying it. Returns the
-// descriptor, or -1 with `err` set.
-int open_to_overwrite(const std::filesystem::path& path,
-                      std::optional<unsigned> create_mode, std::string& err);
+// creating it with `create_mode`, without emptying it. Returns true with
+// the descriptor in `fd`; otherwise false with `err` set.
+bool open_to_overwrite(const std::filesystem::path& path,
+                       std::optional<unsigned> create_mode, int& fd,
+                       std::string& err);
 
 // One read from `fd` into `buf`: the number of bytes read, 0 at the end, or
 // -1 with errno set.

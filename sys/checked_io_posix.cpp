@@ -59,9 +59,10 @@ int open_no_links(const std::string& path, int flags, mode_t mode = 0) {
 }
 
 // Keeps the open `fd` when it is a regular file and fills `st`; otherwise
-// closes it and returns false with `err` set, `refused` telling whether it
-// is no regular file (rather than it could not be queried).
-bool keep_regular(int fd, struct stat& st, std::string& err, bool& refused) {
+// closes it (`fd` becomes -1) and returns false with `err` set, `refused`
+// telling whether it is no regular file (rather than it could not be
+// queried).
+bool keep_regular(int& fd, struct stat& st, std::string& err, bool& refused) {
   refused = false;
   if (fstat(fd, &st) != 0) {
     err = reason("cannot query");
@@ -72,16 +73,17 @@ bool keep_regular(int fd, struct stat& st, std::string& err, bool& refused) {
     return true;
   }
   close(fd);
+  fd = -1;
   return false;
 }
 
 }  // namespace
 
 // A link anywhere in the path is refused, not only in the file's place.
-int open_regular(const std::string& path, bool write, FileStamp& stamp,
-                 std::string& err, bool& refused) {
+bool open_regular(const std::string& path, bool write, int& fd,
+                  FileStamp& stamp, bool& refused, std::string& err) {
   refused = true;
-  const int fd = open_no_links(path, write ? O_RDWR : O_RDONLY);
+  fd = open_no_links(path, write ? O_RDWR : O_RDONLY);
   if (fd < 0) {
     if (errno == ELOOP || errno == ENOTDIR) {
       err = "a symbolic link is in its place";
@@ -93,12 +95,12 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
       refused = false;
       err = reason(write ? "cannot open for writing" : "cannot open");
     }
-    return -1;
+    return false;
   }
   struct stat st;
-  if (!keep_regular(fd, st, err, refused)) return -1;
+  if (!keep_regular(fd, st, err, refused)) return false;
   stamp = stamp_of(st);
-  return fd;
+  return true;
 }
 
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
@@ -111,9 +113,10 @@ bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
   return true;
 }
 
-int open_to_overwrite(const std::filesystem::path& path,
-                      std::optional<unsigned> create_mode, std::string& err) {
-  int fd = open_no_links(path.native(), O_WRONLY);
+bool open_to_overwrite(const std::filesystem::path& path,
+                       std::optional<unsigned> create_mode, int& fd,
+                       std::string& err) {
+  fd = open_no_links(path.native(), O_WRONLY);
   if (fd < 0 && errno == ENOENT && create_mode) {
     // Created here, so it gets exactly that mode, whatever the umask.
     fd = open_no_links(path.native(), O_WRONLY | O_CREAT | O_EXCL,
@@ -121,7 +124,7 @@ int open_to_overwrite(const std::filesystem::path& path,
     if (fd >= 0 && fchmod(fd, static_cast<mode_t>(*create_mode)) != 0) {
       err = reason("cannot set its mode");
       close(fd);
-      return -1;
+      return false;
     }
   }
   if (fd < 0) {
@@ -132,17 +135,18 @@ int open_to_overwrite(const std::filesystem::path& path,
     } else {
       err = reason("cannot open for writing");
     }
-    return -1;
+    return false;
   }
   struct stat st;
   bool refused = false;
-  return keep_regular(fd, st, err, refused) ? fd : -1;
+  return keep_regular(fd, st, err, refused);
 }
 
-int open_to_read(const std::filesystem::path& path, std::string& err) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool open_to_read(const std::filesystem::path& path, int& fd,
+                  std::string& err) {
+  fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) err = reason("cannot open");
-  return fd;
+  return fd >= 0;
 }
 
 long read_some(int fd, char* buf, std::size_t size) {

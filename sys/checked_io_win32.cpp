@@ -59,8 +59,8 @@ bool keep_regular(HANDLE h, std::string& err) {
 // path. A file open for writing is shared with other writers: the applies
 // take turns on it through its lock (file_lock.h), which keeps the others'
 // writes out while it is held.
-int open_regular(const std::string& path, bool write, FileStamp& stamp,
-                 std::string& err, bool& refused) {
+bool open_regular(const std::string& path, bool write, int& fd,
+                  FileStamp& stamp, bool& refused, std::string& err) {
   refused = true;
   HANDLE h = CreateFileW(
       widen(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
@@ -75,23 +75,23 @@ int open_regular(const std::string& path, bool write, FileStamp& stamp,
       refused = false;
       err = reason(write ? "cannot open for writing" : "cannot open", code);
     }
-    return -1;
+    return false;
   }
   if (!keep_regular(h, err)) {
     CloseHandle(h);
-    return -1;
+    return false;
   }
   if (!stamp_of_handle(h, stamp)) {
     err = "not a regular file";
     CloseHandle(h);
-    return -1;
+    return false;
   }
-  const int fd = descriptor_of(h, write ? _O_RDWR : _O_RDONLY);
+  fd = descriptor_of(h, write ? _O_RDWR : _O_RDONLY);
   if (fd < 0) {
     refused = false;
     err = std::string("cannot open: ") + std::strerror(errno);
   }
-  return fd;
+  return fd >= 0;
 }
 
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
@@ -103,8 +103,9 @@ bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
 
 // The mode is the POSIX half's business; a directory on the way is
 // followed here, and restore checks the real path of the one it writes.
-int open_to_overwrite(const std::filesystem::path& path,
-                      std::optional<unsigned> create_mode, std::string& err) {
+bool open_to_overwrite(const std::filesystem::path& path,
+                       std::optional<unsigned> create_mode, int& fd,
+                       std::string& err) {
   // The same file is opened, so that it keeps its file id, attributes,
   // security and hard links.
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE,
@@ -114,29 +115,30 @@ int open_to_overwrite(const std::filesystem::path& path,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     err = reason("cannot open for writing");
-    return -1;
+    return false;
   }
   if (!keep_regular(h, err)) {
     CloseHandle(h);
-    return -1;
+    return false;
   }
-  const int fd = descriptor_of(h);
+  fd = descriptor_of(h);
   if (fd < 0) err = std::string("cannot open for writing: ") + std::strerror(errno);
-  return fd;
+  return fd >= 0;
 }
 
-int open_to_read(const std::filesystem::path& path, std::string& err) {
+bool open_to_read(const std::filesystem::path& path, int& fd,
+                  std::string& err) {
   HANDLE h = CreateFileW(wide_path(path).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     err = reason("cannot open");
-    return -1;
+    return false;
   }
-  const int fd = descriptor_of(h, _O_RDONLY);
+  fd = descriptor_of(h, _O_RDONLY);
   if (fd < 0) err = std::string("cannot open: ") + std::strerror(errno);
-  return fd;
+  return fd >= 0;
 }
 
 long read_some(int fd, char* buf, std::size_t size) {

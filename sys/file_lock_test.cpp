@@ -18,10 +18,9 @@ TEST(FileLock, TwoOpensOfOneFileTakeTurns) {
   FileStamp stamp;
   std::string err;
   bool refused = false;
-  const int first = open_regular(path, true, stamp, err, refused);
-  const int second = open_regular(path, true, stamp, err, refused);
-  ASSERT_GE(first, 0) << err;
-  ASSERT_GE(second, 0) << err;
+  int first = -1, second = -1;
+  ASSERT_TRUE(open_regular(path, true, first, stamp, refused, err)) << err;
+  ASSERT_TRUE(open_regular(path, true, second, stamp, refused, err)) << err;
 
   EXPECT_TRUE(lock_file(first, err)) << err;
   EXPECT_EQ(try_lock_file(second, err), LockTry::kBusy);

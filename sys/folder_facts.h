@@ -37,18 +37,18 @@ struct FolderFacts {
 enum class FolderLook {
   kFound,    // `facts` describe what stands there
   kMissing,  // nothing by that name (the parent may be missing too)
-  kFailed,   // it could not be looked at; `why` says why
+  kFailed,   // it could not be looked at; `err` says why
 };
 
-// Looks at `path` (UTF-8). On kFailed `why` holds the system's reason.
+// Looks at `path` (UTF-8). On kFailed `err` holds the system's reason.
 FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
-                          std::string& why);
+                          std::string& err);
 
 // Creates the folder `path`, which does not exist, private to this user
 // whatever the process's defaults: on POSIX mode 0700 (the umask is not
 // asked), on Windows with an access list of its own that admits only this
 // user and inherits nothing from the parent, passed on to what is created
-// inside. Returns false with `why` holding the system's reason.
-bool make_private_folder(const std::string& path, std::string& why);
+// inside. Returns false with `err` holding the system's reason.
+bool make_private_folder(const std::string& path, std::string& err);
 
 }  // namespace torvane

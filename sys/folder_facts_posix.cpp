@@ -10,11 +10,11 @@
 namespace torvane {
 
 FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
-                          std::string& why) {
+                          std::string& err) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return FolderLook::kMissing;
-    why = std::strerror(errno);
+    err = std::strerror(errno);
     return FolderLook::kFailed;
   }
   facts.link = S_ISLNK(st.st_mode);
@@ -26,10 +26,10 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   return FolderLook::kFound;
 }
 
-bool make_private_folder(const std::string& path, std::string& why) {
+bool make_private_folder(const std::string& path, std::string& err) {
   // mkdir's mode passes through the umask, which can only take bits away.
   if (mkdir(path.c_str(), 0700) == 0) return true;
-  why = std::strerror(errno);
+  err = std::strerror(errno);
   return false;
 }
 

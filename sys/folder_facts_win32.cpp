@@ -45,16 +45,16 @@ bool token_info(HANDLE token, TOKEN_INFORMATION_CLASS what,
   return GetTokenInformation(token, what, out.data(), size, &size) != 0;
 }
 
-bool this_process_accounts(Accounts& a, std::string& why) {
+bool this_process_accounts(Accounts& a, std::string& err) {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-    why = win32_error_text(GetLastError());
+    err = win32_error_text(GetLastError());
     return false;
   }
   Handle token(raw);
   if (!token_info(raw, TokenUser, a.user) ||
       !token_info(raw, TokenOwner, a.owner)) {
-    why = win32_error_text(GetLastError());
+    err = win32_error_text(GetLastError());
     return false;
   }
   return true;
@@ -95,7 +95,7 @@ bool missing(DWORD code) {
 }  // namespace
 
 FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
-                          std::string& why) {
+                          std::string& err) {
   // The name's own attributes, which a reparse point shows even where the
   // open below would go through it (Wine opens the target of a link).
   const std::wstring wide = widen(path);
@@ -103,7 +103,7 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (missing(code)) return FolderLook::kMissing;
-    why = win32_error_text(code);
+    err = win32_error_text(code);
     return FolderLook::kFailed;
   }
   // Then the folder itself, not what a reparse point in its place leads
@@ -116,13 +116,13 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   if (raw == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (missing(code)) return FolderLook::kMissing;
-    why = win32_error_text(code);
+    err = win32_error_text(code);
     return FolderLook::kFailed;
   }
   Handle h(raw);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h.get(), &info)) {
-    why = win32_error_text(GetLastError());
+    err = win32_error_text(GetLastError());
     return FolderLook::kFailed;
   }
   // A link swapped in between shows in one of the two.
@@ -132,7 +132,7 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   if (!facts.folder) return FolderLook::kFound;
 
   Accounts accounts;
-  if (!this_process_accounts(accounts, why)) return FolderLook::kFailed;
+  if (!this_process_accounts(accounts, err)) return FolderLook::kFailed;
   PSID owner = nullptr;
   ACL* dacl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
@@ -141,7 +141,7 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr,
       &dacl, nullptr, &sd);
   if (code != ERROR_SUCCESS) {
-    why = win32_error_text(code);
+    err = win32_error_text(code);
     return FolderLook::kFailed;
   }
   facts.ours = owner != nullptr && (EqualSid(owner, accounts.user_sid()) ||
@@ -154,9 +154,9 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
   return FolderLook::kFound;
 }
 
-bool make_private_folder(const std::string& path, std::string& why) {
+bool make_private_folder(const std::string& path, std::string& err) {
   Accounts accounts;
-  if (!this_process_accounts(accounts, why)) return false;
+  if (!this_process_accounts(accounts, err)) return false;
   // One entry: this user may do anything, here and in everything made
   // inside. Protected, so the parent's entries are not inherited.
   PSID user = accounts.user_sid();
@@ -172,12 +172,12 @@ bool make_private_folder(const std::string& path, std::string& why) {
       !InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&sd, TRUE, acl, FALSE) ||
       !SetSecurityDescriptorControl(&sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-    why = win32_error_text(GetLastError());
+    err = win32_error_text(GetLastError());
     return false;
   }
   SECURITY_ATTRIBUTES sa{sizeof sa, &sd, FALSE};
   if (CreateDirectoryW(widen(path).c_str(), &sa)) return true;
-  why = win32_error_text(GetLastError());
+  err = win32_error_text(GetLastError());
   return false;
 }
 

@@ -59,7 +59,7 @@ bool check_temp_root(const std::string& root, const std::string& variable,
 bool PrivateDir::file_path(const std::string& name, std::string& path,
                            std::string& err) const {
   if (path_.empty()) {
-    err = error_;
+    err = "no private directory was made";
     return false;
   }
   if (name.empty() || name == "." || name == ".." ||

@@ -41,28 +41,31 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err);
 
 class PrivateDir {
  public:
-  // Creates a new directory, mode 0700, under `root` named `prefix` + six
-  // random characters (mkdtemp), once check_temp_root(root, variable)
-  // passes. On failure ok() is false and error() says why.
-  explicit PrivateDir(const std::string& prefix,
-                      const std::string& root = temp_root(),
-                      const std::string& variable = kTempRootVariable);
+  // Holds no directory until create().
+  PrivateDir() = default;
   // Removes the directory and everything in it (links are removed, never
   // followed).
   ~PrivateDir();
+  // Creates a new directory, mode 0700, under `root` named `prefix` + six
+  // random characters (mkdtemp), once check_temp_root(root, variable)
+  // passes. On failure returns false with `err` saying why, and the object
+  // still holds no directory. Called once.
+  bool create(const std::string& prefix, std::string& err,
+              const std::string& root = temp_root(),
+              const std::string& variable = kTempRootVariable);
   // Removes the directory and everything in it now, as the destructor
   // would; path() stays as it was.
   void remove() const;
   PrivateDir(const PrivateDir&) = delete;
   PrivateDir& operator=(const PrivateDir&) = delete;
 
-  bool ok() const { return !path_.empty(); }
-  const std::string& error() const { return error_; }
-  // The directory's path, relative when `root` is; empty when !ok().
+  // The directory's path, relative when `root` is; empty until create()
+  // succeeds.
   const std::string& path() const { return path_; }
 
   // The path of the file `name` (one path element) in the directory; false
-  // with `err` set when `name` is not a plain file name or !ok().
+  // with `err` set when `name` is not a plain file name or there is no
+  // directory.
   bool file_path(const std::string& name, std::string& path,
                  std::string& err) const;
 
@@ -76,7 +79,6 @@ class PrivateDir {
 
  private:
   std::string path_;
-  std::string error_;
 };
 
 }  // namespace torvane

@@ -32,18 +32,19 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err) {
   return true;
 }
 
-PrivateDir::PrivateDir(const std::string& prefix, const std::string& root,
-                       const std::string& variable) {
-  if (!check_temp_root(root, variable, error_)) return;
+bool PrivateDir::create(const std::string& prefix, std::string& err,
+                        const std::string& root, const std::string& variable) {
+  if (!check_temp_root(root, variable, err)) return false;
   std::string tmpl = root + "/" + prefix + "XXXXXX";
   // mkdtemp creates the directory with mode 0700 and fails on any name
   // that already exists, links included.
   if (mkdtemp(tmpl.data()) == nullptr) {
-    error_ = "cannot create a private directory under " + root + ": " +
-             std::strerror(errno);
-    return;
+    err = "cannot create a private directory under " + root + ": " +
+          std::strerror(errno);
+    return false;
   }
   path_ = tmpl;
+  return true;
 }
 
 }  // namespace torvane

@@ -21,8 +21,9 @@ TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
   testing::ScopedEnv env("TMPDIR", tmp.path().string());
   std::string dir, file;
   {
-    PrivateDir pd("torvane-run-");
-    ASSERT_TRUE(pd.ok()) << pd.error();
+    PrivateDir pd;
+    std::string err;
+    ASSERT_TRUE(pd.create("torvane-run-", err)) << err;
     dir = pd.path();
     EXPECT_EQ(fs::path(dir).parent_path(), tmp.path());
     EXPECT_EQ(fs::path(dir).filename().string().rfind("torvane-run-", 0), 0u);
@@ -30,7 +31,6 @@ TEST(PrivateDir, CreatesPrivateFilesAndRemovesEverything) {
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    std::string err;
     std::string bytes("a\r\nb\0c", 6);
     ASSERT_TRUE(pd.write_file("torvane-archive-1.py", bytes, file, err))
         << err;
@@ -55,10 +55,10 @@ TEST(PrivateDir, NeverFollowsALinkPlantedInside) {
   fs::path victim = tmp / "victim";
   testing::write_bytes(victim, "keep");
   {
-    PrivateDir pd("torvane-run-");
-    ASSERT_TRUE(pd.ok());
-    fs::create_symlink(victim, fs::path(pd.path()) / "s.py");
+    PrivateDir pd;
     std::string file, err;
+    ASSERT_TRUE(pd.create("torvane-run-", err)) << err;
+    fs::create_symlink(victim, fs::path(pd.path()) / "s.py");
     EXPECT_FALSE(pd.write_file("s.py", "evil", file, err));
     EXPECT_FALSE(err.empty());
   }
@@ -70,8 +70,9 @@ TEST(PrivateDir, RefusesNamesThatLeaveTheDirectory) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
   testing::ScopedEnv env("TMPDIR", tmp.path().string());
-  PrivateDir pd("torvane-run-");
-  ASSERT_TRUE(pd.ok());
+  PrivateDir pd;
+  std::string made_err;
+  ASSERT_TRUE(pd.create("torvane-run-", made_err)) << made_err;
   for (const char* name : {"", ".", "..", "../x", "a/b"}) {
     std::string file, err;
     EXPECT_FALSE(pd.write_file(name, "x", file, err)) << name;
@@ -84,9 +85,11 @@ TEST(PrivateDir, ReportsAnUnusableTemporaryDirectory) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
   testing::ScopedEnv env("TMPDIR", (tmp / "missing").string());
-  PrivateDir pd("torvane-run-");
-  EXPECT_FALSE(pd.ok());
-  EXPECT_NE(pd.error().find("missing"), std::string::npos) << pd.error();
+  PrivateDir pd;
+  std::string made_err;
+  EXPECT_FALSE(pd.create("torvane-run-", made_err));
+  EXPECT_NE(made_err.find("missing"), std::string::npos) << made_err;
+  EXPECT_EQ(pd.path(), "");
   std::string file, err;
   EXPECT_FALSE(pd.write_file("a", "x", file, err));
   EXPECT_FALSE(err.empty());
@@ -123,25 +126,31 @@ TEST(PrivateDir, RefusesATemporaryDirectoryOthersMayRenameIn) {
     if (c.other_owner) {
       ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
     }
-    PrivateDir pd("torvane-run-", dir.string(), "TEMP");
+    PrivateDir pd;
+    std::string err;
+    const bool made = pd.create("torvane-run-", err, dir.string(), "TEMP");
     const std::string refusal = c.refusal;
     if (refusal.empty()) {
-      EXPECT_TRUE(pd.ok()) << c.name << ": " << pd.error();
+      EXPECT_TRUE(made) << c.name << ": " << err;
       continue;
     }
-    EXPECT_FALSE(pd.ok()) << c.name;
+    EXPECT_FALSE(made) << c.name;
     const std::string want =
         refusal + (c.other_owner ? dir.string() + " belongs to another user"
                                  : dir.string()) +
         "; set TEMP to a directory of your own";
-    EXPECT_EQ(pd.error(), want) << c.name;
+    EXPECT_EQ(err, want) << c.name;
     EXPECT_TRUE(fs::is_empty(dir)) << c.name;
   }
   // The directory a link leads to is the one looked at.
   fs::create_directory_symlink(tmp / "open", tmp / "to-open");
-  EXPECT_FALSE(PrivateDir("torvane-run-", (tmp / "to-open").string()).ok());
   fs::create_directory_symlink(tmp / "mine", tmp / "to-mine");
-  EXPECT_TRUE(PrivateDir("torvane-run-", (tmp / "to-mine").string()).ok());
+  std::string err;
+  EXPECT_FALSE(PrivateDir().create("torvane-run-", err,
+                                   (tmp / "to-open").string()));
+  EXPECT_TRUE(PrivateDir().create("torvane-run-", err,
+                                  (tmp / "to-mine").string()))
+      << err;
 }
 
 }  // namespace

@@ -57,30 +57,31 @@ bool make_own_dir(const std::string& dir, bool reuse, std::string& err) {
   return true;
 }
 
-PrivateDir::PrivateDir(const std::string& prefix, const std::string& root,
-                       const std::string& variable) {
-  if (!check_temp_root(root, variable, error_)) return;
+bool PrivateDir::create(const std::string& prefix, std::string& err,
+                        const std::string& root, const std::string& variable) {
+  if (!check_temp_root(root, variable, err)) return false;
   std::string suffix;
   for (int i = 0; i < kAttempts; ++i) {
     if (!random_name(suffix)) {
-      error_ = "cannot create a private directory under " + root +
-               ": no random numbers";
-      return;
+      err = "cannot create a private directory under " + root +
+            ": no random numbers";
+      return false;
     }
     const std::string dir = root + "\\" + prefix + suffix;
     if (CreateDirectoryW(widen(dir).c_str(), nullptr)) {
       path_ = dir;
-      return;
+      return true;
     }
     const DWORD code = GetLastError();
     if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) {
-      error_ = "cannot create a private directory under " + root + ": " +
-               win32_error_text(code);
-      return;
+      err = "cannot create a private directory under " + root + ": " +
+            win32_error_text(code);
+      return false;
     }
   }
-  error_ = "cannot create a private directory under " + root +
-           ": every name is taken";
+  err = "cannot create a private directory under " + root +
+        ": every name is taken";
+  return false;
 }
 
 }  // namespace torvane

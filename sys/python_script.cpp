@@ -11,15 +11,11 @@ constexpr std::size_t kPlaceholderSize = sizeof kPlaceholder - 1;
 
 }  // namespace
 
-PythonScript::PythonScript(std::string_view text,
-                           const std::string& dir_prefix,
-                           const std::string& name, const std::string& root,
-                           const std::string& variable)
-    : dir_(dir_prefix, root, variable) {
-  if (!dir_.ok()) {
-    error_ = dir_.error();
-    return;
-  }
+bool PythonScript::create(std::string_view text, const std::string& dir_prefix,
+                          const std::string& name, std::string& err,
+                          const std::string& root,
+                          const std::string& variable) {
+  if (!dir_.create(dir_prefix, err, root, variable)) return false;
   std::string file_name = name;
   std::size_t at = file_name.find(kPlaceholder);
   if (at != std::string::npos) {
@@ -28,11 +24,12 @@ PythonScript::PythonScript(std::string_view text,
                       dir_.path().substr(dir_.path().size() - kPlaceholderSize));
   }
   std::string file;
-  if (!dir_.file_path(file_name, file, error_) ||
-      !hold_script(file, text, held_, error_))
-    return;
+  if (!dir_.file_path(file_name, file, err) ||
+      !hold_script(file, text, held_, err))
+    return false;
   path_ = file;
   if (!kScriptReadByPath) dir_.remove();
+  return true;
 }
 
 // The file is closed before its directory is removed.
@@ -42,8 +39,8 @@ bool PythonScript::start(Child& child, ChildOutput output,
                          const std::vector<std::string>& options,
                          const std::vector<std::string>& args,
                          std::string& err) const {
-  if (!ok()) {
-    err = error_;
+  if (path_.empty()) {
+    err = "no script was written";
     return false;
   }
   std::vector<std::string> argv(1);

@@ -41,24 +41,27 @@ extern const char kPythonMissing[];
 
 class PythonScript {
  public:
-  // Creates the private directory `dir_prefix` + six random characters
-  // under `root` (refused as check_temp_root(root, variable) says) and
-  // writes `text`, byte for byte, to the file `name` (one path element) in
-  // it; an "XXXXXX" in `name` is replaced by the directory's six random
-  // characters. On failure ok() is false and error() says why, e.g.
-  // "cannot create a private directory under /tmp/gone: No such file or
-  // directory", and nothing is left once the object goes away.
-  PythonScript(std::string_view text, const std::string& dir_prefix,
-               const std::string& name, const std::string& root = temp_root(),
-               const std::string& variable = kTempRootVariable);
+  // Holds no script until create().
+  PythonScript() = default;
   ~PythonScript();
   PythonScript(const PythonScript&) = delete;
   PythonScript& operator=(const PythonScript&) = delete;
 
-  bool ok() const { return !path_.empty(); }
-  const std::string& error() const { return error_; }
+  // Creates the private directory `dir_prefix` + six random characters
+  // under `root` (refused as check_temp_root(root, variable) says) and
+  // writes `text`, byte for byte, to the file `name` (one path element) in
+  // it; an "XXXXXX" in `name` is replaced by the directory's six random
+  // characters. On failure returns false with `err` saying why, e.g.
+  // "cannot create a private directory under /tmp/gone: No such file or
+  // directory", and nothing is left once the object goes away. Called
+  // once.
+  bool create(std::string_view text, const std::string& dir_prefix,
+              const std::string& name, std::string& err,
+              const std::string& root = temp_root(),
+              const std::string& variable = kTempRootVariable);
+
   // The script file's path, where it was written (on POSIX gone by the
-  // time the constructor returns); empty when !ok().
+  // time create() returns); empty until create() succeeds.
   const std::string& path() const { return path_; }
 
   // Starts one run in `child`, which must not have been started: python3
@@ -66,8 +69,8 @@ class PythonScript {
   // "-u" for unbuffered output), "/dev/fd/N" (on Windows the script's
   // path), then `args`, each passed unchanged as one
   // argument, with the output `output`. Returns false with `err` set when
-  // the script was not written (error()), when there is no python3 (py) on
-  // PATH (kPythonMissing) or when the child cannot be started.
+  // no script was written, when there is no python3 (py) on PATH
+  // (kPythonMissing) or when the child cannot be started.
   bool start(Child& child, ChildOutput output,
              const std::vector<std::string>& options,
              const std::vector<std::string>& args, std::string& err) const;
@@ -75,7 +78,6 @@ class PythonScript {
  private:
   PrivateDir dir_;
   std::string path_;
-  std::string error_;
   HeldScript held_ = kNoScript;  // the script file, open until the end
 };
 

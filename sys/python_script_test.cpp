@@ -58,8 +58,11 @@ TEST_F(StandIn, WritesThePrivateScriptAndLeavesNothingBehind) {
   const std::string text("#!/usr/bin/env python3\r\nx = b'\0'\n", 31);
   testing::write_bytes(tmp_ / "bin" / "python3",
                        "#!/bin/sh\nstat -L -c %a \"$2\"\ncat \"$2\"\n");
-  PythonScript script(text, "run-", "core-XXXXXX.py", (tmp_ / "root").string());
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create(text, "run-", "core-XXXXXX.py", made_err,
+                            (tmp_ / "root").string()))
+      << made_err;
   const fs::path file = script.path();
   const fs::path dir = file.parent_path();
   EXPECT_EQ(dir.parent_path(), tmp_ / "root");
@@ -82,9 +85,11 @@ TEST_F(StandIn, WritesThePrivateScriptAndLeavesNothingBehind) {
 }
 
 TEST_F(StandIn, StartsTheInterpreterWithTheArgumentsUnchanged) {
-  PythonScript script("pass\n", "run-", "helper-1.py",
-                      (tmp_ / "root").string());
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string err;
+  ASSERT_TRUE(script.create("pass\n", "run-", "helper-1.py", err,
+                            (tmp_ / "root").string()))
+      << err;
   const Lines odd = {"gui-scan", "", "two  words", "\"q\" 'q' \\", "$HOME;*",
                      "-I", "line\nfeed"};
   struct Case {
@@ -115,14 +120,16 @@ TEST_F(StandIn, StartsTheInterpreterWithTheArgumentsUnchanged) {
 TEST(PythonScript, RunsItsOwnScriptAfterTheDirectoryIsSwapped) {
   testing::TempDir tmp;
   ASSERT_TRUE(tmp.ok());
-  PythonScript script("print('ours')\n", "run-", "s.py", tmp.path().string());
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string err, line, out;
+  ASSERT_TRUE(script.create("print('ours')\n", "run-", "s.py", err,
+                            tmp.path().string()))
+      << err;
   const fs::path dir = fs::path(script.path()).parent_path();
   if (fs::exists(dir)) fs::rename(dir, tmp / "moved");
   fs::create_directory(dir);
   testing::write_bytes(script.path(), "print('theirs')\n");
   Child child;
-  std::string err, line, out;
   ASSERT_TRUE(script.start(child, ChildOutput::kPipe, {}, {}, err)) << err;
   while (child.read_line(line)) out += line;
   EXPECT_EQ(child.wait(), 0);
@@ -132,30 +139,32 @@ TEST(PythonScript, RunsItsOwnScriptAfterTheDirectoryIsSwapped) {
 TEST_F(StandIn, Failures) {
   {
     // No interpreter on PATH.
-    PythonScript script("pass\n", "run-", "s.py", (tmp_ / "root").string());
-    ASSERT_TRUE(script.ok());
+    PythonScript script;
+    std::string err;
+    ASSERT_TRUE(script.create("pass\n", "run-", "s.py", err,
+                              (tmp_ / "root").string()))
+        << err;
     testing::ScopedEnv path("PATH", (tmp_ / "root").string());
     Child child;
-    std::string err;
     EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
     EXPECT_EQ(err, "Python 3 is needed for archives (python3 was not found)");
     EXPECT_EQ(child.wait(), -1);
   }
   // A root that does not exist: the reason names it, and no run starts.
   const std::string missing = (tmp_ / "missing").string();
-  PythonScript script("pass\n", "run-", "s.py", missing);
-  EXPECT_FALSE(script.ok());
+  PythonScript script;
+  std::string made_err;
+  EXPECT_FALSE(script.create("pass\n", "run-", "s.py", made_err, missing));
   EXPECT_EQ(script.path(), "");
-  EXPECT_EQ(script.error(), "cannot create a private directory under " +
-                                missing + ": No such file or directory");
+  EXPECT_EQ(made_err, "cannot create a private directory under " + missing +
+                          ": No such file or directory");
   Child child;
   std::string err;
   EXPECT_FALSE(script.start(child, ChildOutput::kPipe, {}, {}, err));
-  EXPECT_EQ(err, script.error());
+  EXPECT_EQ(child.wait(), -1);
   // A name that would leave the directory is refused.
-  EXPECT_FALSE(
-      PythonScript("pass\n", "run-", "../s.py", (tmp_ / "root").string())
-          .ok());
+  EXPECT_FALSE(PythonScript().create("pass\n", "run-", "../s.py", err,
+                                     (tmp_ / "root").string()));
   EXPECT_TRUE(fs::is_empty(tmp_ / "root"));
 }
 

@@ -21,9 +21,13 @@ namespace torvane::testing {
 // it when the object goes away.
 class TempDir {
  public:
-  TempDir() : dir_("torvane-test."), path_(dir_.path()) {}
+  TempDir() {
+    std::string err;
+    ok_ = dir_.create("torvane-test.", err);
+    path_ = dir_.path();
+  }
 
-  bool ok() const { return dir_.ok(); }
+  bool ok() const { return ok_; }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const {
     return path_ / name;
@@ -31,6 +35,7 @@ class TempDir {
 
  private:
   PrivateDir dir_;
+  bool ok_ = false;
   std::filesystem::path path_;
 };
 

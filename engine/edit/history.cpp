@@ -76,8 +76,7 @@ bool append_history_line(const std::string& path,
   if (open_new_file(text_path(path), fd, why)) close_file(fd, why);
   FileStamp stamp;
   bool refused = false;
-  fd = open_regular(path, true, stamp, why, refused);
-  if (fd < 0) {
+  if (!open_regular(path, true, fd, stamp, refused, why)) {
     err = "cannot open " + path + ": " + why;
     return false;
   }

@@ -47,8 +47,10 @@ std::vector<std::string> run(const PythonScript& script,
 }
 
 TEST(WindowsChild, ArgumentsReachTheLauncherUnchanged) {
-  PythonScript script("print('x')\n", "torvane-child-", "s.py");
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create("print('x')\n", "torvane-child-", "s.py", made_err))
+      << made_err;
   set_env("STANDIN_LINES", "");
   set_env("STANDIN_STATUS", "");
   const std::vector<std::string> args = {
@@ -75,8 +77,10 @@ TEST(WindowsChild, ArgumentsReachTheLauncherUnchanged) {
 }
 
 TEST(WindowsChild, OutputLinesAndStatusComeBack) {
-  PythonScript script("", "torvane-child-", "s.py");
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
+      << made_err;
   const struct {
     const char* status;
     int want;
@@ -96,8 +100,10 @@ TEST(WindowsChild, OutputLinesAndStatusComeBack) {
 }
 
 TEST(WindowsChild, ACancelledChildIsKilled) {
-  PythonScript script("", "torvane-child-", "s.py");
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
+      << made_err;
   set_env("STANDIN_HANG", "1");
   Child child;
   std::string err;
@@ -115,8 +121,10 @@ TEST(WindowsChild, ACancelledChildIsKilled) {
 }
 
 TEST(WindowsChild, MissingLauncherIsReported) {
-  PythonScript script("", "torvane-child-", "s.py");
-  ASSERT_TRUE(script.ok()) << script.error();
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
+      << made_err;
   char old[32768];
   const DWORD n = GetEnvironmentVariableA("PATH", old, sizeof old);
   set_env("PATH", "C:\\nowhere");
