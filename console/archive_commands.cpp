@@ -75,8 +75,8 @@ int run_archive_command(const std::vector<std::string>& args) {
   const bool replace = args[0] == "archive-replace";
   const size_t needed = replace ? 3 : 2;
   ConsoleArgs cl;
-  const std::string err = parse_console_args(console_command(args[0]), args, 1, cl);
-  if (!err.empty()) {
+  std::string err;
+  if (!parse_console_args(console_command(args[0]), args, 1, cl, err)) {
     print_stderr("%s\n", err.c_str());
     return 2;
   }
@@ -151,7 +151,10 @@ int run_archive_command(const std::vector<std::string>& args) {
   }
   if (replace) changes.summary(scan.total, members);
   else found.summary(scan.total, members);
-  out.flush();
+  // The listing goes out before the summary; a failed write is reported by
+  // finish_stdout() at the end.
+  std::string out_err;
+  out.flush(out_err);
   print_stderr("-- %d match(es) in %lld archive(s)\n", scan.total,
                archives);
 
@@ -179,7 +182,7 @@ int run_archive_command(const std::vector<std::string>& args) {
       for (const std::string& path : answer.verified)
         out.append("verified " + printable_name(path) + "\n");
     }
-    out.flush();
+    out.flush(out_err);
     for (const std::string& e : answer.errors) print_error(e);
     if (stop.asked()) {
       finish_stdout(out);

@@ -322,8 +322,8 @@ int run_cli(const std::vector<std::string>& args,
     return 2;
   }
   ConsoleArgs cl;
-  const std::string err = parse_console_args(command, args, 1, cl);
-  if (!err.empty()) {
+  std::string err;
+  if (!parse_console_args(command, args, 1, cl, err)) {
     print_stderr("%s\n", err.c_str());
     return 2;
   }

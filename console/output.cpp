@@ -23,9 +23,11 @@ void Output::append_number(long long n) {
   append(std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
 }
 
-bool Output::flush() {
+bool Output::flush(std::string& err) {
   if (ok() && !buf_.empty()) write_buffer();
-  return ok();
+  if (ok()) return true;
+  err = error_;
+  return false;
 }
 
 void Output::write_buffer() {
@@ -35,9 +37,9 @@ void Output::write_buffer() {
 }
 
 int finish_stdout(Output& out) {
-  if (out.flush()) return 0;
-  print_stderr("error: cannot write standard output: %s\n",
-               out.error().c_str());
+  std::string err;
+  if (out.flush(err)) return 0;
+  print_stderr("error: cannot write standard output: %s\n", err.c_str());
   return 1;
 }
 

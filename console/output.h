@@ -22,11 +22,11 @@ class Output {
   void append_number(long long n);
 
   // Writes everything buffered. Returns false when this or any earlier
-  // write failed; error() then tells why. After a failure further text is
-  // dropped.
-  bool flush();
+  // write failed, with `err` saying why the first one did. After a failure
+  // further text is dropped.
+  bool flush(std::string& err);
+  // Whether every write so far succeeded.
   bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
 
  private:
   void write_buffer();

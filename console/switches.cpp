@@ -16,85 +16,93 @@ constexpr unsigned kListing = kSearchCommand | kArchiveSearchCommand;
 
 // Reads a whole decimal number from `low` to `high`.
 template <typename Int>
-std::string read_number(std::string_view text, Int low, Int high, Int& out) {
+bool read_number(std::string_view text, Int low, Int high, Int& out,
+                 std::string& err) {
   Int n = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
       n < low || n > high) {
-    return "'" + std::string(text) + "' is not a whole number from " +
-           std::to_string(low) + " to " + std::to_string(high);
+    err = "'" + std::string(text) + "' is not a whole number from " +
+          std::to_string(low) + " to " + std::to_string(high);
+    return false;
   }
   out = n;
-  return {};
+  return true;
 }
 
-std::string read_context(std::string_view v, int& out) {
-  return read_number(v, 0, std::numeric_limits<int>::max(), out);
+bool read_context(std::string_view v, int& out, std::string& err) {
+  return read_number(v, 0, std::numeric_limits<int>::max(), out, err);
 }
 
 template <bool Opts::*Field, bool Value>
-std::string set_opt(ConsoleArgs& a, std::string_view) {
+bool set_opt(ConsoleArgs& a, std::string_view, std::string&) {
   a.opts.*Field = Value;
-  return {};
+  return true;
 }
 
 template <bool ConsoleArgs::*Field>
-std::string set_flag(ConsoleArgs& a, std::string_view) {
+bool set_flag(ConsoleArgs& a, std::string_view, std::string&) {
   a.*Field = true;
-  return {};
+  return true;
 }
 
-std::string set_color(ConsoleArgs& a, std::string_view v) {
+bool set_color(ConsoleArgs& a, std::string_view v, std::string& err) {
   if (v == "auto") a.color = ColorWhen::kAuto;
   else if (v == "always") a.color = ColorWhen::kAlways;
   else if (v == "never") a.color = ColorWhen::kNever;
-  else return "unknown word '" + std::string(v) + "' (auto, always or never)";
-  return {};
+  else {
+    err = "unknown word '" + std::string(v) + "' (auto, always or never)";
+    return false;
+  }
+  return true;
 }
 
-std::string set_context(ConsoleArgs& a, std::string_view v) {
+bool set_context(ConsoleArgs& a, std::string_view v, std::string& err) {
   int n = 0;
-  std::string err = read_context(v, n);
-  if (err.empty()) a.before = a.after = n;
-  return err;
+  if (!read_context(v, n, err)) return false;
+  a.before = a.after = n;
+  return true;
 }
 
-std::string set_before(ConsoleArgs& a, std::string_view v) {
-  return read_context(v, a.before);
+bool set_before(ConsoleArgs& a, std::string_view v, std::string& err) {
+  return read_context(v, a.before, err);
 }
 
-std::string set_after(ConsoleArgs& a, std::string_view v) {
-  return read_context(v, a.after);
+bool set_after(ConsoleArgs& a, std::string_view v, std::string& err) {
+  return read_context(v, a.after, err);
 }
 
-std::string set_threads(ConsoleArgs& a, std::string_view v) {
-  return read_number(v, 1, kMaxThreads, a.threads);
+bool set_threads(ConsoleArgs& a, std::string_view v, std::string& err) {
+  return read_number(v, 1, kMaxThreads, a.threads, err);
 }
 
-std::string set_max_count(ConsoleArgs& a, std::string_view v) {
+bool set_max_count(ConsoleArgs& a, std::string_view v, std::string& err) {
   return read_number<int64_t>(v, 0, std::numeric_limits<int64_t>::max(),
-                              a.max_count);
+                              a.max_count, err);
 }
 
-std::string set_glob(ConsoleArgs& a, std::string_view v) {
+bool set_glob(ConsoleArgs& a, std::string_view v, std::string&) {
   a.globs.emplace_back(v);
-  return {};
+  return true;
 }
 
-std::string set_apply(ConsoleArgs& a, std::string_view) {
+bool set_apply(ConsoleArgs& a, std::string_view, std::string&) {
   a.apply = true;
-  return {};
+  return true;
 }
 
-std::string set_backup_dir(ConsoleArgs& a, std::string_view v) {
-  if (v.empty()) return "the directory is empty";
+bool set_backup_dir(ConsoleArgs& a, std::string_view v, std::string& err) {
+  if (v.empty()) {
+    err = "the directory is empty";
+    return false;
+  }
   a.backup_dir = v;
-  return {};
+  return true;
 }
 
-std::string set_no_recursive(ConsoleArgs& a, std::string_view) {
+bool set_no_recursive(ConsoleArgs& a, std::string_view, std::string&) {
   a.opts.recursive = false;
-  return {};
+  return true;
 }
 
 const std::vector<ConsoleSwitch> kSwitches = {
@@ -152,16 +160,20 @@ std::string shown(const ConsoleSwitch& s, bool as_long) {
 
 // Applies `s`, whose value (when it takes one) is `inline_value` or else
 // the argument after `i`, which it then consumes.
-std::string take(const ConsoleSwitch& s, bool as_long, unsigned command,
-                 const std::vector<std::string>& args, size_t& i,
-                 const std::string_view* inline_value, ConsoleArgs& out) {
+bool take(const ConsoleSwitch& s, bool as_long, unsigned command,
+          const std::vector<std::string>& args, size_t& i,
+          const std::string_view* inline_value, ConsoleArgs& out,
+          std::string& err) {
   if ((s.commands & command) == 0) {
-    return "switch " + shown(s, as_long) + " does not apply to this command";
+    err = "switch " + shown(s, as_long) + " does not apply to this command";
+    return false;
   }
   if (s.value == nullptr) {
-    if (inline_value != nullptr)
-      return "switch " + shown(s, as_long) + " takes no value";
-    return s.set(out, {});
+    if (inline_value != nullptr) {
+      err = "switch " + shown(s, as_long) + " takes no value";
+      return false;
+    }
+    return s.set(out, {}, err);
   }
   std::string_view value;
   if (inline_value != nullptr) {
@@ -169,15 +181,18 @@ std::string take(const ConsoleSwitch& s, bool as_long, unsigned command,
   } else if (i + 1 < args.size()) {
     value = args[++i];
   } else {
-    return "switch " + shown(s, as_long) + " needs a value (" + s.value + ")";
+    err = "switch " + shown(s, as_long) + " needs a value (" + s.value + ")";
+    return false;
   }
-  std::string err = s.set(out, value);
-  if (!err.empty()) err = shown(s, as_long) + ": " + err;
-  return err;
+  if (s.set(out, value, err)) return true;
+  err = shown(s, as_long) + ": " + err;
+  return false;
 }
 
-std::string unknown(std::string_view arg) {
-  return "unknown switch " + std::string(arg) + " (try --help)";
+// Sets `err` for the unknown switch `arg`; returns false.
+bool unknown(std::string_view arg, std::string& err) {
+  err = "unknown switch " + std::string(arg) + " (try --help)";
+  return false;
 }
 
 }  // namespace
@@ -192,9 +207,8 @@ unsigned console_command(std::string_view word) {
 
 const std::vector<ConsoleSwitch>& console_switches() { return kSwitches; }
 
-std::string parse_console_args(unsigned command,
-                               const std::vector<std::string>& args,
-                               size_t first, ConsoleArgs& out) {
+bool parse_console_args(unsigned command, const std::vector<std::string>& args,
+                        size_t first, ConsoleArgs& out, std::string& err) {
   bool switches = true;
   for (size_t i = first; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -206,7 +220,6 @@ std::string parse_console_args(unsigned command,
       switches = false;
       continue;
     }
-    std::string err;
     if (a[1] == '-') {
       const std::string_view body = std::string_view(a).substr(2);
       const size_t eq = body.find('=');
@@ -218,35 +231,41 @@ std::string parse_console_args(unsigned command,
       for (const ConsoleSwitch& s : kSwitches) {
         if (s.long_name != nullptr && name == s.long_name) found = &s;
       }
-      if (found == nullptr) return unknown("--" + std::string(body.substr(0, eq)));
-      err = take(*found, true, command, args, i,
-                 eq == std::string_view::npos ? nullptr : &value, out);
-    } else {
-      // A cluster of short switches; one that takes a value takes the rest
-      // of the cluster, or else the next argument.
-      for (size_t k = 1; k < a.size() && err.empty(); ++k) {
-        const ConsoleSwitch* found = nullptr;
-        for (const ConsoleSwitch& s : kSwitches) {
-          if (s.short_name != 0 && a[k] == s.short_name) found = &s;
-        }
-        if (found == nullptr) return unknown(std::string("-") + a[k]);
-        if (found->value != nullptr && k + 1 < a.size()) {
-          const std::string_view rest = std::string_view(a).substr(k + 1);
-          err = take(*found, false, command, args, i, &rest, out);
-          break;
-        }
-        err = take(*found, false, command, args, i, nullptr, out);
-      }
+      if (found == nullptr)
+        return unknown("--" + std::string(body.substr(0, eq)), err);
+      if (!take(*found, true, command, args, i,
+                eq == std::string_view::npos ? nullptr : &value, out, err))
+        return false;
+      continue;
     }
-    if (!err.empty()) return err;
+    // A cluster of short switches; one that takes a value takes the rest
+    // of the cluster, or else the next argument.
+    for (size_t k = 1; k < a.size(); ++k) {
+      const ConsoleSwitch* found = nullptr;
+      for (const ConsoleSwitch& s : kSwitches) {
+        if (s.short_name != 0 && a[k] == s.short_name) found = &s;
+      }
+      if (found == nullptr) return unknown(std::string("-") + a[k], err);
+      if (found->value != nullptr && k + 1 < a.size()) {
+        const std::string_view rest = std::string_view(a).substr(k + 1);
+        if (!take(*found, false, command, args, i, &rest, out, err))
+          return false;
+        break;
+      }
+      if (!take(*found, false, command, args, i, nullptr, out, err))
+        return false;
+    }
   }
+  const char* conflict = nullptr;
   if (out.json && (out.files_with_matches || out.count))
-    return "--json cannot be combined with -l or -c";
-  if (!out.backup_dir.empty() && !out.apply)
-    return "--backup-dir needs --apply";
-  if (out.files_with_matches && out.count)
-    return "-l and -c cannot be combined";
-  return {};
+    conflict = "--json cannot be combined with -l or -c";
+  else if (!out.backup_dir.empty() && !out.apply)
+    conflict = "--backup-dir needs --apply";
+  else if (out.files_with_matches && out.count)
+    conflict = "-l and -c cannot be combined";
+  if (conflict == nullptr) return true;
+  err = conflict;
+  return false;
 }
 
 }  // namespace torvane

@@ -48,26 +48,25 @@ struct ConsoleArgs {
 
 // One switch of the table below. Either name may be missing (null, 0).
 // `value` names the switch's value in the help ("N", "WHEN"); null for a
-// switch that takes none. `set` stores the value (empty for a flag) and
-// returns an error text for one it does not take.
+// switch that takes none. `set` stores the value (empty for a flag); for a
+// value it does not take it returns false with `err` saying why.
 struct ConsoleSwitch {
   const char* long_name;  // without its "--"
   char short_name;
   const char* value;
   unsigned commands;      // the ConsoleCommand bits that take it
   const char* help;       // one line for --help
-  std::string (*set)(ConsoleArgs& args, std::string_view value);
+  bool (*set)(ConsoleArgs& args, std::string_view value, std::string& err);
 };
 
 // Every switch of every command, in the order --help lists them.
 const std::vector<ConsoleSwitch>& console_switches();
 
-// Reads the arguments after the command word of `command`. Returns an
-// error text (without a line feed) for an unknown switch, a switch the
-// command does not take, a missing or bad value, or switches that cannot
-// go together; empty on success. The operands are not counted here.
-std::string parse_console_args(unsigned command,
-                               const std::vector<std::string>& args,
-                               size_t first, ConsoleArgs& out);
+// Reads the arguments after the command word of `command`. Returns false
+// with `err` set (a text without a line feed) for an unknown switch, a
+// switch the command does not take, a missing or bad value, or switches
+// that cannot go together. The operands are not counted here.
+bool parse_console_args(unsigned command, const std::vector<std::string>& args,
+                        size_t first, ConsoleArgs& out, std::string& err);
 
 }  // namespace torvane
