@@ -23,10 +23,17 @@ double contrast_ratio(Srgb a, Srgb b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-void add_mark_styles(SStyle_Manager& manager, const std::string& font_name) {
+bool add_mark_styles(SStyle_Manager& manager, const std::string& font_name,
+                     std::string& err) {
+  std::string failures, why;
   for (const MarkStyle& m : kMarkStyles) {
-    manager.add_style_ex(m.name, m.bg, m.bg, m.fg, m.fg, 0, 1, font_name);
+    if (!manager.add_style_ex(m.name, m.bg, m.bg, m.fg, m.fg, 0, 1, font_name,
+                              why))
+      failures += why + "\n";
   }
+  if (failures.empty()) return true;
+  err = failures;
+  return false;
 }
 
 ChangedSpans changed_spans(std::string_view a, std::string_view b) {

@@ -36,8 +36,11 @@ inline constexpr MarkStyle kMarkStyles[] = {
 double contrast_ratio(Srgb a, Srgb b);
 
 // Registers kMarkStyles on the manager in the font `font_name`, with square
-// corners; the current style stays as it is.
-void add_mark_styles(SStyle_Manager& manager, const std::string& font_name);
+// corners; the current style stays as it is. Returns false when a style
+// could not be registered, with `err` holding add_style_ex's reason for
+// each such style, one a line.
+bool add_mark_styles(SStyle_Manager& manager, const std::string& font_name,
+                     std::string& err);
 
 // The byte span [start, end) of `old_text` and of `new_text` that differ:
 // what lies between their longest common start and longest common end, on

@@ -6,6 +6,7 @@
 #include "app/text_marks.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/walk/langs.h"
 #include "toolkit/window_side.h"
@@ -28,9 +29,14 @@ SStyle_Manager default_style(const ShellWindow& h) {
   m.screen = h.screen;
   m.gc = h.gc;
   const std::string font = "-misc-fixed-medium-r-normal--13-*";
-  m.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60},
-                 {20, 20, 20}, 6, 1, font);
-  add_mark_styles(m, font);
+  // A style without a font is left out (its widgets draw in another); the
+  // window still opens, and says so on standard output.
+  std::string err, failures;
+  if (!m.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                      {60, 60, 60}, {20, 20, 20}, 6, 1, font, err))
+    failures = err + "\n";
+  if (!add_mark_styles(m, font, err)) failures += err;
+  std::fputs(failures.c_str(), stdout);
   const int index = m.find_style_index("default");
   if (index >= 0) m.current = index;
   return m;

@@ -92,9 +92,11 @@ std::unique_ptr<Window150> open_window() {
   w->manager.window = w->window;
   w->manager.screen = w->screen;
   w->manager.gc = w->gc;
-  w->manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
-                          {60, 60, 60}, {20, 20, 20}, 6, 1,
-                          "-misc-fixed-medium-r-normal--13-*");
+  std::string err;
+  if (!w->manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                               {60, 60, 60}, {20, 20, 20}, 6, 1,
+                               "-misc-fixed-medium-r-normal--13-*", err))
+    std::printf("%s\n", err.c_str());
 
   auto at = [&](int i, int columns, int cell_w, int cell_h, int top) {
     return std::pair<int, int>{10 + (i % columns) * cell_w,

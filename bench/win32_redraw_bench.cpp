@@ -63,8 +63,11 @@ void widgets_150(Display* d, int redraws) {
   m.window = w;
   m.screen = s;
   m.gc = gc;
-  m.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60},
-                 {20, 20, 20}, 6, 1, "-misc-fixed-medium-r-normal--13-*");
+  std::string err;
+  if (!m.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                      {60, 60, 60}, {20, 20, 20}, 6, 1,
+                      "-misc-fixed-medium-r-normal--13-*", err))
+    std::printf("%s\n", err.c_str());
   std::vector<GtkLabel> labels;
   std::vector<GtkButton> buttons;
   std::vector<GtkEntry> entries;

@@ -1,6 +1,7 @@
 #include "crateseek/window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -110,7 +111,11 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
   manager.window = window;
   manager.screen = screen;
   manager.gc = gc;
-  register_theme_styles(manager, theme_);
+  // A style without a font is left out (its widgets draw in another); the
+  // window still opens, and says so on standard output.
+  std::string err;
+  if (!register_theme_styles(manager, theme_, err))
+    std::fputs(err.c_str(), stdout);
 
   title.text =
       "ARCHIVE FIND  -  search inside zip / tar / 7z / rar / zstd / lz4 / "

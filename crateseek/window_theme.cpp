@@ -24,21 +24,28 @@ bool is_light(const std::string& theme) { return theme == "light"; }
 
 }  // namespace
 
-void register_theme_styles(SStyle_Manager& manager, const std::string& theme) {
-  manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
-                       {60, 60, 60}, {20, 20, 20}, kRadius, kLineWidth,
-                       kWindowFont);
+bool register_theme_styles(SStyle_Manager& manager, const std::string& theme,
+                           std::string& err) {
+  std::string failures, why;
+  if (!manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                            {60, 60, 60}, {20, 20, 20}, kRadius, kLineWidth,
+                            kWindowFont, why))
+    failures += why + "\n";
   if (!is_light(theme)) {
     for (const DarkStyle& d : kDarkStyles) {
       if (d.theme == nullptr || theme == d.theme) {
-        manager.add_style_ex("dark", d.bg, d.bg_alt, d.border, d.fg, kRadius,
-                             kLineWidth, kWindowFont);
+        if (!manager.add_style_ex("dark", d.bg, d.bg_alt, d.border, d.fg,
+                                  kRadius, kLineWidth, kWindowFont, why))
+          failures += why + "\n";
         break;
       }
     }
   }
   int current = manager.find_style_index(is_light(theme) ? "default" : "dark");
   if (current >= 0) manager.current = current;
+  if (failures.empty()) return true;
+  err = failures;
+  return false;
 }
 
 unsigned long theme_window_pixel(const std::string& theme) {

@@ -15,8 +15,11 @@ extern const char kWindowFont[];
 // Registers "default", then, unless the theme is "light", the "dark" style
 // of the theme ("ocean", "sunset", or the plain dark one for any other
 // name), and makes "dark" current ("default" for "light"). The manager's
-// display and screen must be set.
-void register_theme_styles(SStyle_Manager& manager, const std::string& theme);
+// display and screen must be set. Returns false when a style could not be
+// registered, with `err` holding add_style_ex's reason for each such
+// style, one a line.
+bool register_theme_styles(SStyle_Manager& manager, const std::string& theme,
+                           std::string& err);
 
 // The window's background pixel: 0xF2F3F5 for "light", 0x16181D otherwise.
 unsigned long theme_window_pixel(const std::string& theme);

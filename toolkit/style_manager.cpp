@@ -1,6 +1,5 @@
 #include "toolkit/style_manager.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "draw/color_cache.h"
@@ -38,9 +37,10 @@ std::string unicode_font_name(const std::string& name) {
 
 }  // namespace
 
-void SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
+bool SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
                                   Srgb c2, Srgb c3, int radius, int line_width,
-                                  const std::string& font_name) {
+                                  const std::string& font_name,
+                                  std::string& err) {
   SStyle s;
   s.bg = xf::alloc_color_cached(display, screen, c0.r, c0.g, c0.b);
   s.bg_alt = xf::alloc_color_cached(display, screen, c1.r, c1.g, c1.b);
@@ -62,15 +62,15 @@ void SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
     s.font = xf::load_font_cached(display, fallback);
   }
   if (s.font == nullptr) {
-    std::string msg = "Failed to load any font (tried: ";
-    if (!font_name.empty()) msg += font_name + ", ";
-    msg += "fixed, helvetica)\n";
-    std::fputs(msg.c_str(), stdout);
-    return;
+    err = "Failed to load any font (tried: ";
+    if (!font_name.empty()) err += font_name + ", ";
+    err += "fixed, helvetica)";
+    return false;
   }
 
   styles.push_back(std::move(s));
   index.emplace(name, static_cast<int>(styles.size()) - 1);
+  return true;
 }
 
 int SStyle_Manager::find_style_index(const std::string& name) const {

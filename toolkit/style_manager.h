@@ -30,12 +30,14 @@ struct SStyle_Manager {
   // Registers a style: c0..c3 become bg, bg_alt, border and fg (allocated in
   // that order). The font is `font_name` in its ISO 10646 encoding (for a
   // name in the long XLFD form), else `font_name` itself, or when that is
-  // empty or fails to load, "fixed" and then "helvetica". When no font loads, prints
-  // "Failed to load any font (tried: ...)" on standard output and registers
-  // nothing. A repeated name appends a second style, but lookups keep
+  // empty or fails to load, "fixed" and then "helvetica". When no font
+  // loads, registers nothing and returns false with `err` set to "Failed
+  // to load any font (tried: ...)", which the programs print on standard
+  // output. A repeated name appends a second style, but lookups keep
   // finding the first.
-  void add_style_ex(const std::string& name, Srgb c0, Srgb c1, Srgb c2, Srgb c3,
-                    int radius, int line_width, const std::string& font_name);
+  bool add_style_ex(const std::string& name, Srgb c0, Srgb c1, Srgb c2, Srgb c3,
+                    int radius, int line_width, const std::string& font_name,
+                    std::string& err);
 
   // The index of the first style registered under `name`, or -1.
   int find_style_index(const std::string& name) const;

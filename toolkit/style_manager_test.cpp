@@ -26,10 +26,16 @@ SStyle_Manager make_manager() {
 }
 
 // Registers a style whose radius tells it apart from the others.
-void add(SStyle_Manager& m, const std::string& name, int radius,
-         const std::string& font = kFixed13) {
-  m.add_style_ex(name, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}, radius, 1,
-                 font);
+// Registers a style; false with `err` set as add_style_ex says.
+bool add(SStyle_Manager& m, const std::string& name, int radius,
+         const std::string& font, std::string& err) {
+  return m.add_style_ex(name, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12},
+                        radius, 1, font, err);
+}
+
+void add(SStyle_Manager& m, const std::string& name, int radius) {
+  std::string err;
+  EXPECT_TRUE(add(m, name, radius, kFixed13, err)) << err;
 }
 
 TEST(StyleManager, EmptyManagerResolvesToTheDefaultStyle) {
@@ -51,8 +57,11 @@ TEST(StyleManager, EmptyManagerResolvesToTheDefaultStyle) {
 TEST(StyleManager, RegistersColoursShapeAndFont) {
   SStyle_Manager m = make_manager();
   Display* d = m.display;
-  m.add_style_ex("dark", {18, 42, 58}, {10, 26, 38}, {210, 235, 245},
-                 {120, 220, 255}, 8, 2, kFixed13);
+  std::string err;
+  ASSERT_TRUE(m.add_style_ex("dark", {18, 42, 58}, {10, 26, 38},
+                             {210, 235, 245}, {120, 220, 255}, 8, 2, kFixed13,
+                             err))
+      << err;
   ASSERT_EQ(m.styles.size(), 1u);
   const SStyle s = m.resolve("dark");
   EXPECT_EQ(s.bg, xf::alloc_color_cached(d, m.screen, 18, 42, 58));
@@ -108,10 +117,10 @@ TEST(StyleManager, RepeatedNameKeepsFindingTheFirst) {
 
 TEST(StyleManager, MissingFontFallsBackToFixedSilently) {
   SStyle_Manager m = make_manager();
-  ::testing::internal::CaptureStdout();
-  add(m, "a", 1, "-no-such-foundry-font-*");
-  add(m, "b", 1, "");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  std::string err;
+  EXPECT_TRUE(add(m, "a", 1, "-no-such-foundry-font-*", err)) << err;
+  EXPECT_TRUE(add(m, "b", 1, "", err)) << err;
+  EXPECT_EQ(err, "");
   XFontStruct* fixed = xf::load_font_cached(m.display, "fixed");
   ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(m.resolve("a").font, fixed);
@@ -124,9 +133,8 @@ TEST(StyleManager, NoLoadableFontReportsAndRegistersNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"-none-*",
-       "Failed to load any font (tried: -none-*, fixed, helvetica)\n"},
-      {"", "Failed to load any font (tried: fixed, helvetica)\n"},
+      {"-none-*", "Failed to load any font (tried: -none-*, fixed, helvetica)"},
+      {"", "Failed to load any font (tried: fixed, helvetica)"},
   };
   xlib_calls().unloadable_fonts = {"-none-*", "fixed", "helvetica"};
   // "fixed" may already sit in the font cache from another test.
@@ -135,9 +143,12 @@ TEST(StyleManager, NoLoadableFontReportsAndRegistersNothing) {
   ASSERT_NE(m.display, nullptr);
   add(m, "first", 1);  // its font loads: the lookups below fall back to it
   for (const Case& c : cases) {
+    std::string err;
     ::testing::internal::CaptureStdout();
-    add(m, "broken", 9, c.font);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_FALSE(add(m, "broken", 9, c.font, err));
+    // The toolkit itself prints nothing; the programs print the reason.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err, c.message);
     EXPECT_EQ(m.styles.size(), 1u);
     EXPECT_EQ(m.find_style_index("broken"), -1);
     EXPECT_EQ(m.resolve("broken").radius, 1);
@@ -148,8 +159,9 @@ TEST(StyleManager, NoLoadableFontReportsAndRegistersNothing) {
 TEST(StyleManager, UnallocatableColourBecomesBlackAndTheStyleStays) {
   SStyle_Manager m = make_manager();
   xlib_calls().fail_alloc_color = true;
+  std::string err;
   m.add_style_ex("black", {31, 41, 59}, {26, 53, 58}, {97, 93, 23},
-                 {84, 62, 64}, 0, 1, kFixed13);
+                 {84, 62, 64}, 0, 1, kFixed13, err);
   xlib_calls().fail_alloc_color = false;
   ASSERT_EQ(m.find_style_index("black"), 0);
   const unsigned long black = BlackPixel(m.display, m.screen);

@@ -25,9 +25,11 @@ struct StyledSurface {
     manager.window = surface.pixmap();
     manager.screen = surface.screen();
     manager.gc = surface.gc();
-    if (styled) {
-      manager.add_style_ex("default", kBg, kBgAlt, kBorder, kFg, 6, 1,
-                           kFixed13);
+    std::string err;
+    if (styled &&
+        !manager.add_style_ex("default", kBg, kBgAlt, kBorder, kFg, 6, 1,
+                              kFixed13, err)) {
+      ADD_FAILURE() << err;
     }
     surface.clear(255, 255, 255);
   }

@@ -256,10 +256,15 @@ TEST(TextViewDraw, CursorAgreesWithTheDrawnText) {
 // character).
 TEST(TextViewDraw, MarksFillTheirRowsAndSpans) {
   StyledSurface s;
-  s.manager.add_style_ex("line", {255, 226, 226}, {255, 226, 226}, {200, 0, 0},
-                         {200, 0, 0}, 0, 1, testing::kFixed13);
-  s.manager.add_style_ex("span", {246, 166, 166}, {246, 166, 166}, {20, 20, 20},
-                         {20, 20, 20}, 0, 1, testing::kFixed13);
+  std::string err;
+  ASSERT_TRUE(s.manager.add_style_ex("line", {255, 226, 226}, {255, 226, 226},
+                                     {200, 0, 0}, {200, 0, 0}, 0, 1,
+                                     testing::kFixed13, err))
+      << err;
+  ASSERT_TRUE(s.manager.add_style_ex("span", {246, 166, 166}, {246, 166, 166},
+                                     {20, 20, 20}, {20, 20, 20}, 0, 1,
+                                     testing::kFixed13, err))
+      << err;
   auto v = s.make<GtkTextView>(10, 10, 300, 80);
   v.set_text("plain\n\t\xc3\xa9xyz\nplain");
   v.marks = {{6, 13, "line", true}, {9, 11, "span", false}};

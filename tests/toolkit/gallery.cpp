@@ -326,9 +326,11 @@ int run(const char* out, const char* text_free_out) {
   manager.window = window;
   manager.screen = screen;
   manager.gc = gc;
-  manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
-                       {60, 60, 60}, {20, 20, 20}, 6, 1,
-                       "-misc-fixed-medium-r-normal--13-*");
+  std::string err;
+  if (!manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
+                            {60, 60, 60}, {20, 20, 20}, 6, 1,
+                            "-misc-fixed-medium-r-normal--13-*", err))
+    std::printf("%s\n", err.c_str());
   const int index = manager.find_style_index("default");
   if (index >= 0) manager.current = index;
 
