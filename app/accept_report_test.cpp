@@ -111,6 +111,70 @@ TEST_F(AcceptReport, TheReportOfAnAcceptOrUndoOutlastsItsRescan) {
   EXPECT_TRUE(status_starts(w, "live: 4 match(es) in 2 file(s)"));
 }
 
+// The report of an accept, and then of its undo, stays above the listing
+// through the rescan, a resize and list clicks, until a later scan's
+// result replaces it.
+TEST_F(AcceptReport, TheReportStaysInThePreviewUntilTheNextResult) {
+  TorvaneWindow& w = open(3);
+  write_bytes(b(), "a foo changed\n");  // b.txt conflicts
+  click(w, w.accept_button);
+  ASSERT_EQ(w.undo_steps.size(), 1u);
+  const std::string backup = w.undo_steps.back().backup_dir;
+  const std::string accepted =
+      "Written: 1 file(s)\n  tree/a.txt\n"
+      "CONFLICT (changed on disk, skipped): 1 file(s)\n  tree/b.txt\n"
+      "Backup: " + backup + "\nTo undo: press Undo, or run torvane-console "
+      "undo '" + backup + "'\n";
+  auto report_shown = [&](const std::string& body) {
+    const std::string& text = w.preview_view.text;
+    return text.starts_with(w.report) && contains(w.report, body);
+  };
+  EXPECT_TRUE(w.report.starts_with(w.status_label.text.substr(0, 40)));
+  EXPECT_TRUE(report_shown(accepted)) << w.preview_view.text;
+  EXPECT_TRUE(contains(w.preview_view.text, "Rescanning live preview..."));
+  collect(w);
+  // The rescan's listing, b.txt left to replace, follows the report.
+  EXPECT_TRUE(report_shown(accepted)) << w.preview_view.text;
+  EXPECT_TRUE(contains(w.preview_view.text, "\n\n--- tree/b.txt:1\n"))
+      << w.preview_view.text;
+  w.route(testing::configure_event(1100, 760));
+  click(w, w.row_widgets[0].select_check);
+  EXPECT_TRUE(report_shown(accepted)) << w.preview_view.text;
+
+  click(w, w.tool_buttons[6]);
+  EXPECT_TRUE(report_shown("Undone: the accept of ")) << w.preview_view.text;
+  EXPECT_TRUE(report_shown(" on " + (tmp_ / "tree").string() +
+                           " (3 replacement(s) in 1 file(s))\nBackup: " +
+                           backup + "\nRestored: 1 file(s)\n  tree/a.txt\n"))
+      << w.preview_view.text;
+  EXPECT_TRUE(report_shown("Files as they were before this undo: "));
+  EXPECT_TRUE(report_shown("To undo this undo: run torvane-console undo '"));
+  collect(w);
+  EXPECT_TRUE(report_shown("Restored: 1 file(s)")) << w.preview_view.text;
+
+  // The next result replaces it.
+  w.start_scan();
+  collect(w);
+  EXPECT_TRUE(w.report.empty());
+  EXPECT_TRUE(w.preview_view.text.starts_with("--- tree/a.txt:1\n"))
+      << w.preview_view.text;
+}
+
+// An accept that wrote nothing says so, and there is nothing to undo.
+TEST_F(AcceptReport, AnAcceptThatWroteNothingReportsWhy) {
+  TorvaneWindow& w = open(2);
+  write_bytes(a(), "changed\n");
+  write_bytes(b(), "changed\n");
+  click(w, w.accept_button);
+  EXPECT_TRUE(w.preview_view.text.starts_with(
+      "all selected files conflicted  |  CONFLICT (changed on disk, "
+      "skipped): tree/a.txt +1 more\n\nCONFLICT (changed on disk, skipped): "
+      "2 file(s)\n  tree/a.txt\n  tree/b.txt\nNothing was written, so "
+      "there is nothing new to undo.\n"))
+      << w.preview_view.text;
+  collect(w);
+}
+
 // The progress lines of a long rescan leave the stale notice and the
 // report of an accept on the status line. The archive helper is a
 // stand-in here: a quick answer of one member, or, once the file "slow"

@@ -15,6 +15,7 @@
 #include "app/testutil.h"
 #include "app/window.h"
 #include "archive/runner.h"
+#include "engine/edit/history.h"
 #include "sys/test_support.h"
 
 namespace fs = std::filesystem;
@@ -122,7 +123,7 @@ TEST(Accept, StalePreviewsAreNeverWritten) {
     collect(w);
     EXPECT_EQ(read_bytes(f.a()), kA) << c.what;
     EXPECT_EQ(read_bytes(f.b()), kB) << c.what;
-    EXPECT_TRUE(w.last_backup.empty()) << c.what;
+    EXPECT_TRUE(w.undo_steps.empty()) << c.what;
   }
 }
 
@@ -158,11 +159,9 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
             true);
   EXPECT_EQ(read_bytes(f.a()), "bye a1\nkeep\nbye a2\n");
   EXPECT_EQ(read_bytes(f.b()), "say bye\n");
-  ASSERT_FALSE(w.last_backup.empty());
-  const std::string backup = w.last_backup;
+  ASSERT_EQ(w.undo_steps.size(), 1u);
+  const std::string backup = w.undo_steps.back().backup_dir;
   collect(w);
-  // An edit made after the accept is saved before the undo writes over it.
-  write_bytes(f.b(), "edited later\n");
   click(w, w.tool_buttons[6]);
   EXPECT_EQ(read_bytes(f.a()), kA);
   EXPECT_EQ(read_bytes(f.b()), kB);
@@ -170,23 +169,167 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   EXPECT_EQ(status.rfind("Undo: restored 2 file(s) from " + backup, 0), 0u)
       << status;
   EXPECT_NE(status.find("files as they were: "), std::string::npos) << status;
-  // The undo's own backup is the other directory beside the accept's.
-  std::string saved;
-  for (const auto& e : fs::directory_iterator(f.backup_home()))
-    if (e.path() != fs::path(backup)) saved = e.path().string();
-  ASSERT_TRUE(fs::exists(fs::path(saved) / "manifest.tsv")) << saved;
-  bool found = false;
-  for (const auto& e : fs::directory_iterator(saved))
-    found = found || read_bytes(e.path()) == "edited later\n";
-  EXPECT_TRUE(found);
-  EXPECT_TRUE(w.last_backup.empty());
+  EXPECT_TRUE(w.undo_steps.empty());
   collect(w);
   click(w, w.tool_buttons[6]);
   EXPECT_EQ(w.status_label.text, "nothing to undo");
-  // Both backups are in the state directory; none in the start folder.
-  EXPECT_EQ(fs::path(backup).parent_path(), f.backup_home());
-  EXPECT_EQ(fs::path(saved).parent_path(), f.backup_home());
+  // The accept's backup and the undo's are in the state directory; none is
+  // in the start folder.
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(f.backup_home()))
+    n += e.path().parent_path() == f.backup_home();
+  EXPECT_EQ(n, 2u);
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
+}
+
+// Undo takes the accepts back newest first, each naming what it undid.
+TEST(Accept, UndoStepsBackThroughEveryAccept) {
+  Fixture f;
+  TestWindow tw(start_on(f.tree(), 2));
+  TorvaneWindow& w = tw.window();
+  collect(w);
+  const std::string contents[][2] = {
+      {kA, kB}, {"bye a1\nkeep\nbye a2\n", "say bye\n"},
+      {"ciao a1\nkeep\nciao a2\n", "say ciao\n"}};
+  w.accept(false);
+  collect(w);
+  w.find_entry.set_text("bye");
+  w.repl_entry.set_text("ciao");
+  w.start_scan();
+  collect(w);
+  w.accept(false);
+  collect(w);
+  ASSERT_EQ(w.undo_steps.size(), 2u);
+  EXPECT_EQ(read_bytes(f.a()), contents[2][0]);
+  for (int step : {1, 0}) {
+    const std::string backup = w.undo_steps.back().backup_dir;
+    click(w, w.tool_buttons[6]);
+    EXPECT_EQ(read_bytes(f.a()), contents[step][0]) << step;
+    EXPECT_EQ(read_bytes(f.b()), contents[step][1]) << step;
+    EXPECT_TRUE(w.status_label.text.starts_with(
+        "Undo: restored 2 file(s) from " + backup + ", the accept of "))
+        << w.status_label.text;
+    EXPECT_NE(w.status_label.text.find("(3 replacement(s))"),
+              std::string::npos)
+        << w.status_label.text;
+    collect(w);
+  }
+  click(w, w.tool_buttons[6]);
+  EXPECT_EQ(w.status_label.text, "nothing to undo");
+}
+
+// A file edited after the accept is kept by the first Undo click and
+// overwritten by a second one, its edits saved first; anything else in
+// between forgets the second click.
+TEST(Accept, UndoKeepsAFileChangedSinceTheAcceptUntilASecondClick) {
+  struct Case {
+    const char* what;
+    // Done between the two Undo clicks.
+    std::function<void(TorvaneWindow&, Display*)> between;
+    bool overwritten;  // the second click overwrote b.txt
+    size_t saved;      // backups that hold the edit of b.txt at the end
+  };
+  const Case cases[] = {
+      {"a second click", [](TorvaneWindow&, Display*) {}, true, 2},
+      {"a key first",
+       [](TorvaneWindow& w, Display* d) {
+         click(w, w.find_entry);
+         w.route(key_event(d, XK_End));
+       },
+       false, 2},
+      {"another button first",
+       [](TorvaneWindow& w, Display*) { click(w, w.preview_now_button); },
+       false, 2},
+      // The accept rewrites a.txt alone, and its undo saves that alone.
+      {"an accept first",
+       [](TorvaneWindow& w, Display*) { w.accept(false); },
+       false, 1},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TestWindow tw(start_on(f.tree(), 2));
+    TorvaneWindow& w = tw.window();
+    collect(w);
+    w.accept(false);
+    collect(w);
+    write_bytes(f.b(), "edited later\n");
+    click(w, w.tool_buttons[6]);
+    EXPECT_EQ(read_bytes(f.a()), kA) << c.what;
+    EXPECT_EQ(read_bytes(f.b()), "edited later\n") << c.what;
+    EXPECT_EQ(w.tool_buttons[6].text, "Undo: overwrite?") << c.what;
+    EXPECT_TRUE(w.status_label.text.starts_with(
+        "Undo: kept 1 file(s) changed since the accept (" + f.b().string() +
+        ") - click Undo again"))
+        << c.what << ": " << w.status_label.text;
+    EXPECT_NE(w.preview_view.text.find("Kept (changed since the accept): 1 "
+                                       "file(s)\n  " +
+                                       f.b().string() + "\n"),
+              std::string::npos)
+        << c.what << ": " << w.preview_view.text;
+    EXPECT_EQ(w.undo_steps.size(), 1u) << c.what;
+    collect(w);
+    c.between(w, tw.display());
+    EXPECT_EQ(w.tool_buttons[6].text, c.overwritten ? "Undo: overwrite?" : "Undo")
+        << c.what;
+    collect(w);
+    click(w, w.tool_buttons[6]);
+    EXPECT_EQ(read_bytes(f.b()), c.overwritten ? kB : "edited later\n")
+        << c.what;
+    EXPECT_EQ(w.undo_steps.empty(), c.overwritten) << c.what;
+    collect(w);
+    // Every undo saved the edit first.
+    size_t saved = 0;
+    for (const auto& d : fs::directory_iterator(f.backup_home()))
+      for (const auto& e : fs::directory_iterator(d.path()))
+        saved += read_bytes(e.path()) == "edited later\n";
+    EXPECT_EQ(saved, c.saved) << c.what;
+  }
+}
+
+// After a restart, Undo takes the accepts that the history holds for
+// torvane on the same Path, and none that the console undid since.
+TEST(Accept, AWindowOnTheSamePathUndoesTheAcceptsOfTheOneBefore) {
+  Fixture f;
+  std::string first;
+  {
+    TestWindow tw(start_on(f.tree(), 2));
+    TorvaneWindow& w = tw.window();
+    collect(w);
+    w.accept(false);
+    collect(w);
+    first = w.undo_steps.back().backup_dir;
+    w.find_entry.set_text("bye");
+    w.repl_entry.set_text("ciao");
+    w.start_scan();
+    collect(w);
+    w.accept(false);
+    collect(w);
+    ASSERT_EQ(w.undo_steps.size(), 2u);
+  }
+  // The console undid the newest meanwhile.
+  {
+    TestWindow tw(start_on(f.tree(), 2));
+    TorvaneWindow& w = tw.window();
+    ASSERT_EQ(w.undo_steps.size(), 2u);
+    std::string err;
+    ASSERT_TRUE(record_undo("torvane-console", w.undo_steps.back().backup_dir,
+                            err))
+        << err;
+    write_bytes(f.a(), "bye a1\nkeep\nbye a2\n");
+    write_bytes(f.b(), "say bye\n");
+    collect(w);
+    click(w, w.tool_buttons[6]);
+    EXPECT_TRUE(w.status_label.text.starts_with("Undo: restored 2 file(s) from " +
+                                                first))
+        << w.status_label.text;
+    EXPECT_EQ(read_bytes(f.a()), kA);
+    EXPECT_EQ(read_bytes(f.b()), kB);
+    collect(w);
+  }
+  // A window on another Path has nothing of these to undo.
+  TestWindow tw(start_on(f.a(), 2));
+  EXPECT_TRUE(tw.window().undo_steps.empty());
+  collect(tw.window());
 }
 
 TEST(Accept, SelectedOnlyAllAndConflicts) {
@@ -235,7 +378,7 @@ TEST(Accept, SelectedOnlyAllAndConflicts) {
     EXPECT_EQ(read_bytes(f.a()), c.a_after) << c.what;
     EXPECT_EQ(read_bytes(f.b()), c.b_after) << c.what;
     // Nothing written: nothing to undo.
-    EXPECT_EQ(w.last_backup.empty(), c.edit == 2) << c.what;
+    EXPECT_EQ(w.undo_steps.empty(), c.edit == 2) << c.what;
     collect(w);
   }
 }
@@ -247,8 +390,8 @@ TEST(Accept, AFailedWriteKeepsTheEarlierUndoAndNamesTheFile) {
   TorvaneWindow& w = tw.window();
   collect(w);
   w.accept(false);
-  const std::string first = w.last_backup;
-  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(w.undo_steps.size(), 1u);
+  const std::string first = w.undo_steps.back().backup_dir;
   collect(w);
   // A second accept on files that cannot be written.
   w.repl_entry.set_text("again");
@@ -261,7 +404,8 @@ TEST(Accept, AFailedWriteKeepsTheEarlierUndoAndNamesTheFile) {
   const std::string status = w.status_label.text;
   EXPECT_EQ(status.find("ACCEPTED"), std::string::npos) << status;
   EXPECT_NE(status.find(f.a().string()), std::string::npos) << status;
-  EXPECT_EQ(w.last_backup, first);
+  ASSERT_EQ(w.undo_steps.size(), 1u);
+  EXPECT_EQ(w.undo_steps.back().backup_dir, first);
   collect(w);
 }
 
@@ -333,7 +477,7 @@ TEST(Accept, ArchiveErrorsAreShownBesideWhatWasWritten) {
               "  printf 'MATCH\\t1\\t1\\thello\\tbye\\n'\n"
               "  printf 'END\\t2\\n'\n"
               "else\n"
-              "  mkdir bk-dir\n"
+              "  mkdir bk-dir && : > bk-dir/manifest.tsv\n"
               "  printf 'REPORT\\t1\\t1\\tbk-dir\\n'\n"
               "  printf 'ERR\\t/z/b.zip: rebuild failed verification\\n'\n"
               "fi\n");
@@ -348,7 +492,8 @@ TEST(Accept, ArchiveErrorsAreShownBesideWhatWasWritten) {
   EXPECT_EQ(w.preview_view.text.substr(0, w.preview_view.text.find('\n')),
             "ACCEPTED 1 replacement(s) in 1 file(s); backup bk-dir (Undo "
             "available)  |  /z/b.zip: rebuild failed verification");
-  EXPECT_EQ(w.last_backup, "bk-dir");
+  ASSERT_EQ(w.undo_steps.size(), 1u);
+  EXPECT_EQ(w.undo_steps.back().backup_dir, recorded_path("bk-dir"));
   collect(w);
 }
 

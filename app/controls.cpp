@@ -94,6 +94,7 @@ void TorvaneWindow::show_statistics() {
     text += name + ": " + std::to_string(count) + "\n";
   groups.clear();
   shown_sig.clear();
+  report.clear();
   rebuild_rows();
   preview_view.set_text(text);
   set_text(status_label, "statistics done");

@@ -142,6 +142,8 @@ void TorvaneWindow::after_events(int64_t now_ms) {
       status += "  |  showing the first " + std::to_string(kScanItemCap) +
                 " matches; the scan stopped there";
     for (const std::string& w : taken->warnings) print_warning(w);
+    // The report stays above the listing of its own rescan only.
+    if (gen != report_gen) report.clear();
     groups = std::move(taken->groups);
     shown_sig = scan_sig;
     shown_capped = taken->capped;
@@ -228,6 +230,7 @@ void TorvaneWindow::clear_results() {
   discard_scan();
   groups.clear();
   shown_sig.clear();
+  report.clear();
   rebuild_rows();
   preview_view.set_text("");
   set_text(status_label, "cleared");

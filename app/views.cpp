@@ -101,7 +101,9 @@ void TorvaneWindow::render_views() {
     }
   }
   const std::string n_groups = std::to_string(groups.size());
-  std::string header, listing;
+  // The report of an accept or undo comes first, while it stays.
+  std::string header, listing = report.empty() ? "" : report + "\n";
+  const std::size_t lead = listing.size();
   std::vector<TextMark> marks;
   preview_at.assign(groups.size(), {});
   for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -149,7 +151,8 @@ void TorvaneWindow::render_views() {
       listing += "\n";
     }
     cap_listing(listing);
-    if (listing.empty()) listing = "No hits. Keep typing - results are live.\n";
+    if (listing.size() == lead)
+      listing += "No hits. Keep typing - results are live.\n";
   } else {
     const bool selective = has_list(tab);
     header = std::string(selective ? "Preview selected: "
@@ -181,8 +184,8 @@ void TorvaneWindow::render_views() {
       }
       if (any) listing += "\n";
     }
-    if (listing.empty())
-      listing =
+    if (listing.size() == lead)
+      listing +=
           "No replacements previewed. Type Find/Replace (live), then ACCEPT.\n";
     cap_listing(listing);
   }

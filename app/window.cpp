@@ -213,6 +213,7 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   start_values(start);
   relayout();
   preview_view.set_text(kIntroduction);
+  load_undo_steps();
   debounce.last_sig = query_signature();
   // Typing at start lands in Find.
   find_entry.has_focus = true;

@@ -22,6 +22,7 @@
 #include "app/schedule.h"
 #include "app/start_options.h"
 #include "draw/xlib.h"
+#include "engine/edit/history.h"
 #include "engine/match/opts.h"
 #include "engine/records.h"
 #include "toolkit/button.h"
@@ -189,9 +190,13 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   // Applies the groups on screen (all, or only what is checked), after a
   // backup, when the preview is current; otherwise rescans. Then rescans.
   void accept(bool selected_only);
-  // Saves the files as they are now, then puts back the last accept's
-  // backup, once.
+  // Undoes the newest accept in `undo_steps`: saves the files as they are
+  // now, then puts back that accept's backup. A file changed since the
+  // accept is kept, and the Undo button asks for a second click, which
+  // overwrites it; the accept is done with once nothing was kept.
   void undo();
+  // Undo's second click is no longer awaited.
+  void forget_undo_confirm();
   // Whether the groups on screen are what a scan of the fields as they
   // are now would give: a replace tab, no scan running or due, and the
   // signature the shown result was scanned with equal to the current one.
@@ -280,7 +285,17 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   bool redact = false;
   bool redact_next = false;
   bool demo_deselect = false;
-  std::string last_backup;
+  // The accepts Undo takes back, newest last: those of torvane on the
+  // start Path that the history holds as not undone, then this window's.
+  std::vector<HistoryRecord> undo_steps;
+  // The backup whose changed files the next Undo click overwrites; empty
+  // when no second click is awaited.
+  std::string undo_confirm;
+  // The report of the last accept or undo, which the preview shows above
+  // the listing until a result other than that of the rescan of generation
+  // report_gen is installed.
+  std::string report;
+  int64_t report_gen = -1;
 
  private:
   friend class Shell<TorvaneWindow>;
@@ -303,6 +318,14 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   // After a start_scan: the status line is `text`, cut to its width, while
   // that scan runs and, with `past_result`, when its result is installed.
   void keep_status_through_rescan(const std::string& text, bool past_result);
+  // Fills undo_steps from the history: the accepts of torvane on Path
+  // that are not undone, oldest first. An unreadable history gives none.
+  void load_undo_steps();
+  // Drops the steps that the history holds as undone since (by the
+  // console, say).
+  void drop_undone_steps();
+  // The preview shows `text` as the report, with a rescan announced below.
+  void show_report(const std::string& text);
   // The search options the check buttons and the language box give.
   Opts scan_opts() const;
 };

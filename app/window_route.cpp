@@ -16,6 +16,10 @@ bool inside(const Rect& r, int x, int y) {
 void TorvaneWindow::resized() { relayout(); }
 
 bool TorvaneWindow::take_press(int x, int y, int button) {
+  // Undo's second click must follow its first with nothing between.
+  // Scrolling to read the report is no other step.
+  if (button != 4 && button != 5 && !on_widget(tool_buttons[6], x, y))
+    forget_undo_confirm();
   if (!has_list(tab) || !inside(layout.list, x, y)) return false;
   if (button == 1) {
     // A press on a row brings its change into the preview; the row's
@@ -67,6 +71,8 @@ void TorvaneWindow::focus_field(GtkEntry& field) {
 }
 
 bool TorvaneWindow::take_shortcut(const KeyInput& key) {
+  // A key for the focused Undo button is its click.
+  if (!tool_buttons[6].has_focus) forget_undo_confirm();
   const Shortcut<TorvaneAction>* row = find_shortcut(
       std::span<const Shortcut<TorvaneAction>>(kTorvaneShortcuts), key);
   if (row == nullptr) return false;

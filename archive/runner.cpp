@@ -331,6 +331,7 @@ ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
   report.files = answer.archives;
   report.replacements = answer.replacements;
   report.backup_dir = answer.backup_dir;
+  report.written = answer.verified;
   report.conflicts = answer.conflicts;
   report.error = joined(answer.errors);
   return report;

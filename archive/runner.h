@@ -125,7 +125,8 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
 // The window's accept of archive groups found under `root`, backed up in
 // `backup_parent` ("" for the working directory): the accept
 // list, gui-apply (window form) and its answer as an ApplyReport: files =
-// archives rewritten, the backup directory, the conflicts, and every error
+// archives rewritten, `written` = those verified, the backup directory,
+// the conflicts, and every error
 // message joined by " | " in `error`.
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only, const std::string& root,

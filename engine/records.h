@@ -78,6 +78,7 @@ struct ApplyReport {
   int32_t files = 0;         // files rewritten
   int32_t replacements = 0;  // applied matches in the rewritten files
   std::string backup_dir;    // empty when none was created
+  std::vector<std::string> written;    // the rewritten files, in order
   std::vector<std::string> conflicts;  // changed on disk or unreadable
   std::vector<ApplyFailure> failures;  // could not be backed up or written
   // "", "nothing selected to accept", "all selected files conflicted", or a

@@ -115,6 +115,7 @@ class GroupsRewrite : public RewriteCaller {
       case RewriteOutcome::kWritten:
         report_.files += 1;
         report_.replacements += selected_[job.target].count;
+        report_.written.push_back(path(job.target));
         break;
       case RewriteOutcome::kConflict:
         report_.conflicts.push_back(path(job.target));

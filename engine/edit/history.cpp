@@ -18,12 +18,6 @@ namespace torvane {
 
 namespace {
 
-int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 bool read_number(std::string_view text, int64_t& out) {
   const auto [ptr, ec] =
       std::from_chars(text.data(), text.data() + text.size(), out);
@@ -42,13 +36,19 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
   return fields;
 }
 
-std::string absolute_text(const std::string& path) {
+}  // namespace
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string recorded_path(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(text_path(path), ec);
   return ec ? path : path_text(abs.lexically_normal());
 }
-
-}  // namespace
 
 bool history_path(std::string& path, std::string& err) {
   std::string dir;
@@ -114,7 +114,7 @@ bool record_apply(const HistoryRecord& r, std::string& err) {
       path,
       {"apply", std::to_string(r.time != 0 ? r.time : now_ns()), r.program,
        std::to_string(r.files), std::to_string(r.replacements),
-       absolute_text(r.root), absolute_text(r.backup_dir)},
+       recorded_path(r.root), recorded_path(r.backup_dir)},
       err);
 }
 
@@ -124,7 +124,7 @@ bool record_undo(const std::string& program, const std::string& backup_dir,
   if (!history_path(path, err)) return false;
   return append_history_line(path,
                              {"undo", std::to_string(now_ns()), program,
-                              absolute_text(backup_dir)},
+                              recorded_path(backup_dir)},
                              err);
 }
 

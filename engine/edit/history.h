@@ -54,6 +54,12 @@ std::vector<HistoryRecord> parse_history(std::string_view text,
 bool read_history(std::vector<HistoryRecord>& records, int& damaged,
                   std::string& err);
 
+// The time now as the history records it: ns since the Unix epoch.
+int64_t now_ns();
+
+// `path` as the history records it: made absolute and lexically normal.
+std::string recorded_path(const std::string& path);
+
 // The path of history.tsv in the state directory, which is made ready.
 bool history_path(std::string& path, std::string& err);
 

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <limits>
+#include <map>
 
+#include "engine/edit/after_state.h"
 #include "engine/edit/backup_root.h"
 #include "engine/edit/manifest.h"
 #include "sys/checked_io.h"
@@ -29,9 +31,22 @@ bool holds(const std::string& path, const std::string& content) {
   return read_raw(text_path(path), now, err) && now == content;
 }
 
+// Whether the file at `target` was changed after the apply: it is there
+// and holds neither what the apply left (`after`) nor the copy (`copy`).
+bool changed_since(const std::string& target, const std::string& after,
+                   const std::string& copy_hash) {
+  std::string now, why;
+  FileStamp stamp;
+  if (!read_regular(target, std::numeric_limits<uint64_t>::max(), now, stamp,
+                    why))
+    return false;
+  const std::string hash = sha256_hex(now);
+  return hash != after && hash != copy_hash;
+}
+
 }  // namespace
 
-RestoreOutcome restore_backup_each(const std::string& dir) {
+RestoreOutcome restore_backup_each(const std::string& dir, bool keep_changed) {
   RestoreOutcome out;
   std::string text, why;
   if (!read_raw(fs::path(text_path(dir)) / "manifest.tsv", text, why)) {
@@ -45,6 +60,8 @@ RestoreOutcome restore_backup_each(const std::string& dir) {
                            "); nothing restored");
     return out;
   }
+  std::map<std::string, std::string> after;
+  keep_changed = keep_changed && read_after_state(dir, after);
   std::string copy, target;
   for (const ManifestEntry& entry : parse_manifest(text)) {
     if (!plain_copy_name(entry.backup_name)) {
@@ -74,6 +91,13 @@ RestoreOutcome restore_backup_each(const std::string& dir) {
     if (!parent_is_real(target, why)) {
       out.problems.push_back("cannot restore " + entry.path + ": " + why);
       continue;
+    }
+    if (keep_changed) {
+      const auto it = after.find(entry.path);
+      if (it != after.end() && changed_since(target, it->second, entry.hash)) {
+        out.changed.push_back(entry.path);
+        continue;
+      }
     }
     bool truncated = false;
     if (!overwrite_file(text_path(target), copy, mode, why, &truncated,

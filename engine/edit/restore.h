@@ -31,12 +31,17 @@ int32_t restore_backup(const std::string& dir, std::string& err);
 // What restore_backup_each did, file by file.
 struct RestoreOutcome {
   std::vector<std::string> restored;  // manifest paths written back, in order
+  std::vector<std::string> changed;   // ... kept: changed since the apply
   std::vector<std::string> problems;  // every problem, in order
 };
 
 // restore_backup, with every file written back and every problem (the
 // texts above) kept in order; restore_backup returns the number of
-// `restored` and the last of `problems`.
-RestoreOutcome restore_backup_each(const std::string& dir);
+// `restored` and the last of `problems`. With `keep_changed`, a file that
+// holds neither what the apply left in it (after_state.h) nor its copy is
+// not written but listed in `changed` (not in `problems`); a backup without
+// that record is restored whole.
+RestoreOutcome restore_backup_each(const std::string& dir,
+                                   bool keep_changed = false);
 
 }  // namespace torvane

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "sys/file_time.h"
+#include "engine/edit/after_state.h"
 #include "engine/edit/backup_root.h"
 #include "engine/edit/manifest.h"
 #include "sys/real_path.h"
@@ -75,6 +76,55 @@ TEST_F(RestoreTest, WritesCopiesBackWithTheirTimes) {
   write_bytes(a, "changed\n");
   EXPECT_EQ(restore_backup(backup_.dir.string(), err), 2);
   EXPECT_EQ(read_bytes(a), "foo one\nfoo two\nkeep\n");
+}
+
+// What the apply left is recorded beside the backup; with keep_changed a
+// file changed since is kept, one deleted or already put back is not, and
+// without the record, or without keep_changed, everything is written.
+TEST_F(RestoreTest, KeepChangedLeavesFilesEditedSinceTheApply) {
+  struct Case {
+    const char* what;
+    bool record;        // after.tsv written
+    bool keep_changed;
+    const char* now;    // a.txt after the apply's state was recorded; null: deleted
+    bool kept;
+  };
+  const Case cases[] = {
+      {"as the apply left it", true, true, "bar\n", false},
+      {"edited since", true, true, "edited\n", true},
+      {"already put back", true, true, "foo\n", false},
+      {"deleted since", true, true, nullptr, false},
+      {"edited, no record", false, true, "edited\n", false},
+      {"edited, overwrite asked", true, false, "edited\n", false},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir tmp;
+    Backup backup{tmp / "backup", tmp.path(), ""};
+    fs::create_directory(backup.dir);
+    const fs::path a = tmp / "a.txt", b = tmp / "b.txt";
+    write_bytes(a, "bar\n");
+    write_bytes(b, "bar b\n");
+    backup.add("0-a.txt", a, "foo\n", "1");
+    backup.add("1-b.txt", b, "foo b\n", "1");
+    backup.finish();
+    std::string err;
+    if (c.record) {
+      ASSERT_TRUE(record_after_state(backup.dir.string(), err)) << err;
+      // Made once: a second record is refused, the first stands.
+      EXPECT_FALSE(record_after_state(backup.dir.string(), err)) << c.what;
+    }
+    if (c.now != nullptr) write_bytes(a, c.now);
+    else fs::remove(a);
+    const RestoreOutcome out =
+        restore_backup_each(backup.dir.string(), c.keep_changed);
+    EXPECT_EQ(out.changed, c.kept ? std::vector<std::string>{a.string()}
+                                  : std::vector<std::string>{})
+        << c.what;
+    EXPECT_TRUE(out.problems.empty()) << c.what << ": " << out.problems[0];
+    EXPECT_EQ(out.restored.size(), c.kept ? 1u : 2u) << c.what;
+    EXPECT_EQ(read_bytes(a), c.kept ? c.now : "foo\n") << c.what;
+    EXPECT_EQ(read_bytes(b), "foo b\n") << c.what;
+  }
 }
 
 // Archive backups hold binary data of any size; the copy is still restored.
