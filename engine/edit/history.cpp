@@ -45,6 +45,9 @@ int64_t now_ns() {
 }
 
 std::string recorded_path(const std::string& path) {
+  // A Windows path of the extended form (\\?\C:\...) is absolute and
+  // normal already, and making it absolute again would mangle it.
+  if (path.starts_with("\\\\?\\")) return path;
   std::error_code ec;
   const std::filesystem::path abs = std::filesystem::absolute(text_path(path), ec);
   return ec ? path : path_text(abs.lexically_normal());

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ TEST(History, TwoWritersAtOnceKeepEveryLineWhole) {
   EXPECT_EQ(damaged, 1);
   EXPECT_EQ(r.size(), 2u * kLines);
   EXPECT_FALSE(append_history_line(path, {"apply", "a\tb"}, err));
+}
+
+TEST(History, RecordedPathsAreAbsoluteAndNormal) {
+  const std::string cwd = std::filesystem::current_path().string();
+  const struct {
+    std::string given, recorded;
+  } cases[] = {
+      {"tree", cwd + "/tree"},
+      {"./a/../tree", cwd + "/tree"},
+      {"/x/./y/../z", "/x/z"},
+      // The extended form of a Windows path stays as it is.
+      {"\\\\?\\C:\\Users\\u\\b", "\\\\?\\C:\\Users\\u\\b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recorded_path(c.given), c.recorded) << c.given;
 }
 
 }  // namespace
