@@ -182,6 +182,18 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
 }
 
+// Accepts hello -> bye, then bye -> ciao, each after its scan.
+void accept_twice(TorvaneWindow& w) {
+  w.accept(false);
+  collect(w);
+  w.find_entry.set_text("bye");
+  w.repl_entry.set_text("ciao");
+  w.start_scan();
+  collect(w);
+  w.accept(false);
+  collect(w);
+}
+
 // Undo takes the accepts back newest first, each naming what it undid.
 TEST(Accept, UndoStepsBackThroughEveryAccept) {
   Fixture f;
@@ -191,14 +203,7 @@ TEST(Accept, UndoStepsBackThroughEveryAccept) {
   const std::string contents[][2] = {
       {kA, kB}, {"bye a1\nkeep\nbye a2\n", "say bye\n"},
       {"ciao a1\nkeep\nciao a2\n", "say ciao\n"}};
-  w.accept(false);
-  collect(w);
-  w.find_entry.set_text("bye");
-  w.repl_entry.set_text("ciao");
-  w.start_scan();
-  collect(w);
-  w.accept(false);
-  collect(w);
+  accept_twice(w);
   ASSERT_EQ(w.undo_steps.size(), 2u);
   EXPECT_EQ(read_bytes(f.a()), contents[2][0]);
   for (int step : {1, 0}) {
@@ -295,16 +300,9 @@ TEST(Accept, AWindowOnTheSamePathUndoesTheAcceptsOfTheOneBefore) {
     TestWindow tw(start_on(f.tree(), 2));
     TorvaneWindow& w = tw.window();
     collect(w);
-    w.accept(false);
-    collect(w);
-    first = w.undo_steps.back().backup_dir;
-    w.find_entry.set_text("bye");
-    w.repl_entry.set_text("ciao");
-    w.start_scan();
-    collect(w);
-    w.accept(false);
-    collect(w);
+    accept_twice(w);
     ASSERT_EQ(w.undo_steps.size(), 2u);
+    first = w.undo_steps.front().backup_dir;
   }
   // The console undid the newest meanwhile.
   {
