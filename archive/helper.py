@@ -81,12 +81,19 @@ DRAVEX_MISSING = ("dravex not found on PATH (set DRAVEX_BIN) - uncheck "
                   "dravex or install it")
 
 
-class Failure(Exception):
+class HelperError(Exception):
+    """Every error this script raises on purpose. Its text is the message;
+    main() prints one that reaches it on standard error and ends with
+    status 2."""
+
+
+class Failure(HelperError):
     """One archive's problem; its text becomes an ERR record."""
 
 
 class Stop(BaseException):
-    """A stop asked for by SIGTERM or SIGINT."""
+    """A stop asked for by SIGTERM or SIGINT: no error, so that it passes
+    every handler of errors on its way to main()."""
 
 
 class Stopping:
@@ -1423,7 +1430,7 @@ class Refused(Failure):
     root the archives were found under."""
 
 
-class Changed(Exception):
+class Changed(HelperError):
     """The archive is not the one the scan saw any more: a conflict."""
 
 
@@ -1839,6 +1846,9 @@ def main(argv):
             return 128 + STOPPING.signal if STOPPING.signal else status
     except Stop:
         return 128 + STOPPING.signal
+    except HelperError as e:
+        sys.stderr.write("%s\n" % e)
+        return 2
     sys.stderr.write(__doc__)
     return 2
 

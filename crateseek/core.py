@@ -125,12 +125,28 @@ Hit = collections.namedtuple("Hit", (
     "kind"))
 
 
-class GuardTripped(Exception):
+class CoreError(Exception):
+    """Every error this script raises on purpose. Its text is the message;
+    entry() prints one that reaches it on standard error and ends with
+    status 2. (Where a reader or a tool fails, the script raises the
+    error the library raises for the same fault, so that the warning,
+    which names the error's type, reads alike.)"""
+
+
+class GuardTripped(CoreError):
     """The run's byte budget is spent; every walk stops at its next step."""
 
 
-class Oversize(Exception):
+class Oversize(CoreError):
     """A decoder produced more than --max-member bytes and was stopped."""
+
+
+class Refused(CoreError, ValueError):
+    """A member path that extract does not write: it would lead outside
+    the --extract directory. The text is the warning."""
+
+    def __init__(self, member):
+        super().__init__(f"unsafe member path refused: {member}")
 
 
 # ---------------------------------------------------------------------------
@@ -1240,7 +1256,7 @@ DRIVE = re.compile(r"^[A-Za-z]:")
 
 def safe_join(directory, member):
     base = os.path.abspath(directory)
-    refused = ValueError(f"unsafe member path refused: {member}")
+    refused = Refused(member)
     # Drive-qualified names are refused everywhere, not only where the
     # platform itself would read them as drives.
     if DRIVE.match(member):
@@ -1286,7 +1302,7 @@ def directory_below(top, parts, member):
     the other, under the ExtractDir top, refusing any that is a link.
     Yields what names the innermost: an open directory where OPEN_AT, else
     its path."""
-    refused = ValueError(f"unsafe member path refused: {member}")
+    refused = Refused(member)
     if not OPEN_AT:
         path = top.path
         for part in parts:
@@ -1329,7 +1345,7 @@ def _in(where, name):
 
 def open_in(where, name, flags, member, mode=0o666):
     """Opens name, never through a link, in what directory_below yielded."""
-    refused = ValueError(f"unsafe member path refused: {member}")
+    refused = Refused(member)
     if not OPEN_AT:
         if os.path.islink(os.path.join(where, name)):
             raise refused
@@ -1364,7 +1380,7 @@ def replace_in(top, where, name, data, member):
     except FileNotFoundError:
         st = None
     if st is not None and stat.S_ISLNK(st.st_mode):
-        raise ValueError(f"unsafe member path refused: {member}")
+        raise Refused(member)
     if st is not None and stat.S_ISDIR(st.st_mode):
         raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR),
                                 name)
@@ -1425,7 +1441,7 @@ def write_member(args, run, m):
                          f"the partial file was removed")
                 return None
         return target
-    except ValueError as e:  # a refused path: the refusal is the answer
+    except ValueError as e:  # Refused (or a name no file can have): warned
         run.warn(str(e))
         return None
     except OSError as e:
@@ -2160,7 +2176,7 @@ def render(args, run, members, hits):
     return "".join(out)
 
 
-class OutputFailed(Exception):
+class OutputFailed(CoreError):
     """Standard output took no more (a full disk, a closed descriptor); the
     message is the one line for standard error."""
 
@@ -2418,7 +2434,7 @@ def entry():
         # The reader of the output went away; nothing more can be said.
         drop_output()
         return 2
-    except OutputFailed as e:
+    except CoreError as e:
         print(e, file=sys.stderr)
         return 2
     except Exception:

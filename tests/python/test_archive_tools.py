@@ -9,6 +9,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+import importlib.util
+import inspect
 import unittest
 import zipfile
 
@@ -145,6 +147,24 @@ class JoinedScriptTest(unittest.TestCase):
                         capture_output=True, text=True, timeout=60)
                 self.assertNotIn("Error", proc.stderr)
                 self.assertIn("usage", proc.stdout + proc.stderr)
+
+    def test_one_error_base_each(self):
+        # Every error class a script defines derives from its one base;
+        # the stops asked for by a signal are no errors.
+        bases = {"helper": "HelperError", "core": "CoreError"}
+        for script in JOINED:
+            name = os.path.splitext(os.path.basename(script))[0]
+            with self.subTest(script=name):
+                spec = importlib.util.spec_from_file_location(name, script)
+                module = importlib.util.module_from_spec(spec)
+                spec.loader.exec_module(module)
+                base = getattr(module, bases[name])
+                errors = [c for _, c in inspect.getmembers(module,
+                                                           inspect.isclass)
+                          if c.__module__ == name and issubclass(c, Exception)]
+                self.assertIn(base, errors)
+                for c in errors:
+                    self.assertTrue(issubclass(c, base), c)
 
 
 if __name__ == "__main__":
