@@ -96,12 +96,13 @@ bool cannot_list(const std::string& root) {
   return ec == std::errc::permission_denied;
 }
 
-FileHits search_file(const std::string& path, const Regex& compiled,
+FileHits search_file(const WalkFile& file, const Regex& compiled,
                      size_t hits_before, FileBuffer& buffer, const Shape& shape) {
   FileHits found;
+  const std::string& path = file.path;
   found.path = path;
   if (shape.max_count == 0) return found;
-  const std::optional<std::string_view> read = buffer.read(path);
+  const std::optional<std::string_view> read = buffer.read(file);
   if (!read) {
     found.unreadable = cannot_read(path);
     return found;
@@ -166,7 +167,7 @@ FileHits search_file(const std::string& path, const Regex& compiled,
   return found;
 }
 
-int search(const ConsoleArgs& cl) {
+int search(const ConsoleArgs& cl, const ReadHook& before_read) {
   std::string err;
   const std::optional<Regex> re =
       compile_find_or_error(cl.operands[1], cl.opts, err);
@@ -205,8 +206,9 @@ int search(const ConsoleArgs& cl) {
   std::atomic<size_t> hits_so_far{0};  // `hits`, for the workers
   OrderedFiles<FileHits> ordered(
       search_threads(opts.threads),
-      [&](const std::string& path, FileBuffer& buffer) {
-        return search_file(path, *re,
+      [&](const WalkFile& file, FileBuffer& buffer) {
+        if (before_read) before_read(file.path);
+        return search_file(file, *re,
                            hits_so_far.load(std::memory_order_relaxed), buffer,
                            shape);
       },
@@ -245,7 +247,7 @@ int search(const ConsoleArgs& cl) {
         return hits < kMaxHits && out.ok();
       });
   walk_files(
-      root, opts, [&](const std::string& path) { return ordered.add(path); },
+      root, opts, [&](const WalkFile& file) { return ordered.add(file); },
       print_warning);
   ordered.finish();
   printer.summary(static_cast<int64_t>(hits), files);
@@ -260,7 +262,8 @@ int search(const ConsoleArgs& cl) {
   return unread ? 2 : 0;
 }
 
-int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
+int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite,
+            const ReadHook& before_read) {
   std::string err;
   Opts opts = cl.opts;
   if (!set_walk_filter(cl, opts, err)) {
@@ -270,7 +273,8 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
   const std::string& root = cl.operands[0];
   std::vector<std::string> warnings;
   const std::vector<Plan> plans =
-      plan_replace(root, cl.operands[1], cl.operands[2], opts, err, &warnings);
+      plan_replace(root, cl.operands[1], cl.operands[2], opts, err, &warnings,
+                   before_read);
   for (const std::string& w : warnings) print_warning(w);
   if (!err.empty()) {
     print_stderr("%s\n", err.c_str());
@@ -311,7 +315,7 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite) {
 }  // namespace
 
 int run_cli(const std::vector<std::string>& args,
-            const RewriteHook& before_rewrite) {
+            const RewriteHook& before_rewrite, const ReadHook& before_read) {
   const unsigned command = args.empty() ? 0 : console_command(args[0]);
   if (command != kSearchCommand && command != kReplaceCommand) {
     if (args.size() < 3) {
@@ -342,8 +346,8 @@ int run_cli(const std::vector<std::string>& args,
                  cl.operands[3].c_str());
     return 2;
   }
-  if (command == kSearchCommand) return search(cl);
-  return replace(cl, before_rewrite);
+  if (command == kSearchCommand) return search(cl, before_read);
+  return replace(cl, before_rewrite, before_read);
 }
 
 }  // namespace torvane

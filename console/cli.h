@@ -16,8 +16,10 @@ namespace torvane {
 // summaries, warnings and errors to standard error. Returns the exit status:
 // 0 on success, 2 for too few arguments or a bad pattern, 1 when standard
 // output cannot be written or --apply could not back up or write a file.
-// `before_rewrite` is handed to the apply (see apply_plans).
+// `before_rewrite` is handed to the apply (see apply_plans), `before_read`
+// called before each file is read (see rewrite_hook.h).
 int run_cli(const std::vector<std::string>& args,
-            const RewriteHook& before_rewrite = {});
+            const RewriteHook& before_rewrite = {},
+            const ReadHook& before_read = {});
 
 }  // namespace torvane

@@ -13,6 +13,12 @@ namespace torvane {
 // failure returns false with `err` set.
 bool real_path(const std::string& path, std::string& out, std::string& err);
 
+#ifdef _WIN32
+// The real path of the open file or directory `handle` (a HANDLE), as
+// real_path gives it for a path. On failure returns false with `err` set.
+bool handle_real_path(void* handle, std::string& out, std::string& err);
+#endif
+
 // Whether the real path `file` is the real path `root` itself or lies below
 // it.
 bool path_within(std::string_view root, std::string_view file);

@@ -7,6 +7,24 @@
 
 namespace torvane {
 
+bool handle_real_path(void* handle, std::string& out, std::string& err) {
+  std::wstring buf(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(handle, buf.data(),
+                                      static_cast<DWORD>(buf.size()), 0);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetFinalPathNameByHandleW(handle, buf.data(),
+                                  static_cast<DWORD>(buf.size()), 0);
+  }
+  if (n == 0 || n >= buf.size()) {
+    err = "cannot resolve its path: " + win32_error_text(GetLastError());
+    return false;
+  }
+  buf.resize(n);
+  out = narrow(buf);
+  return true;
+}
+
 bool real_path(const std::string& path, std::string& out, std::string& err) {
   HANDLE h = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -16,23 +34,9 @@ bool real_path(const std::string& path, std::string& out, std::string& err) {
     err = "cannot resolve its path: " + win32_error_text(GetLastError());
     return false;
   }
-  std::wstring buf(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, buf.data(),
-                                      static_cast<DWORD>(buf.size()), 0);
-  if (n >= buf.size()) {
-    buf.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buf.data(),
-                                  static_cast<DWORD>(buf.size()), 0);
-  }
-  const DWORD code = GetLastError();
+  const bool ok = handle_real_path(h, out, err);
   CloseHandle(h);
-  if (n == 0 || n >= buf.size()) {
-    err = "cannot resolve its path: " + win32_error_text(code);
-    return false;
-  }
-  buf.resize(n);
-  out = narrow(buf);
-  return true;
+  return ok;
 }
 
 }  // namespace torvane

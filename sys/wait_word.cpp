@@ -1,7 +1,5 @@
 #include "sys/wait_word.h"
 
-#include <thread>
-
 #include "sys/wait_word_os.h"
 
 namespace torvane {
@@ -12,16 +10,9 @@ static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
                   std::atomic<uint32_t>::is_always_lock_free,
               "the system waits on the atomic's own four bytes");
 
-// A wait this short costs less than sleeping and being woken.
-constexpr int kSpins = 16;
-
 }  // namespace
 
 void WaitWord::wait(uint32_t seen, std::memory_order order) const {
-  for (int i = 0; i < kSpins; ++i) {
-    if (word_.load(order) != seen) return;
-    std::this_thread::yield();
-  }
   for (;;) {
     // Pairs with the count in notify().
     sleepers_.fetch_add(1, std::memory_order_acq_rel);

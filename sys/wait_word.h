@@ -25,7 +25,7 @@ class WaitWord {
   }
 
   // Returns once the word no longer holds `seen`: at once when it does not,
-  // else after a short spin or a sleep. The load that saw the change has
+  // else after sleeping until a notify (it never spins). The load that saw the change has
   // the memory order `order`.
   void wait(uint32_t seen,
             std::memory_order order = std::memory_order_seq_cst) const;

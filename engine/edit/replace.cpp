@@ -1,5 +1,6 @@
 #include "engine/edit/replace.h"
 
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -8,7 +9,6 @@
 #include "engine/match/compile.h"
 #include "engine/walk/files.h"
 #include "engine/walk/ordered_files.h"
-#include "sys/path_text.h"
 #include "sys/sha256.h"
 #include "engine/match/printable.h"
 #include "engine/match/searcher.h"
@@ -106,12 +106,13 @@ struct FilePlan {
   }
 };
 
-FilePlan plan_file(const std::string& path, const Regex& compiled,
+FilePlan plan_file(const WalkFile& file, const Regex& compiled,
                    const std::string& repl, bool replace_regex,
                    FileBuffer& buffer) {
   FilePlan out;
   Plan plan;
-  const std::optional<std::string_view> read = buffer.read(path, &plan.stamp);
+  const std::string& path = file.path;
+  const std::optional<std::string_view> read = buffer.read(file, &plan.stamp);
   if (!read) return out;
   const std::string_view content = *read;
   const Regex re = compiled.for_text(content);
@@ -170,31 +171,38 @@ FilePlan plan_file(const std::string& path, const Regex& compiled,
 std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                const std::string& repl, const Opts& opts,
                                std::string& err,
-                               std::vector<std::string>* warnings) {
+                               std::vector<std::string>* warnings,
+                               const ReadHook& before_read) {
   err.clear();
   std::vector<Plan> plans;
   const std::optional<Regex> compiled = compile_find_or_error(find, opts, err);
   if (!compiled) return plans;
   const Regex& re = *compiled;
+  std::vector<std::string> file_warnings;
   OrderedFiles<FilePlan> files(
       search_threads(opts.threads),
-      [&](const std::string& path, FileBuffer& buffer) {
-        return plan_file(path, re, repl, opts.replace_regex, buffer);
+      [&](const WalkFile& file, FileBuffer& buffer) {
+        if (before_read) before_read(file.path);
+        return plan_file(file, re, repl, opts.replace_regex, buffer);
       },
       [&](FilePlan& planned) {
-        if (warnings != nullptr) {
-          for (std::string& w : planned.warnings)
-            warnings->push_back(std::move(w));
-        }
+        for (std::string& w : planned.warnings)
+          file_warnings.push_back(std::move(w));
         if (planned.plan) plans.push_back(std::move(*planned.plan));
         return true;
       });
-  auto walk_warning = [warnings](const std::string& message) {
-    if (warnings != nullptr) warnings->push_back(message);
-  };
-  for (const std::filesystem::path& file : iter_files(root, opts, walk_warning))
-    files.add(path_text(file));
+  // The walk's warnings come first, as when the whole walk came before the
+  // first file was read.
+  walk_files(
+      root, opts, [&files](const WalkFile& file) { return files.add(file); },
+      [warnings](const std::string& message) {
+        if (warnings != nullptr) warnings->push_back(message);
+      });
   files.finish();
+  if (warnings != nullptr) {
+    warnings->insert(warnings->end(), std::make_move_iterator(file_warnings.begin()),
+                     std::make_move_iterator(file_warnings.end()));
+  }
   return plans;
 }
 

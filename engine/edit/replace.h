@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/match/opts.h"
+#include "engine/edit/rewrite_hook.h"
 #include "engine/records.h"
 #include "engine/match/regex.h"
 
@@ -39,8 +40,9 @@ struct Rewrite {
 Rewrite rewrite_line(std::string_view line, const Regex& re,
                      const std::string* tmpl, bool replace_regex);
 
-// Plans replacing `find` by the template `repl` in every file iter_files
-// gives for `root` and `opts`, in walk order, reading each with read_file.
+// Plans replacing `find` by the template `repl` in every file walk_files
+// gives for `root` and `opts`, in walk order, reading each as
+// FileBuffer::read does (`before_read`, when set, is called first).
 // A file gets a Plan when it had at least one match and its new content
 // (every line, the last included, ended by a line feed) differs from the
 // old; its diff names the file with printable_name. Nothing is written. A
@@ -52,6 +54,7 @@ Rewrite rewrite_line(std::string_view line, const Regex& re,
 std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                const std::string& repl, const Opts& opts,
                                std::string& err,
-                               std::vector<std::string>* warnings = nullptr);
+                               std::vector<std::string>* warnings = nullptr,
+                               const ReadHook& before_read = {});
 
 }  // namespace torvane

@@ -182,8 +182,8 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
   // after another would.
   OrderedFiles<FileScan> scans(
       search_threads(),
-      [&job](const std::string& file, FileBuffer& buffer) {
-        return job.run(file, buffer);
+      [&job](const WalkFile& file, FileBuffer& buffer) {
+        return job.run(file.path, buffer);
       },
       [&](FileScan& scan) {
         if (!scan.read) {

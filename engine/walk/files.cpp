@@ -81,9 +81,9 @@ DirListing walk_listing(const std::string& path, const std::string& root,
   DirListing listing;
   std::vector<Entry> entries;
   const std::string rel = below_root(path, root);
-  listing.ok = handle.list(path, rel, entries, [&listing](const std::string& w) {
-    listing.warning = w;
-  });
+  std::shared_ptr<const HeldDir> held;
+  listing.ok = handle.list(path, rel, entries, held,
+                           [&listing](const std::string& w) { listing.warning = w; });
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });
   PathFilter::DirTest test;
@@ -96,28 +96,47 @@ DirListing walk_listing(const std::string& path, const std::string& root,
     if (e.dir && (!opts.recursive || skipped_dir(e.name))) continue;
     if (!e.dir && !lang_ok_name(e.name, opts.lang)) continue;
     if (test.take && !test.take(e.name, e.dir)) continue;
+    if (!e.dir) listing.held = held;  // only a directory with files is held
     listing.entries.push_back(std::move(e));
   }
   return listing;
 }
 
-// Walks the directory `dir`, whose path is `path`, visiting its files and
-// those below it in order. `path` is the buffer in which every visited path
-// is built; it holds the directory's path again on return. Returns false
-// when the walk must end.
-bool walk(WalkAhead& ahead, WalkAhead::Dir& dir, std::string& path,
+// Walks the directory `dir`, whose path is file.path, visiting its files
+// and those below it in order. `file` is the buffer in which every visited
+// file is built; it holds the directory's path again on return. Returns
+// false when the walk must end.
+bool walk(WalkAhead& ahead, WalkAhead::Dir& dir, WalkFile& file,
           const FileVisitor& visit, const WalkWarning& warn) {
-  const DirListing& listing = ahead.take(dir);
+  DirListing& listing = ahead.take(dir);
   if (!listing.warning.empty() && warn) warn(listing.warning);
+  std::string& path = file.path;
   const size_t dir_size = path.size();
   const bool slash = !path.empty() && !ends_in_separator(path);
+  // The directory is let go of once its last file is visited, so that a
+  // deep walk does not hold every directory above it.
+  size_t files_left = 0;
+  for (const Entry& e : listing.entries) files_left += !e.dir;
+  std::shared_ptr<const HeldDir> held = std::move(listing.held);
   size_t subdirs = 0;
   for (const Entry& e : listing.entries) {
     if (slash) path += kPathSeparator;
+    const size_t name_at = path.size();
     path += e.name;
-    const bool go_on =
-        e.dir ? walk(ahead, ahead.subdir(dir, subdirs++), path, visit, warn)
-              : visit(path);
+    bool go_on;
+    if (e.dir) {
+      go_on = walk(ahead, ahead.subdir(dir, subdirs++), file, visit, warn);
+    } else {
+      if (--files_left == 0) {
+        file.dir = std::move(held);
+      } else {
+        file.dir = held;
+      }
+      file.name_at = name_at;
+      file.link = e.link;
+      go_on = visit(file);
+      file.dir.reset();
+    }
     path.resize(dir_size);
     if (!go_on) return false;
   }
@@ -131,7 +150,7 @@ bool walk(WalkAhead& ahead, WalkAhead::Dir& dir, std::string& path,
 void walk_files(const std::string& root, const Opts& opts,
                 const FileVisitor& visit, const WalkWarning& warn) {
   if (is_regular_file(root)) {
-    visit(root);
+    visit(WalkFile(root));
     return;
   }
   // The directories are listed ahead on helper threads, the files visited
@@ -143,8 +162,8 @@ void walk_files(const std::string& root, const Opts& opts,
         return walk_listing(dir, root, handle, opts);
       },
       join_path, root);
-  std::string path = root;
-  walk(ahead, ahead.root(), path, visit, warn);
+  WalkFile file(root);
+  walk(ahead, ahead.root(), file, visit, warn);
 }
 
 std::vector<std::filesystem::path> iter_files(const std::string& root,
@@ -153,8 +172,8 @@ std::vector<std::filesystem::path> iter_files(const std::string& root,
   std::vector<std::filesystem::path> out;
   walk_files(
       root, opts,
-      [&out](const std::string& file) {
-        out.emplace_back(file);
+      [&out](const WalkFile& file) {
+        out.emplace_back(file.path);
         return true;
       },
       warn);
@@ -171,37 +190,26 @@ bool lang_ok(const std::filesystem::path& file, const std::string& lang) {
 
 namespace {
 
-// The reading behind read_file and FileBuffer. `reserve(want, keep)` must
-// return storage for at least `want` bytes whose first `keep` bytes are the
-// ones it returned before. Returns the file's bytes in that storage, or
-// std::nullopt for a refused file. `stamp`, when not null, receives the
-// opened file's stamp.
+// The reading behind read_file and FileBuffer, from the open descriptor
+// `fd`, which it closes. `reserve(want, keep)` must return storage for at
+// least `want` bytes whose first `keep` bytes are the ones it returned
+// before; `first` is how many bytes the first read asks for (the larger of
+// the storage at hand and the size the file had, if known, plus one).
+// Returns the file's bytes in that storage, or std::nullopt for a refused
+// file.
 template <typename Reserve>
-std::optional<std::string_view> read_whole(const char* file,
-                                           Reserve&& reserve,
-                                           FileStamp* stamp = nullptr) {
-  FileStamp opened;
+std::optional<std::string_view> read_whole(int fd, size_t first,
+                                           Reserve&& reserve) {
   std::string ignored;  // a read-only file's close has nothing to lose
-  const int fd = open_regular_to_read(file, opened);
-  if (fd < 0) return std::nullopt;
-  if (opened.size > kMaxFileSize) {
-    close_file(fd, ignored);
-    return std::nullopt;
-  }
-  if (stamp != nullptr) *stamp = opened;
-  // Ask for one byte past the size the file had, so that a file that grew
-  // since fstat shows it: the reading then goes on until the end of the
-  // file, and a file that grew past the cap is refused.
-  const size_t size = static_cast<size_t>(opened.size);
   const size_t limit = kMaxFileSize + 1;
-  size_t want = size + 1;
+  size_t want = std::min(limit, std::max<size_t>(first, 1));
   size_t got = 0;
   char* data = reserve(want, got);
   bool ok = true;
   for (;;) {
     if (got == want) {
       if (want >= limit) {
-        ok = false;  // grew past the cap
+        ok = false;  // over the cap
         break;
       }
       want = std::min(limit, want * 2);
@@ -213,24 +221,52 @@ std::optional<std::string_view> read_whole(const char* file,
       ok = false;
       break;
     }
-    if (n == 0) break;
-    const bool short_read = static_cast<size_t>(n) < want - got;
     got += static_cast<size_t>(n);
-    // A read that stops short exactly at the size fstat gave has reached
-    // the end of the file as it was opened: a file longer by then would
-    // have filled the byte past it. That saves asking again for the end.
-    if (short_read && got == size) break;
+    // A regular file gives fewer bytes than asked for only at its end, so
+    // no further read is needed to learn it.
+    if (got < want) break;
   }
   close_file(fd, ignored);
   if (!ok || !is_text(std::string_view(data, got))) return std::nullopt;
   return std::string_view(data, got);
 }
 
+// The first read's size for a file of `known` bytes (when known) read into
+// storage of `capacity` bytes: all of it, and one byte more to see its end.
+size_t first_read(size_t capacity, std::optional<std::uintmax_t> known) {
+  constexpr size_t kLeast = size_t{64} << 10;
+  size_t want = std::max(capacity, kLeast);
+  if (known) want = std::max(want, static_cast<size_t>(*known) + 1);
+  return want;
+}
+
+// Opens `file` as FileBuffer::read says; -1 for a refused file. `stamp`,
+// when not null, receives the opened file's stamp. A file opened by its
+// path is always looked at, and one known to be over the cap is refused
+// before it is read.
+int open_to_search(const WalkFile& file, FileStamp* stamp) {
+  FileStamp opened;
+  FileStamp* const look = stamp != nullptr || !file.dir ? &opened : nullptr;
+  const int fd = file.dir ? open_listed_to_read(file, look)
+                          : open_regular_to_read(file.path.c_str(), opened);
+  if (fd < 0) return -1;
+  if (look != nullptr && opened.size > kMaxFileSize) {
+    std::string ignored;
+    close_file(fd, ignored);
+    return -1;
+  }
+  if (stamp != nullptr) *stamp = opened;
+  return fd;
+}
+
 }  // namespace
 
 bool read_file(const std::filesystem::path& file, std::string& out) {
+  FileStamp stamp;
+  const int fd = open_to_search(WalkFile(path_text(file)), &stamp);
+  if (fd < 0) return false;
   const std::optional<std::string_view> content =
-      read_whole(path_text(file).c_str(), [&out](size_t want, size_t) {
+      read_whole(fd, first_read(0, stamp.size), [&out](size_t want, size_t) {
         out.resize(want);
         return out.data();
       });
@@ -239,11 +275,19 @@ bool read_file(const std::filesystem::path& file, std::string& out) {
   return true;
 }
 
+std::optional<std::string_view> FileBuffer::read(const WalkFile& file,
+                                                 FileStamp* stamp) {
+  const int fd = open_to_search(file, stamp);
+  if (fd < 0) return std::nullopt;
+  const std::optional<std::uintmax_t> known =
+      stamp != nullptr ? std::optional<std::uintmax_t>(stamp->size) : std::nullopt;
+  return read_whole(fd, first_read(capacity_, known),
+                    [this](size_t want, size_t keep) { return reserve(want, keep); });
+}
+
 std::optional<std::string_view> FileBuffer::read(const std::string& file,
                                                  FileStamp* stamp) {
-  return read_whole(
-      file.c_str(),
-      [this](size_t want, size_t keep) { return reserve(want, keep); }, stamp);
+  return read(WalkFile(file), stamp);
 }
 
 std::optional<std::string_view> FileBuffer::read(

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sys/file_stamp.h"
@@ -46,16 +47,47 @@ std::vector<std::filesystem::path> iter_files(const std::string& root,
                                               const Opts& opts,
                                               const WalkWarning& warn = {});
 
-// Called with each file's path; returns false to end the walk.
-using FileVisitor = std::function<bool(const std::string& path)>;
+// A directory of the walk as its files are opened: on POSIX its descriptor,
+// held open while any file listed in it is still to be read, so that each
+// file is opened relative to it and never through a link that took the
+// directory's place after it was listed; on Windows the real path of the
+// walk's root, which every file opened below it must lie in. Shared by the
+// walk's listing and every WalkFile of the directory; the last one to go
+// closes it.
+class HeldDir;
+
+// A file found by the walk (or named alone): its path as the walk spells it,
+// and how to open it.
+struct WalkFile {
+  WalkFile() = default;
+  // A file opened by its path alone, links followed.
+  WalkFile(std::string p) : path(std::move(p)) {}
+
+  std::string path;
+  // The directory it is listed in; null for a file opened by its path.
+  std::shared_ptr<const HeldDir> dir;
+  // The file's name in `dir`: path.substr(name_at).
+  std::size_t name_at = 0;
+  // Listed as a link to a regular file, which is followed when opened.
+  bool link = false;
+};
+
+// Called with each file the walk finds; returns false to end the walk.
+using FileVisitor = std::function<bool(const WalkFile& file)>;
 
 // Visits the files iter_files(root, opts) lists, in the same order, while
 // the walk finds them, without building the list. `visit` and `warn` are
 // called on the calling thread, in walk order; the directories are listed
 // ahead of them on search_threads(opts.threads) - 1 helper threads (see walk_ahead.h),
 // so a directory may be read before the files ahead of it are visited.
-// Ends early when `visit` returns false. The path text is valid during the
-// call only.
+// Ends early when `visit` returns false. The file is valid during the call
+// only; a copy keeps its directory held.
+//
+// Held directories are bounded: the helpers list ahead no more than
+// WalkAhead::kHeldDirs directories, a directory with no file to visit is not held
+// at all, and the walk lets go of a directory once its last file has been
+// visited, so that what stays held past the walk's own position is what
+// copies of its files (bounded by their consumer, see ordered_files.h) hold.
 void walk_files(const std::string& root, const Opts& opts,
                 const FileVisitor& visit, const WalkWarning& warn = {});
 
@@ -85,6 +117,15 @@ class FileBuffer {
   // its bytes as a view into this buffer, valid until the next read() or
   // the buffer's end; std::nullopt for a refused file. `stamp`, when given,
   // receives the stamp of the file that was read, as it was opened.
+  //
+  // A file listed by the walk is opened relative to its held directory,
+  // never following a link in its place unless it was listed as one; no
+  // size is asked before the read (unless `stamp` is wanted): the buffer
+  // takes up to kMaxFileSize + 1 bytes and a file that fills them is
+  // refused as too large. A read that returns fewer bytes than asked for
+  // is the file's end.
+  std::optional<std::string_view> read(const WalkFile& file,
+                                       FileStamp* stamp = nullptr);
   std::optional<std::string_view> read(const std::string& file,
                                        FileStamp* stamp = nullptr);
   std::optional<std::string_view> read(const std::filesystem::path& file,
@@ -92,8 +133,9 @@ class FileBuffer {
 
  private:
   // Storage for at least `want` bytes whose first `keep` bytes are those
-  // held now.
+  // held now. `capacity()` then tells how many bytes it has.
   char* reserve(std::size_t want, std::size_t keep);
+  std::size_t capacity() const { return capacity_; }
 
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;

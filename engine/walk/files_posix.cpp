@@ -1,5 +1,5 @@
 // files_os.h on POSIX: directories are opened below the root held open,
-// one element at a time.
+// refusing a link in any element, and files relative to their directory.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "engine/match/printable.h"
 #include "engine/walk/files_os.h"
@@ -66,6 +67,10 @@ int open_below(int root_fd, int root_error, const std::string& rel) {
 
 }  // namespace
 
+HeldDir::~HeldDir() {
+  if (fd_ >= 0) close(fd_);
+}
+
 WalkRoot::WalkRoot(const std::string& root)
     : fd_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       error_(fd_ < 0 ? errno : 0) {}
@@ -76,6 +81,7 @@ WalkRoot::~WalkRoot() {
 
 bool WalkRoot::list(const std::string& dir, const std::string& rel,
                     std::vector<DirListing::Entry>& out,
+                    std::shared_ptr<const HeldDir>& held,
                     const WalkWarning& warn) const {
   // The files below it could not be opened by their paths.
   if (dir.size() >= PATH_MAX) {
@@ -93,6 +99,14 @@ bool WalkRoot::list(const std::string& dir, const std::string& rel,
     return saved == EACCES || saved == ELOOP || saved == ENOTDIR;
   }
   const int fd = dirfd(d);
+  // The listing's own descriptor goes with its buffer; the files are opened
+  // from a second one to the same directory.
+  const int keep = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (keep < 0) {
+    closedir(d);
+    return false;
+  }
+  held = std::make_shared<const HeldDir>(keep);
   bool ok = true;
   for (;;) {
     errno = 0;
@@ -113,12 +127,14 @@ bool WalkRoot::list(const std::string& dir, const std::string& rel,
              : S_ISLNK(st.st_mode) ? DT_LNK
                                    : DT_UNKNOWN;
     }
-    if (type == DT_LNK) {
+    const bool link = type == DT_LNK;
+    if (link) {
       // A link counts by its target, but a linked directory is not entered.
       if (fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       type = DT_REG;
     }
-    if (type == DT_DIR || type == DT_REG) out.push_back({name, type == DT_DIR});
+    if (type == DT_DIR || type == DT_REG)
+      out.push_back({name, type == DT_DIR, link});
   }
   closedir(d);
   return ok;
@@ -138,6 +154,21 @@ int open_regular_to_read(const char* file, FileStamp& stamp) {
     return -1;
   }
   stamp = stamp_of(st);
+  return fd;
+}
+
+int open_listed_to_read(const WalkFile& file, FileStamp* stamp) {
+  const int fd = openat(file.dir->fd(), file.path.c_str() + file.name_at,
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                            (file.link ? 0 : O_NOFOLLOW));
+  if (fd < 0 || (stamp == nullptr && !file.link)) return fd;
+  // A link's target is looked at, since the listing saw another moment's.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  if (stamp != nullptr) *stamp = stamp_of(st);
   return fd;
 }
 

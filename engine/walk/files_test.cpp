@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "engine/walk/langs.h"
+#include "engine/walk/walk_ahead.h"
 #include "sys/test_support.h"
 
 namespace torvane {
@@ -132,8 +134,8 @@ TEST_F(WalkTest, VisitorThatStopsEndsTheWholeWalk) {
   // the directories above it.
   for (size_t stop_after : {1u, 2u, 5u}) {
     std::vector<std::string> seen;
-    walk_files(tmp_.path().native(), Opts{}, [&](const std::string& path) {
-      seen.push_back(path.substr(tmp_.path().native().size() + 1));
+    walk_files(tmp_.path().native(), Opts{}, [&](const WalkFile& file) {
+      seen.push_back(file.path.substr(tmp_.path().native().size() + 1));
       return seen.size() < stop_after;
     });
     const std::vector<std::string> all = walk(tmp_.path(), Opts{});
@@ -174,8 +176,8 @@ TEST(Walk, DirectorySwappedForALinkDuringTheWalkIsNotEntered) {
     opts.threads = 1;
     std::vector<std::string> walked;
     const std::string prefix = root.native() + "/";
-    walk_files(root.native(), opts, [&](const std::string& path) {
-      const std::string rel = path.substr(prefix.size());
+    walk_files(root.native(), opts, [&](const WalkFile& file) {
+      const std::string rel = file.path.substr(prefix.size());
       walked.push_back(rel);
       if (rel == c.swap_at) {
         fs::rename(root / c.dir, tmp / "moved");
@@ -185,6 +187,104 @@ TEST(Walk, DirectorySwappedForALinkDuringTheWalkIsNotEntered) {
     });
     EXPECT_EQ(walked, c.walked);
   }
+}
+
+// The walk's files are read from the directory they were listed in, however
+// the tree changes between the listing and the read.
+TEST(Walk, FilesAreReadFromTheDirectoryTheyWereListedIn) {
+  const struct {
+    const char* name;
+    // Run once every file is listed, before any is read.
+    void (*change)(const fs::path& root, const fs::path& outside);
+    std::optional<std::string> read;  // d/f.txt, as read then
+  } cases[] = {
+      {"unchanged", [](const fs::path&, const fs::path&) {}, "inside\n"},
+      {"its directory swapped for a link",
+       [](const fs::path& root, const fs::path& outside) {
+         fs::rename(root / "d", root.parent_path() / "moved");
+         fs::create_directory_symlink(outside, root / "d");
+       },
+       "inside\n"},
+      {"the file swapped for a link",
+       [](const fs::path& root, const fs::path& outside) {
+         fs::remove(root / "d" / "f.txt");
+         fs::create_symlink(outside / "f.txt", root / "d" / "f.txt");
+       },
+       std::nullopt},
+      {"a link listed as one, retargeted",
+       [](const fs::path& root, const fs::path&) {
+         fs::remove(root / "d" / "l.txt");
+         fs::create_symlink("f.txt", root / "d" / "l.txt");
+       },
+       "inside\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const fs::path root = tmp / "root", outside = tmp / "outside";
+    fs::create_directories(root / "d");
+    fs::create_directories(outside);
+    write_bytes(root / "d" / "f.txt", "inside\n");
+    write_bytes(root / "d" / "g.txt", "other\n");
+    write_bytes(outside / "f.txt", "secret\n");
+    fs::create_symlink("g.txt", root / "d" / "l.txt");
+    std::vector<WalkFile> files;
+    walk_files(root.native(), Opts{}, [&](const WalkFile& file) {
+      files.push_back(file);
+      return true;
+    });
+    ASSERT_EQ(files.size(), 3u);
+    c.change(root, outside);
+    FileBuffer buffer;
+    const std::optional<std::string_view> read = buffer.read(files[0]);
+    EXPECT_EQ(files[0].path, (root / "d" / "f.txt").native());
+    EXPECT_EQ(read ? std::optional<std::string>(*read) : std::nullopt, c.read);
+    FileStamp stamp;
+    EXPECT_EQ(buffer.read(files[0], &stamp).has_value(), c.read.has_value());
+    // The link is followed to what it names now, in its own directory.
+    const std::optional<std::string_view> link = buffer.read(files[2]);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(*link, std::string(c.name).rfind("a link", 0) == 0 ? "inside\n"
+                                                                 : "other\n");
+  }
+}
+
+// Counts the descriptors this process has open.
+size_t open_descriptors() {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+TEST(Walk, HoldsNoDirectoryOnceItsFilesAreGone) {
+  TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  for (int i = 0; i < 40; ++i) {
+    fs::create_directories(tmp / ("d" + std::to_string(i)));
+    write_bytes(tmp / ("d" + std::to_string(i)) / "f.txt", "x\n");
+    fs::create_directories(tmp / ("e" + std::to_string(i)) / "only-dirs");
+  }
+  const size_t before = open_descriptors();
+  size_t most = 0;
+  std::vector<WalkFile> kept;
+  Opts opts;
+  opts.threads = 4;
+  walk_files(tmp.path().native(), opts, [&](const WalkFile& file) {
+    most = std::max(most, open_descriptors());
+    kept.push_back(file);
+    return true;
+  });
+  ASSERT_EQ(kept.size(), 40u);
+  // Each kept file holds its directory; the directories without files, and
+  // those the helpers listed ahead, are not held past the walk.
+  EXPECT_EQ(open_descriptors(), before + 40);
+  EXPECT_LE(most, before + 40 + WalkAhead::kHeldDirs + 4);
+  kept.clear();
+  EXPECT_EQ(open_descriptors(), before);
 }
 
 TEST(Walk, MissingRootOrNonDirectoryGivesNothing) {

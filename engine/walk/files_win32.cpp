@@ -1,16 +1,32 @@
-// files_os.h on Windows: directories are listed by path, and a reparse
-// point (a symbolic link or a junction) counts as a link.
+// files_os.h on Windows: directories are listed by path, a reparse point
+// (a symbolic link or a junction) counts as a link, and a file is read only
+// when its final path lies below the root's.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include "engine/match/printable.h"
 #include "engine/walk/files_os.h"
+#include "sys/real_path.h"
 #include "sys/win32_text.h"
 
 namespace torvane {
 
-WalkRoot::WalkRoot(const std::string&) {}
+HeldDir::~HeldDir() = default;
+
+namespace {
+
+// The real path of the walk's root; "" when it has none, and nothing below
+// it is then opened.
+std::string root_real_path(const std::string& root) {
+  std::string real, err;
+  return real_path(root, real, err) ? real : std::string();
+}
+
+}  // namespace
+
+WalkRoot::WalkRoot(const std::string& root)
+    : real_(std::make_shared<const HeldDir>(root_real_path(root))) {}
 
 WalkRoot::~WalkRoot() = default;
 
@@ -18,7 +34,9 @@ WalkRoot::~WalkRoot() = default;
 // entered.
 bool WalkRoot::list(const std::string& dir, const std::string& rel,
                     std::vector<DirListing::Entry>& out,
+                    std::shared_ptr<const HeldDir>& held,
                     const WalkWarning& warn) const {
+  held = real_;
   const std::wstring wdir = widen(dir);
   // A directory below the root that a link (a reparse point) has taken the
   // place of since its parent was listed is not entered.
@@ -59,10 +77,11 @@ bool WalkRoot::list(const std::string& dir, const std::string& rel,
           (wdir + L"\\" + name).c_str());
       if (target != INVALID_FILE_ATTRIBUTES &&
           (target & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        out.push_back({std::move(utf8), false});
+        out.push_back({std::move(utf8), false, true});
       continue;
     }
-    out.push_back({std::move(utf8), (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    out.push_back(
+        {std::move(utf8), (attrs & FILE_ATTRIBUTE_DIRECTORY) != 0, false});
   } while (FindNextFileW(find, &found));
   const bool ok = GetLastError() == ERROR_NO_MORE_FILES;
   FindClose(find);
@@ -75,13 +94,20 @@ bool is_regular_file(const std::string& path) {
          (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-int open_regular_to_read(const char* file, FileStamp& stamp) {
+namespace {
+
+// Opens the regular file `file` (links followed) for reading, in binary
+// mode, refusing it unless `accept` (given the handle) says yes. Returns
+// its descriptor with `stamp` set, or -1.
+template <typename Accept>
+int open_disk_file(const char* file, FileStamp& stamp, Accept&& accept) {
   HANDLE h = CreateFileW(widen(file).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) return -1;
-  if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp)) {
+  if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp) ||
+      !accept(h)) {
     CloseHandle(h);
     return -1;
   }
@@ -91,6 +117,30 @@ int open_regular_to_read(const char* file, FileStamp& stamp) {
     CloseHandle(h);
     return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+int open_regular_to_read(const char* file, FileStamp& stamp) {
+  return open_disk_file(file, stamp, [](HANDLE) { return true; });
+}
+
+// A directory of the tree swapped for a link after its listing would lead
+// the path elsewhere: the opened file must still lie below the root, or,
+// for a file listed as a link (whose target may lie anywhere), the
+// directory it is listed in.
+int open_listed_to_read(const WalkFile& file, FileStamp* stamp) {
+  const std::string& root = file.dir->root_real();
+  FileStamp opened;
+  const int fd = open_disk_file(file.path.c_str(), opened, [&](HANDLE h) {
+    std::string real, err;
+    const bool found =
+        file.link ? real_path(file.path.substr(0, file.name_at), real, err)
+                  : handle_real_path(h, real, err);
+    return found && !root.empty() && path_within(root, real);
+  });
+  if (fd >= 0 && stamp != nullptr) *stamp = opened;
   return fd;
 }
 

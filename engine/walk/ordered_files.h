@@ -1,5 +1,5 @@
 // Works on files on several threads and hands the results back in the order
-// the files were given. The caller feeds paths with add() in walk order; each
+// the files were given. The caller feeds files with add() in walk order; each
 // is read and searched by `work` on a worker thread, and `deliver` receives
 // the results on the caller's thread, one file after another in that same
 // order, so that what the caller prints or collects is exactly what a single
@@ -8,14 +8,16 @@
 // At most window() files are in hand at once (queued, being worked on, or
 // done and waiting for their turn), and no file is queued while the results
 // waiting for their turn hold more than kHeldBytes (as Result::bytes() counts
-// them). Memory thus stays under kHeldBytes plus, per thread, its file
-// buffer and the result it is making. With one thread no worker is started:
+// them), nor while the files in hand come from kHeldDirs directories or more
+// (each may hold its directory open: see files.h). Memory thus stays under
+// kHeldBytes plus, per thread, its file buffer and the result it is making. With one thread no worker is started:
 // add() runs `work` and `deliver` at once on the caller's thread.
 //
-// Files are handed to the workers in batches. The caller wakes one sleeping
-// worker per batch; a worker that takes a file while more are waiting wakes
-// the next, so the wake-ups are spread over the workers instead of all
-// falling on the caller.
+// Files are handed to the workers in batches. A worker with nothing to do
+// sleeps (it never spins); the caller wakes one sleeping worker per batch,
+// and a worker that takes a file while more are waiting wakes the next, so
+// the wake-ups are spread over the workers instead of all falling on the
+// caller.
 //
 // `begin`, when given, is called on the caller's thread for each file in
 // turn once every file before it has been delivered: the point at which a
@@ -46,9 +48,10 @@ class OrderedFiles {
   static constexpr size_t kWindowPerThread = 256;
   static constexpr size_t kHeldBytes = size_t{16} << 20;
   static constexpr size_t kBatch = 16;
+  static constexpr size_t kHeldDirs = 256;
 
   // Runs on a worker thread; `buffer` is that worker's own.
-  using Work = std::function<Result(const std::string& path, FileBuffer& buffer)>;
+  using Work = std::function<Result(const WalkFile& file, FileBuffer& buffer)>;
   // Run on the caller's thread, in add() order; false stops everything.
   using Deliver = std::function<bool(Result& result)>;
   using Begin = std::function<bool()>;
@@ -73,25 +76,32 @@ class OrderedFiles {
 
   size_t window() const { return slots_.size(); }
 
-  // Queues `path`, delivering the results that are ready (and, while the
+  // Queues `file`, delivering the results that are ready (and, while the
   // window is full, waiting for the oldest). False once delivery stopped.
-  bool add(const std::string& path) {
+  bool add(const WalkFile& file) {
     if (stopped_.load(std::memory_order_relaxed)) return false;
     if (workers_.empty()) {
       if (begin_ && !begin_()) {
         stopped_.store(true, std::memory_order_relaxed);
         return false;
       }
-      Result r = work_(path, inline_buffer_);
+      Result r = work_(file, inline_buffer_);
       if (!deliver_(r)) stopped_.store(true, std::memory_order_relaxed);
       return !stopped_.load(std::memory_order_relaxed);
     }
+    const bool new_dir = file.dir && file.dir.get() != last_dir_;
     while (added_ - delivered_ == slots_.size() ||
-           held_.load(std::memory_order_relaxed) > kHeldBytes) {
+           held_.load(std::memory_order_relaxed) > kHeldBytes ||
+           (new_dir && dirs_ >= kHeldDirs)) {
       if (!deliver_front(true)) return false;
     }
     Slot& slot = slots_[added_ % slots_.size()];
-    slot.path = path;
+    slot.file = file;
+    slot.new_dir = new_dir;
+    if (new_dir) {
+      last_dir_ = file.dir.get();
+      ++dirs_;
+    }
     ++added_;
     if (!begin_front()) return false;
     // Waking a worker costs more than searching a small file, so files are
@@ -111,7 +121,8 @@ class OrderedFiles {
 
  private:
   struct Slot {
-    std::string path;
+    WalkFile file;
+    bool new_dir = false;  // its directory is not the file's before it
     std::optional<Result> result;
     WaitWord done;  // 1 once `result` is set
   };
@@ -141,6 +152,8 @@ class OrderedFiles {
     }
     Result r = std::move(*slot.result);
     slot.result.reset();
+    slot.file.dir.reset();  // the directory may be closed now
+    dirs_ -= slot.new_dir;
     held_.fetch_sub(r.bytes(), std::memory_order_relaxed);
     slot.done.store(0, std::memory_order_relaxed);
     ++delivered_;
@@ -186,7 +199,7 @@ class OrderedFiles {
       // The slot is not handed out again before its result is delivered,
       // which waits for `done`.
       Slot& slot = slots_[claim % slots_.size()];
-      slot.result.emplace(work_(slot.path, buffer));
+      slot.result.emplace(work_(slot.file, buffer));
       held_.fetch_add(slot.result->bytes(), std::memory_order_relaxed);
       slot.done.store(1, std::memory_order_release);
       slot.done.notify_one();
@@ -208,6 +221,10 @@ class OrderedFiles {
   size_t added_ = 0;      // caller only: files added
   size_t delivered_ = 0;  // caller only: results delivered
   size_t begun_ = 0;      // caller only: files begun
+  // Caller only: the directory of the last file added (never dereferenced)
+  // and how many of the files in hand start another directory.
+  const HeldDir* last_dir_ = nullptr;
+  size_t dirs_ = 0;
 };
 
 }  // namespace torvane

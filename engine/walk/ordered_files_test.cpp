@@ -33,7 +33,7 @@ TEST(OrderedFiles, DeliversInTheOrderAddedAndBeginsEachFileFirst) {
     std::vector<std::string> events;
     OrderedFiles<Done> files(
         threads,
-        [](const std::string& path, FileBuffer&) { return slow_echo(path); },
+        [](const WalkFile& file, FileBuffer&) { return slow_echo(file.path); },
         [&](Done& d) {
           events.push_back("deliver " + d.path);
           return true;
@@ -61,9 +61,9 @@ TEST(OrderedFiles, StopsStartingFilesOnceDeliveryOrBeginSaysStop) {
       int delivered = 0, begun = 0;
       OrderedFiles<Done> files(
           threads,
-          [&](const std::string& path, FileBuffer&) {
+          [&](const WalkFile& file, FileBuffer&) {
             ++worked;
-            return slow_echo(path);
+            return slow_echo(file.path);
           },
           [&](Done&) { return ++delivered < 10 || by_begin; },
           [&] { return ++begun <= 10 || !by_begin; });
@@ -89,12 +89,12 @@ TEST(OrderedFiles, KeepsTheWindowAndGivesEachWorkerItsOwnBuffer) {
   std::set<FileBuffer*> buffers;
   OrderedFiles<Done> files(
       4,
-      [&](const std::string& path, FileBuffer& buffer) {
+      [&](const WalkFile& file, FileBuffer& buffer) {
         {
           std::lock_guard<std::mutex> lk(mu);
           buffers.insert(&buffer);
         }
-        return slow_echo(path);
+        return slow_echo(file.path);
       },
       [&](Done&) {
         --in_hand;
@@ -124,11 +124,11 @@ TEST(OrderedFiles, WakesEveryWorkerForOneBatch) {
     int delivered = 0;
     OrderedFiles<Done> files(
         threads,
-        [&](const std::string& path, FileBuffer&) {
+        [&](const WalkFile& file, FileBuffer&) {
           std::unique_lock<std::mutex> lk(mu);
           if (++inside == threads) all_in.notify_all();
           all_in.wait(lk, [&] { return inside >= threads; });
-          return Done{path};
+          return Done{file.path};
         },
         [&](Done&) {
           ++delivered;

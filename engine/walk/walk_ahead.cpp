@@ -6,11 +6,12 @@
 namespace torvane {
 
 WalkAhead::WalkAhead(int helpers, ListDir list, JoinPath join,
-                     const std::string& root, size_t room)
+                     const std::string& root, size_t room, size_t dir_room)
     : list_(std::move(list)),
       join_(std::move(join)),
       root_(std::make_unique<Dir>(root)),
-      room_(room) {
+      room_(room),
+      dir_room_(dir_room) {
   stack_.push_back(root_.get());
   for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { run(); });
 }
@@ -39,7 +40,7 @@ void WalkAhead::publish(Dir& dir) {
     stack_.push_back(dir.subdirs_[k].get());
 }
 
-const DirListing& WalkAhead::take(Dir& dir) {
+DirListing& WalkAhead::take(Dir& dir) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (dir.state_ == State::kQueued) {
     // No helper is to find it any more: it is near the top, as the walk
@@ -58,6 +59,9 @@ const DirListing& WalkAhead::take(Dir& dir) {
   awaited_ = &dir;
   listing_done_.wait(lock, [&dir] { return dir.state_ == State::kListed; });
   awaited_ = nullptr;
+  const bool wake = ahead_-- == dir_room_;
+  lock.unlock();
+  if (wake) work_ready_.notify_all();
   return dir.listing_;
 }
 
@@ -83,7 +87,8 @@ void WalkAhead::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     work_ready_.wait(lock, [this] {
-      return stopped_ || (!stack_.empty() && held_ < room_);
+      return stopped_ ||
+             (!stack_.empty() && held_ < room_ && ahead_ < dir_room_);
     });
     if (stopped_) return;
     Dir& dir = *stack_.back();
@@ -93,6 +98,7 @@ void WalkAhead::run() {
     list(dir);
     lock.lock();
     publish(dir);
+    ++ahead_;
     if (awaited_ == &dir) listing_done_.notify_one();
     if (dir.subdirs_.size() > 1) work_ready_.notify_all();
   }

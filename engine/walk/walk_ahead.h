@@ -8,7 +8,9 @@
 // walk's own position first (the last one found is listed first, and a
 // directory's subdirectories are queued first to last), and stop listing
 // while the listings not yet released hold `room` entries or more
-// (kHeldEntries by default).
+// (kHeldEntries by default), or while `dir_room` directories (kHeldDirs)
+// are listed and not yet taken by the walk: each may hold its directory
+// open.
 // A listing the walk needs that no helper has begun, the caller's thread
 // makes itself, so the walk never waits for a directory that is not being
 // listed. With no helpers every listing is made that way, when needed.
@@ -25,14 +27,18 @@
 
 namespace torvane {
 
+class HeldDir;  // files.h
+
 // What the walk does in one directory: the files to visit and the
 // directories to enter, in the order the walk takes them.
 struct DirListing {
   struct Entry {
     std::string name;
-    bool dir = false;  // a directory to enter; else a file to visit
+    bool dir = false;   // a directory to enter; else a file to visit
+    bool link = false;  // a file listed as a link to a regular file
   };
   std::vector<Entry> entries;
+  std::shared_ptr<const HeldDir> held;  // what its files are opened from
   bool ok = true;       // false: the walk ends after these entries
   std::string warning;  // for the walk to pass on when it gets here
 };
@@ -40,6 +46,7 @@ struct DirListing {
 class WalkAhead {
  public:
   static constexpr size_t kHeldEntries = size_t{1} << 16;
+  static constexpr size_t kHeldDirs = 64;
 
   // Lists the directory at a path; runs on any thread.
   using ListDir = std::function<DirListing(const std::string& path)>;
@@ -52,7 +59,7 @@ class WalkAhead {
   // Starts `helpers` threads (none when 0 or less) and queues `root`'s
   // listing.
   WalkAhead(int helpers, ListDir list, JoinPath join, const std::string& root,
-            size_t room = kHeldEntries);
+            size_t room = kHeldEntries, size_t dir_room = kHeldDirs);
   // Stops the helpers; listings in progress are finished and dropped.
   ~WalkAhead();
   WalkAhead(const WalkAhead&) = delete;
@@ -63,7 +70,7 @@ class WalkAhead {
   // The listing of `dir`, waiting for it or making it. Its k-th directory
   // entry is subdir(dir, k). Call once per directory, on the caller's
   // thread, and release(dir) when done with it and its subdirectories.
-  const DirListing& take(Dir& dir);
+  DirListing& take(Dir& dir);
   Dir& subdir(Dir& dir, size_t k);
   void release(Dir& dir);
 
@@ -82,7 +89,9 @@ class WalkAhead {
   std::condition_variable listing_done_;  // the caller waits for a listing
   std::vector<Dir*> stack_;               // queued directories, next on top
   const size_t room_;
-  size_t held_ = 0;  // entries of the listings not released
+  const size_t dir_room_;
+  size_t held_ = 0;   // entries of the listings not released
+  size_t ahead_ = 0;  // directories listed by helpers and not yet taken
   bool stopped_ = false;
   Dir* awaited_ = nullptr;  // the directory the caller waits for
   std::vector<std::thread> helpers_;
