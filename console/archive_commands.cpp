@@ -139,15 +139,19 @@ int run_archive_command(const std::vector<std::string>& args) {
     // JSON gives names as they are; text, with control characters escaped.
     const std::string shown = printable_name(g.path);
     const std::string& path = cl.json ? g.path : shown;
+    FileLines lines(style, path);
     for (const MatchItem& item : g.items) {
       if (replace) {
         changes.change(g.path, shown, item.line, item.text, item.new_text);
       } else {
-        found.match(path, item.line, item.text,
+        lines.match(item.line, item.text,
                     re ? match_spans(item.text, *re) : std::vector<Span>());
       }
     }
-    if (!replace) found.file_done(path, static_cast<int64_t>(g.items.size()));
+    if (!replace) {
+      found.lines(lines.text());
+      found.file_done(path, static_cast<int64_t>(g.items.size()));
+    }
   }
   if (replace) changes.summary(scan.total, members);
   else found.summary(scan.total, members);

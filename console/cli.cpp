@@ -53,26 +53,24 @@ struct Shape {
 };
 
 // What searching one file found, in line order: its matching lines, their
-// context, and the lines on which the matcher gave up. It stops at the hit
-// that would be the search's last, counted from `hits_before`, the hits found
-// before the file (or fewer), or at the file's max count.
+// context, and the lines on which the matcher gave up, with the printed
+// form of the first two already made. It stops at the hit that would be the
+// search's last, counted from `hits_before`, the hits found before the file
+// (or fewer), or at the file's max count.
 struct FileHits {
   enum class Kind { kMatch, kContext, kLimit };
   struct Line {
     int32_t number = 0;
     Kind kind = Kind::kMatch;
-    std::string text;
-    std::vector<Span> spans;  // kMatch, when asked for
+    size_t end = 0;  // where its printed form ends in `text`
   };
   std::string path;
+  std::string text;  // the lines as printed (FileLines::text)
   std::vector<Line> lines;
   bool unreadable = false;  // a regular file that could not be read
 
   size_t bytes() const {
-    size_t n = path.size();
-    for (const Line& l : lines)
-      n += sizeof l + l.text.size() + l.spans.size() * sizeof(Span);
-    return n;
+    return path.size() + text.size() + lines.size() * sizeof(Line);
   }
 };
 
@@ -97,7 +95,8 @@ bool cannot_list(const std::string& root) {
 }
 
 FileHits search_file(const WalkFile& file, const Regex& compiled,
-                     size_t hits_before, FileBuffer& buffer, const Shape& shape) {
+                     size_t hits_before, FileBuffer& buffer, const Shape& shape,
+                     const PrintStyle& style) {
   FileHits found;
   const std::string& path = file.path;
   found.path = path;
@@ -109,6 +108,17 @@ FileHits search_file(const WalkFile& file, const Regex& compiled,
   }
   const std::string_view content = *read;
   const Regex re = compiled.for_text(content);
+  std::optional<FileLines> printed;  // made at the first line
+  auto add = [&](FileHits::Kind kind, int32_t number, std::string_view text,
+                 const std::vector<Span>& spans) {
+    if (!printed) printed.emplace(style, path);
+    if (kind == FileHits::Kind::kMatch) {
+      printed->match(number, text, spans);
+    } else {
+      printed->context(number, text);
+    }
+    found.lines.push_back({number, kind, printed->text().size()});
+  };
   size_t hits = hits_before;
   int64_t file_hits = 0;
   int32_t taken = 0;     // the last line taken (match or context)
@@ -120,9 +130,8 @@ FileHits search_file(const WalkFile& file, const Regex& compiled,
     while (after_left > 0 && taken + 1 < upto && taken_end < content.size()) {
       const size_t lf = content.find('\n', taken_end);
       const size_t end = lf == std::string_view::npos ? content.size() : lf;
-      found.lines.push_back({++taken, FileHits::Kind::kContext,
-                             std::string(content.substr(taken_end, end - taken_end)),
-                             {}});
+      add(FileHits::Kind::kContext, ++taken,
+          content.substr(taken_end, end - taken_end), {});
       taken_end = std::min(end + 1, content.size());
       --after_left;
     }
@@ -145,14 +154,11 @@ FileHits search_file(const WalkFile& file, const Regex& compiled,
         }
         for (size_t k = starts.size(); k-- > 0;) {
           const size_t end = k == 0 ? at - 1 : starts[k - 1] - 1;
-          found.lines.push_back({line - static_cast<int32_t>(k) - 1,
-                                 FileHits::Kind::kContext,
-                                 std::string(content.substr(starts[k], end - starts[k])),
-                                 {}});
+          add(FileHits::Kind::kContext, line - static_cast<int32_t>(k) - 1,
+              content.substr(starts[k], end - starts[k]), {});
         }
-        found.lines.push_back({line, FileHits::Kind::kMatch, std::string(text),
-                               shape.spans ? match_spans(text, re)
-                                           : std::vector<Span>()});
+        add(FileHits::Kind::kMatch, line, text,
+            shape.spans ? match_spans(text, re) : std::vector<Span>());
         taken = line;
         taken_end = std::min(at + text.size() + 1, content.size());
         after_left = shape.after;
@@ -161,9 +167,11 @@ FileHits search_file(const WalkFile& file, const Regex& compiled,
                (shape.max_count < 0 || file_hits < shape.max_count);
       },
       [&](int32_t line) {
-        found.lines.push_back({line, FileHits::Kind::kLimit, {}, {}});
+        found.lines.push_back({line, FileHits::Kind::kLimit,
+                               printed ? printed->text().size() : 0});
       });
   take_after(std::numeric_limits<int32_t>::max());
+  if (printed) found.text = std::move(printed->text());
   return found;
 }
 
@@ -210,7 +218,7 @@ int search(const ConsoleArgs& cl, const ReadHook& before_read) {
         if (before_read) before_read(file.path);
         return search_file(file, *re,
                            hits_so_far.load(std::memory_order_relaxed), buffer,
-                           shape);
+                           shape, style);
       },
       [&](FileHits& found) {
         if (found.unreadable) {
@@ -219,6 +227,7 @@ int search(const ConsoleArgs& cl, const ReadHook& before_read) {
         }
         int64_t file_hits = 0;
         int32_t last = 0;  // the last line printed
+        size_t end = 0;    // the end of its printed form
         for (const FileHits::Line& line : found.lines) {
           // Past the cap only the context that follows the last hit is
           // printed.
@@ -230,15 +239,13 @@ int search(const ConsoleArgs& cl, const ReadHook& before_read) {
             continue;
           }
           last = line.number;
-          if (line.kind == FileHits::Kind::kContext) {
-            printer.context(found.path, line.number, line.text);
-          } else {
-            printer.match(found.path, line.number, line.text, line.spans);
+          end = line.end;
+          if (line.kind == FileHits::Kind::kMatch) {
             ++hits;
             ++file_hits;
           }
-          if (!out.ok()) return false;
         }
+        printer.lines(std::string_view(found.text).substr(0, end));
         if (file_hits > 0) {
           ++files;
           printer.file_done(found.path, file_hits);

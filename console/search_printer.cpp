@@ -1,5 +1,7 @@
 #include "console/search_printer.h"
 
+#include <charconv>
+
 #include "console/colors.h"
 #include "console/json.h"
 #include "engine/match/printable.h"
@@ -17,70 +19,78 @@ std::vector<Span> match_spans(std::string_view line, const Regex& re) {
   return spans;
 }
 
-void SearchPrinter::separate(std::string_view path, int32_t line) {
-  if (style_.context && last_line_ != 0 &&
-      (line != last_line_ + 1 || path != last_path_))
-    out_.append("--\n");
-  if (path != last_path_) last_path_ = path;
-  last_line_ = line;
+FileLines::FileLines(const PrintStyle& style, std::string_view path)
+    : style_(style), path_(path) {
+  if (!style_.json && !style_.files_with_matches && !style_.count)
+    shown_ = printable_name(path);
 }
 
-void SearchPrinter::line(std::string_view path, int32_t number, char sep,
-                         std::string_view text, const std::vector<Span>* spans) {
-  buf_.clear();
+void FileLines::line(int32_t number, char sep, std::string_view text,
+                     const std::vector<Span>* spans) {
+  std::string& out = text_;
   if (style_.json) {
-    buf_ += sep == ':' ? "{\"type\":\"match\"," : "{\"type\":\"context\",";
-    append_json_text(buf_, "path", path);
-    buf_ += ",\"line\":" + std::to_string(number) + ",";
-    append_json_text(buf_, "text", text);
+    out += sep == ':' ? "{\"type\":\"match\"," : "{\"type\":\"context\",";
+    append_json_text(out, "path", path_);
+    out += ",\"line\":" + std::to_string(number) + ",";
+    append_json_text(out, "text", text);
     if (spans != nullptr) {
-      buf_ += ",\"submatches\":[";
+      out += ",\"submatches\":[";
       for (size_t i = 0; i < spans->size(); ++i) {
-        if (i > 0) buf_ += ',';
-        buf_ += "{\"start\":" + std::to_string((*spans)[i].first) +
-                ",\"end\":" + std::to_string((*spans)[i].second) + "}";
+        if (i > 0) out += ',';
+        out += "{\"start\":" + std::to_string((*spans)[i].first) +
+               ",\"end\":" + std::to_string((*spans)[i].second) + "}";
       }
-      buf_ += ']';
+      out += ']';
     }
-    buf_ += "}\n";
-    out_.append(buf_);
+    out += "}\n";
     return;
   }
-  separate(path, number);
+  // "--" before a line that does not follow the last one.
+  if (style_.context && last_line_ != 0 && number != last_line_ + 1)
+    out += "--\n";
+  last_line_ = number;
   const bool c = style_.color;
   // A name can neither forge a line nor drive the terminal.
-  append_colored(buf_, c, kPathColor, printable_name(path));
-  buf_ += sep;
-  append_colored(buf_, c, kLineColor, std::to_string(number));
-  buf_ += sep;
-  buf_ += ' ';
+  append_colored(out, c, kPathColor, shown_);
+  out += sep;
+  char digits[16];
+  const auto res = std::to_chars(digits, digits + sizeof digits, number);
+  append_colored(out, c, kLineColor,
+                 std::string_view(digits, static_cast<size_t>(res.ptr - digits)));
+  out += sep;
+  out += ' ';
   if (c && spans != nullptr) {
     size_t done = 0;
     for (const Span& s : *spans) {
       if (s.first == s.second) continue;
-      buf_.append(text.substr(done, s.first - done));
-      append_colored(buf_, true, kMatchColor,
+      out.append(text.substr(done, s.first - done));
+      append_colored(out, true, kMatchColor,
                      text.substr(s.first, s.second - s.first));
       done = s.second;
     }
-    buf_.append(text.substr(done));
+    out.append(text.substr(done));
   } else {
-    buf_ += text;
+    out += text;
   }
-  buf_ += '\n';
-  out_.append(buf_);
+  out += '\n';
 }
 
-void SearchPrinter::match(std::string_view path, int32_t number,
-                          std::string_view text, const std::vector<Span>& spans) {
+void FileLines::match(int32_t number, std::string_view text,
+                      const std::vector<Span>& spans) {
   if (style_.files_with_matches || style_.count) return;
-  line(path, number, ':', text, &spans);
+  line(number, ':', text, &spans);
 }
 
-void SearchPrinter::context(std::string_view path, int32_t number,
-                            std::string_view text) {
+void FileLines::context(int32_t number, std::string_view text) {
   if (style_.files_with_matches || style_.count) return;
-  line(path, number, '-', text, nullptr);
+  line(number, '-', text, nullptr);
+}
+
+void SearchPrinter::lines(std::string_view text) {
+  if (text.empty()) return;
+  if (style_.context && !style_.json && printed_) out_.append("--\n");
+  printed_ = true;
+  out_.append(text);
 }
 
 void SearchPrinter::file_done(std::string_view path, int64_t matches) {

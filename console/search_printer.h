@@ -30,16 +30,44 @@ struct PrintStyle {
   bool context = false;             // "--" between groups of lines
 };
 
+// One file's matching and context lines as the search prints them,
+// formatted into one buffer, on whichever thread searches the file;
+// SearchPrinter::lines() prints them. Lines are given in order. With
+// PrintStyle::files_with_matches or count nothing is formatted.
+class FileLines {
+ public:
+  FileLines(const PrintStyle& style, std::string_view path);
+
+  // A matching line, "PATH:LINE: TEXT"; `spans` are its matches, in order
+  // (needed for colour and JSON only).
+  void match(int32_t line, std::string_view text, const std::vector<Span>& spans);
+  // A context line, "PATH-LINE- TEXT".
+  void context(int32_t line, std::string_view text);
+
+  // The lines so far, each ended by a line feed, with "--" lines between
+  // groups of context that do not follow each other. A prefix that ends
+  // where a line's text ended is the output of the lines up to it.
+  const std::string& text() const { return text_; }
+  std::string& text() { return text_; }
+
+ private:
+  void line(int32_t line, char sep, std::string_view text,
+            const std::vector<Span>* spans);
+
+  PrintStyle style_;
+  std::string path_;   // as given (JSON)
+  std::string shown_;  // as printable_name shows it
+  int32_t last_line_ = 0;  // 0: nothing formatted yet
+  std::string text_;
+};
+
 class SearchPrinter {
  public:
   SearchPrinter(Output& out, PrintStyle style) : out_(out), style_(style) {}
 
-  // A matching line, "PATH:LINE: TEXT"; `spans` are its matches, in order
-  // (needed for colour and JSON only).
-  void match(std::string_view path, int32_t line, std::string_view text,
-             const std::vector<Span>& spans);
-  // A context line, "PATH-LINE- TEXT".
-  void context(std::string_view path, int32_t line, std::string_view text);
+  // The formatted lines of the next file (a prefix of FileLines::text()),
+  // after a "--" line when context is shown and lines came before.
+  void lines(std::string_view text);
   // The end of a file in which `matches` lines matched (at least one); it
   // prints the -l and -c lines.
   void file_done(std::string_view path, int64_t matches);
@@ -47,15 +75,9 @@ class SearchPrinter {
   void summary(int64_t matches, int64_t files);
 
  private:
-  // "--" before a line that does not follow the last one printed.
-  void separate(std::string_view path, int32_t line);
-  void line(std::string_view path, int32_t line, char sep,
-            std::string_view text, const std::vector<Span>* spans);
-
   Output& out_;
   const PrintStyle style_;
-  std::string last_path_;
-  int32_t last_line_ = 0;  // 0: nothing printed yet
+  bool printed_ = false;  // lines came before
   std::string buf_;
 };
 
