@@ -130,11 +130,11 @@ std::string_view archive_helper_script() {
 }
 
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args, std::string& failure,
+    const std::vector<std::string>& args, std::string& err,
     const std::atomic<bool>* stop) {
   RunOutcome outcome;
   if (!run_helper(args, false, nullptr, nullptr, stop, OnCancel::kStop,
-                  outcome, failure))
+                  outcome, err))
     return {};
   return outcome.lines;
 }
@@ -271,23 +271,23 @@ std::string accept_list(const std::vector<FileGroup>& groups,
 namespace {
 
 // Runs "gui-apply" on `accept` as run_archive_apply() does, in the console
-// form when `failure` is given, else in the window form, whose failures
-// are ERR lines.
+// form when `err` is given, else in the window form, whose failures are
+// ERR lines.
 std::vector<std::string> run_apply(const std::string& accept,
-                                   std::string* failure,
+                                   std::string* err,
                                    const std::atomic<bool>* stop) {
   PrivateDir dir;
-  std::string path, err;
-  if (!dir.create("torvane-", err) ||
+  std::string path, why;
+  if (!dir.create("torvane-", why) ||
       !dir.write_file("torvane-spec-" + pid_text() + ".tsv", accept, path,
-                      err)) {
-    err = "cannot write the accept list: " + err;
-    if (failure == nullptr) return {"ERR\t" + escape_field(err)};
-    *failure = err;
+                      why)) {
+    why = "cannot write the accept list: " + why;
+    if (err == nullptr) return {"ERR\t" + escape_field(why)};
+    *err = why;
     return {};
   }
   std::vector<std::string> args = {"gui-apply", path};
-  if (failure != nullptr) return run_archive_helper(args, *failure, stop);
+  if (err != nullptr) return run_archive_helper(args, *err, stop);
   std::atomic<int32_t> done{0}, total{0};
   return run_archive_helper(args, done, total);
 }
@@ -295,9 +295,9 @@ std::vector<std::string> run_apply(const std::string& accept,
 }  // namespace
 
 std::vector<std::string> run_archive_apply(const std::string& accept,
-                                           std::string& failure,
+                                           std::string& err,
                                            const std::atomic<bool>* stop) {
-  return run_apply(accept, &failure, stop);
+  return run_apply(accept, &err, stop);
 }
 
 ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {

@@ -29,14 +29,14 @@ std::string_view archive_helper_script();
 // afterwards. When the helper did not run at all, because the script could
 // not be written ("cannot write the archive helper: " + the reason) or the
 // interpreter could not be started (kPythonMissing when there is none),
-// there are no lines and `failure` says why; otherwise it is left empty.
+// there are no lines and `err` says why; otherwise it is left empty.
 //
 // With `stop`, once the flag is set (seen within kCancelPollMs while the
 // helper is quiet) the helper is asked to stop (Child::terminate): a scan
 // ends at once, an apply once the archive it is rewriting is whole; the
 // answer is what it printed until then.
 std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args, std::string& failure,
+    const std::vector<std::string>& args, std::string& err,
     const std::atomic<bool>* stop = nullptr);
 
 // Window form: as above with the helper's standard error on the same pipe;
@@ -103,11 +103,11 @@ std::string accept_list(const std::vector<FileGroup>& groups,
 
 // Runs "gui-apply" (console form) on the accept list `accept`, written as
 // "torvane-spec-" + pid + ".tsv" in a fresh 0700 directory under the
-// temporary directory and removed after the helper ends. `failure` as for
+// temporary directory and removed after the helper ends. `err` as for
 // run_archive_helper(), or "cannot write the accept list: " + the reason;
 // `stop` as there.
 std::vector<std::string> run_archive_apply(
-    const std::string& accept, std::string& failure,
+    const std::string& accept, std::string& err,
     const std::atomic<bool>* stop = nullptr);
 
 // The reading of a gui-apply answer, every text decoded.
