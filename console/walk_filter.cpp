@@ -10,10 +10,8 @@ namespace torvane {
 
 bool set_walk_filter(const ConsoleArgs& args, Opts& opts, std::string& err) {
   std::shared_ptr<const PathFilter> globs;
-  if (!args.globs.empty()) {
-    globs = GlobFilter::make(args.globs, err);
-    if (!globs) return false;
-  }
+  if (!args.globs.empty() && !GlobFilter::make(args.globs, globs, err))
+    return false;
   std::shared_ptr<const PathFilter> ignores;
   if (args.gitignore) {
     std::vector<std::string> warnings;

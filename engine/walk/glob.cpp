@@ -36,7 +36,7 @@ bool known_class(std::string_view name) {
 
 }  // namespace
 
-std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
+bool Glob::compile(std::string_view p, Glob& glob, std::string& err) {
   Glob g;
   const size_t n = p.size();
   for (size_t i = 0; i < n;) {
@@ -44,7 +44,7 @@ std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
     if (ch == '\\') {
       if (i + 1 == n) {
         err = "bad glob '" + std::string(p) + "': it ends in a backslash";
-        return std::nullopt;
+        return false;
       }
       g.tokens_.push_back({Op::kChar, static_cast<unsigned char>(p[i + 1])});
       i += 2;
@@ -103,7 +103,7 @@ std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
             if (!known_class(name)) {
               err = "bad glob '" + std::string(p) + "': unknown class [:" +
                     std::string(name) + ":]";
-              return std::nullopt;
+              return false;
             }
             for (int x = 0; x < 256; ++x) {
               if (in_class(name, static_cast<unsigned char>(x)))
@@ -120,7 +120,7 @@ std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
       }
       if (!closed) {
         err = "bad glob '" + std::string(p) + "': an unclosed [";
-        return std::nullopt;
+        return false;
       }
       if (negated) {
         for (uint64_t& w : set.bits) w = ~w;
@@ -162,7 +162,8 @@ std::optional<Glob> Glob::compile(std::string_view p, std::string& err) {
     for (size_t k = 0; k < head; ++k) g.head_ += static_cast<char>(g.tokens_[k].c);
     for (size_t k = tail; k < t; ++k) g.tail_ += static_cast<char>(g.tokens_[k].c);
   }
-  return g;
+  glob = std::move(g);
+  return true;
 }
 
 bool Glob::matches(std::string_view text) const {

@@ -17,7 +17,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +25,13 @@ namespace torvane {
 
 class Glob {
  public:
-  // Compiles `pattern`. A pattern with an unclosed "[", an unknown
-  // "[:class:]" or a trailing backslash gives nothing and sets `err`.
-  static std::optional<Glob> compile(std::string_view pattern, std::string& err);
+  // A glob to compile() into.
+  Glob() = default;
+
+  // Compiles `pattern` into `glob`. For a pattern with an unclosed "[", an
+  // unknown "[:class:]" or a trailing backslash returns false with `err`
+  // set, and `glob` is left as it was.
+  static bool compile(std::string_view pattern, Glob& glob, std::string& err);
 
   // Whether the glob matches the whole of `text`.
   bool matches(std::string_view text) const;
@@ -56,7 +59,6 @@ class Glob {
   // around one "*", or the general scan.
   enum class Shape : uint8_t { kLiteral, kPrefix, kSuffix, kGeneral };
 
-  Glob() = default;
   bool scan(std::string_view text) const;
 
   std::vector<Token> tokens_;

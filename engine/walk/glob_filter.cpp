@@ -14,18 +14,21 @@ bool any_matches(const std::vector<IgnoreRule>& rules, std::string_view path,
 
 }  // namespace
 
-std::shared_ptr<const GlobFilter> GlobFilter::make(
-    const std::vector<std::string>& globs, std::string& err) {
+bool GlobFilter::make(const std::vector<std::string>& globs,
+                      std::shared_ptr<const PathFilter>& filter,
+                      std::string& err) {
   std::shared_ptr<GlobFilter> f(new GlobFilter);
   for (const std::string& g : globs) {
-    std::optional<IgnoreRule> rule = IgnoreRule::parse(g, err);
+    std::optional<IgnoreRule> rule;
+    if (!IgnoreRule::parse(g, rule, err)) return false;
     if (!rule) {
-      if (err.empty()) err = "empty glob '" + g + "'";
-      return nullptr;
+      err = "empty glob '" + g + "'";
+      return false;
     }
     (rule->negated() ? f->exclude_ : f->include_).push_back(std::move(*rule));
   }
-  return f;
+  filter = std::move(f);
+  return true;
 }
 
 PathFilter::DirTest GlobFilter::dir(const std::string& rel) const {

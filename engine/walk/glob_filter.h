@@ -17,10 +17,10 @@ namespace torvane {
 
 class GlobFilter final : public PathFilter {
  public:
-  // The filter of `globs`; null with `err` set for a malformed or empty
-  // glob.
-  static std::shared_ptr<const GlobFilter> make(const std::vector<std::string>& globs,
-                                                std::string& err);
+  // Makes the filter of `globs` in `filter`. For a malformed or empty glob
+  // returns false with `err` set, and `filter` is left as it was.
+  static bool make(const std::vector<std::string>& globs,
+                   std::shared_ptr<const PathFilter>& filter, std::string& err);
 
   DirTest dir(const std::string& rel) const override;
 

@@ -57,16 +57,17 @@ TEST(Glob, MatchesAsGitsWildmatchDoes) {
   };
   for (const GlobCase& c : cases) {
     std::string err;
-    const std::optional<Glob> g = Glob::compile(c.pattern, err);
-    ASSERT_TRUE(g) << c.pattern << ": " << err;
-    EXPECT_EQ(g->matches(c.text), c.matches) << c.pattern << " on " << c.text;
+    Glob g;
+    ASSERT_TRUE(Glob::compile(c.pattern, g, err)) << c.pattern << ": " << err;
+    EXPECT_EQ(g.matches(c.text), c.matches) << c.pattern << " on " << c.text;
   }
 }
 
 TEST(Glob, RefusesMalformedPatterns) {
   for (const char* p : {"[ab", "a\\", "[[:nope:]]", "[!"}) {
     std::string err;
-    EXPECT_FALSE(Glob::compile(p, err)) << p;
+    Glob g;
+    EXPECT_FALSE(Glob::compile(p, g, err)) << p;
     EXPECT_NE(err.find("bad glob"), std::string::npos) << err;
   }
 }

@@ -25,7 +25,9 @@ std::string_view trim_trailing_spaces(std::string_view line) {
 
 }  // namespace
 
-std::optional<IgnoreRule> IgnoreRule::parse(std::string_view p, std::string& err) {
+bool IgnoreRule::parse(std::string_view p, std::optional<IgnoreRule>& rule,
+                       std::string& err) {
+  rule.reset();
   bool negated = false;
   bool dir_only = false;
   if (!p.empty() && p[0] == '!') {
@@ -36,7 +38,7 @@ std::optional<IgnoreRule> IgnoreRule::parse(std::string_view p, std::string& err
     dir_only = true;
     p.remove_suffix(1);
   }
-  if (p.empty()) return std::nullopt;
+  if (p.empty()) return true;
   const bool basename = p.find('/') == std::string_view::npos;
   std::string prefix;
   if (!basename) {
@@ -49,14 +51,14 @@ std::optional<IgnoreRule> IgnoreRule::parse(std::string_view p, std::string& err
     if (!head.empty() && head[0] == '/') head.remove_prefix(1);
     prefix = std::string(head);
   }
-  std::optional<Glob> glob = Glob::compile(p, err);
-  if (!glob) return std::nullopt;
-  IgnoreRule rule(std::move(*glob));
-  rule.prefix_ = std::move(prefix);
-  rule.negated_ = negated;
-  rule.dir_only_ = dir_only;
-  rule.basename_ = basename;
-  return rule;
+  Glob glob;
+  if (!Glob::compile(p, glob, err)) return false;
+  rule.emplace(IgnoreRule(std::move(glob)));
+  rule->prefix_ = std::move(prefix);
+  rule->negated_ = negated;
+  rule->dir_only_ = dir_only;
+  rule->basename_ = basename;
+  return true;
 }
 
 bool IgnoreRule::matches(std::string_view path, bool is_dir) const {
@@ -79,9 +81,11 @@ IgnoreRules IgnoreRules::parse(std::string_view content) {
     content.remove_prefix(lf == std::string_view::npos ? content.size() : lf + 1);
     if (line.empty() || line[0] == '#') continue;
     if (line.back() == '\r') line.remove_suffix(1);
+    // A malformed line is passed over.
     std::string err;
-    std::optional<IgnoreRule> rule = IgnoreRule::parse(trim_trailing_spaces(line), err);
-    if (rule) rules.rules_.push_back(std::move(*rule));
+    std::optional<IgnoreRule> rule;
+    if (IgnoreRule::parse(trim_trailing_spaces(line), rule, err) && rule)
+      rules.rules_.push_back(std::move(*rule));
   }
   return rules;
 }

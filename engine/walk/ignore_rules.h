@@ -21,10 +21,11 @@ namespace torvane {
 
 class IgnoreRule {
  public:
-  // Reads one pattern line (no line feed, trailing spaces already trimmed).
-  // Gives nothing for an empty pattern; nothing and `err` set for a
-  // malformed glob.
-  static std::optional<IgnoreRule> parse(std::string_view line, std::string& err);
+  // Reads one pattern line (no line feed, trailing spaces already trimmed)
+  // into `rule`, which is left empty for an empty pattern. For a malformed
+  // glob returns false with `err` set.
+  static bool parse(std::string_view line, std::optional<IgnoreRule>& rule,
+                    std::string& err);
 
   // Whether the rule matches `path`, relative to the rules' directory with
   // its names joined by "/"; `is_dir` tells a directory.
