@@ -131,9 +131,8 @@ void TorvaneWindow::render_views() {
     header = std::string(tab == Tab::kArchiveFind ? "Archive live results: " : "Live results: ") +
              std::to_string(all) + " hit(s) in " + n_groups + " file(s)";
     std::string err;
-    const std::optional<Regex> re =
-        redact ? std::nullopt
-               : compile_find_or_error(find_entry.text, scan_opts(), err);
+    std::optional<Regex> re;
+    if (!redact) compile_find_or_error(find_entry.text, scan_opts(), re, err);
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
       const FileGroup& g = groups[gi];
       add_line(g.path + "  (" + std::to_string(g.items.size()) +

@@ -118,7 +118,7 @@ int run_archive_command(const std::vector<std::string>& args) {
   std::optional<Regex> re;
   if (color || cl.json) {
     std::string bad;
-    re = compile_find_or_error(pattern, cl.opts, bad);
+    compile_find_or_error(pattern, cl.opts, re, bad);
   }
   PrintStyle style;
   style.color = color;

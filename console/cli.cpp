@@ -177,9 +177,8 @@ FileHits search_file(const WalkFile& file, const Regex& compiled,
 
 int search(const ConsoleArgs& cl, const ReadHook& before_read) {
   std::string err;
-  const std::optional<Regex> re =
-      compile_find_or_error(cl.operands[1], cl.opts, err);
-  if (!re) {
+  std::optional<Regex> re;
+  if (!compile_find_or_error(cl.operands[1], cl.opts, re, err)) {
     print_stderr("%s\n", err.c_str());
     return 2;
   }

@@ -175,8 +175,8 @@ std::vector<Plan> plan_replace(const std::string& root, const std::string& find,
                                const ReadHook& before_read) {
   err.clear();
   std::vector<Plan> plans;
-  const std::optional<Regex> compiled = compile_find_or_error(find, opts, err);
-  if (!compiled) return plans;
+  std::optional<Regex> compiled;
+  if (!compile_find_or_error(find, opts, compiled, err)) return plans;
   const Regex& re = *compiled;
   std::vector<std::string> file_warnings;
   OrderedFiles<FilePlan> files(

@@ -164,9 +164,8 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
     result.error = "type a Find pattern (live)";
     return result;
   }
-  const std::optional<Regex> compiled =
-      compile_find_or_error(find, opts, result.error);
-  if (!compiled) return result;
+  std::optional<Regex> compiled;
+  if (!compile_find_or_error(find, opts, compiled, result.error)) return result;
 
   const auto files = iter_files(root, opts, [&result](const std::string& w) {
     result.warnings.push_back(w);

@@ -20,13 +20,14 @@ Regex compile_find(const std::string& find, const Opts& opts) {
                         !opts.case_sensitive, opts.whole_word);
 }
 
-std::optional<Regex> compile_find_or_error(const std::string& find,
-                                           const Opts& opts, std::string& err) {
+bool compile_find_or_error(const std::string& find, const Opts& opts,
+                           std::optional<Regex>& re, std::string& err) {
   try {
-    return compile_find(find, opts);
+    re = compile_find(find, opts);
+    return true;
   } catch (const RegexError& e) {
     err = std::string("bad regex: ") + e.what();
-    return std::nullopt;
+    return false;
   }
 }
 

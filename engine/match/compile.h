@@ -22,10 +22,11 @@ std::string regex_escape(std::string_view text);
 // report "bad regex: " + what().
 Regex compile_find(const std::string& find, const Opts& opts);
 
-// compile_find for callers that report a bad pattern as a message: the
-// compiled expression, or nothing with `err` set to "bad regex: " + the
-// library's description.
-std::optional<Regex> compile_find_or_error(const std::string& find,
-                                           const Opts& opts, std::string& err);
+// compile_find for callers that report a bad pattern as a message: true
+// with the compiled expression in `re`; for a bad pattern false with `err`
+// set to "bad regex: " + the library's description, and `re` left as it
+// was.
+bool compile_find_or_error(const std::string& find, const Opts& opts,
+                           std::optional<Regex>& re, std::string& err);
 
 }  // namespace torvane

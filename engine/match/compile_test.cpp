@@ -74,12 +74,15 @@ TEST(CompileFind, BadPatternThrowsButLiteralModeAcceptsIt) {
 TEST(CompileFindOrError, BadPatternBecomesTheMessage) {
   Opts opts;
   std::string err;
-  EXPECT_FALSE(compile_find_or_error("(", opts, err).has_value());
+  std::optional<Regex> re;
+  EXPECT_FALSE(compile_find_or_error("(", opts, re, err));
+  EXPECT_FALSE(re.has_value());
   EXPECT_EQ(err.rfind("bad regex: ", 0), 0u) << err;
   EXPECT_GT(err.size(), std::string("bad regex: ").size());
   err.clear();
   opts.find_regex = false;
-  EXPECT_TRUE(compile_find_or_error("(", opts, err).has_value());
+  EXPECT_TRUE(compile_find_or_error("(", opts, re, err));
+  EXPECT_TRUE(re.has_value());
   EXPECT_EQ(err, "");
 }
 
