@@ -24,6 +24,7 @@ import json
 import lzma
 import mmap
 import os
+import pickle
 import re
 import multiprocessing
 import shutil
@@ -385,22 +386,22 @@ def tool_env(extra_lib_dir=None):
 
 class Tool:
     """One external program, started directly from an argument list, with
-    stdin_data (if any) written to it by a helper thread and the first
-    64 KiB of its error output kept. Leaving the `with` block before
-    finish() kills the program."""
+    what the Feed `stdin_feed` (if any) holds written to it by a helper
+    thread and the first 64 KiB of its error output kept. Leaving the
+    `with` block before finish() kills the program."""
 
-    def __init__(self, argv, stdin_data=None, env=None):
+    def __init__(self, argv, stdin_feed=None, env=None):
         self.proc = subprocess.Popen(
-            argv, stdin=subprocess.PIPE if stdin_data is not None
+            argv, stdin=subprocess.PIPE if stdin_feed is not None
             else subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=env if env is not None else tool_env())
         self.err_parts = []
         self.threads = [threading.Thread(target=self._drain_stderr,
                                          daemon=True)]
-        if stdin_data is not None:
+        if stdin_feed is not None:
             self.threads.append(threading.Thread(
-                target=self._feed, args=(stdin_data,), daemon=True))
+                target=self._feed, args=(stdin_feed,), daemon=True))
         for t in self.threads:
             t.start()
         self.status = None
@@ -415,11 +416,13 @@ class Tool:
                 self.err_parts.append(piece)
                 kept += len(piece)
 
-    def _feed(self, data):
+    def _feed(self, feed):
         try:
-            view = memoryview(data)
-            for off in range(0, len(view), CHUNK):
-                self.proc.stdin.write(view[off:off + CHUNK])
+            while True:
+                piece = feed.read(CHUNK)
+                if not piece:
+                    break
+                self.proc.stdin.write(piece)
         except (OSError, ValueError):
             pass  # the program stopped reading
         finally:
@@ -479,40 +482,94 @@ def _run_listing(argv, env=None):
 # ---------------------------------------------------------------------------
 # Stream decompression, in pieces, so that every cap applies while it runs
 
-def _stdlib_chunks(dec, data):
+class InputFile:
+    """An input archive read where it lies rather than held whole: the
+    readers take `file`, and a slice reads that part of it."""
+
+    def __init__(self, file, size):
+        self.file = file
+        self.size = size
+
+    def __len__(self):
+        return self.size
+
+    def __getitem__(self, cut):
+        start, stop, _ = cut.indices(self.size)
+        self.file.seek(start)
+        return self.file.read(max(stop - start, 0))
+
+    def reader(self):
+        """The file, at its start."""
+        self.file.seek(0)
+        return self.file
+
+    def close(self):
+        self.file.close()
+
+
+def as_file(blob):
+    """A seekable file over an archive's data, held or an InputFile."""
+    return blob.reader() if isinstance(blob, InputFile) else io.BytesIO(blob)
+
+
+class Feed:
+    """Compressed data handed to decoders in slices, from memory or from an
+    InputFile, with what one decoder did not use put back for the next, so
+    that no call copies the whole remainder."""
+
+    def __init__(self, data):
+        self._file = self._view = None
+        if isinstance(data, InputFile):
+            self._file = data.file
+            self._file.seek(0)
+        else:
+            self._view = memoryview(data)
+        self._pos = 0
+        self._back = b""
+
+    def read(self, n=IN_CHUNK):
+        """Up to n bytes; empty at the end."""
+        if self._back:
+            piece, self._back = self._back[:n], self._back[n:]
+            return piece
+        if self._file is not None:
+            return self._file.read(n)
+        piece = self._view[self._pos:self._pos + n]
+        self._pos += len(piece)
+        return piece
+
+    def unread(self, data):
+        if data:
+            self._back = bytes(data) + self._back
+
+
+def _stdlib_chunks(dec, feed):
     """Runs a bz2/lzma/lz4 decompressor over one stream at the start of
-    data, yielding its output; returns the bytes after the stream. Input
-    goes in in small slices so that no call copies the whole remainder."""
-    view = memoryview(data)
-    pos = 0
+    feed, yielding its output; what follows the stream stays in feed."""
     while not dec.eof:
         if dec.needs_input:
-            if pos >= len(view):
+            piece = feed.read()
+            if not piece:
                 raise EOFError("Compressed data ended before the "
                                "end-of-stream marker was reached")
-            piece = view[pos:pos + IN_CHUNK]
-            pos += len(piece)
         else:
             piece = b""
         yield dec.decompress(piece, CHUNK)
-    return dec.unused_data + data[pos:]
+    feed.unread(dec.unused_data)
 
 
-def _inflate_chunks(data):
-    """One gzip member at the start of data, like _stdlib_chunks."""
+def _inflate_chunks(feed):
+    """One gzip member at the start of feed, like _stdlib_chunks."""
     dec = zlib.decompressobj(16 + zlib.MAX_WBITS)
-    view = memoryview(data)
-    pos = 0
     while not dec.eof:
         buf = dec.unconsumed_tail
         if not buf:
-            if pos >= len(view):
+            buf = feed.read()
+            if not buf:
                 raise EOFError("Compressed file ended before the "
                                "end-of-stream marker was reached")
-            buf = view[pos:pos + IN_CHUNK]
-            pos += len(buf)
         yield dec.decompress(buf, CHUNK)
-    return dec.unused_data + data[pos:]
+    feed.unread(dec.unused_data)
 
 
 # What the gzip reader raises for a bad header: its own type from Python 3.8,
@@ -520,72 +577,161 @@ def _inflate_chunks(data):
 BAD_GZIP = getattr(gzip, "BadGzipFile", OSError)
 
 
-def _gunzip_chunks(data):
+def _gunzip_chunks(feed):
     """Concatenated gzip members; zero bytes between and after them are
     padding."""
-    rest = yield from _inflate_chunks(data)
     while True:
-        rest = rest.lstrip(b"\x00")
-        if not rest:
+        yield from _inflate_chunks(feed)
+        head = b""
+        while len(head) < 2:
+            piece = feed.read()
+            if not piece:
+                break
+            head = (head + bytes(piece)).lstrip(b"\x00")
+        if not head:
             return
-        if rest[:2] != b"\x1f\x8b":
-            raise BAD_GZIP("Not a gzipped file (%r)" % rest[:2])
-        rest = yield from _inflate_chunks(rest)
+        if head[:2] != b"\x1f\x8b":
+            raise BAD_GZIP("Not a gzipped file (%r)" % head[:2])
+        feed.unread(head)
 
 
-def _multi_chunks(new_decoder, error, data):
+def _multi_chunks(new_decoder, error, feed):
     """Concatenated bzip2, xz or lz4 streams; bytes after the first stream
     that are no stream are ignored, as the standard library does."""
-    rest = yield from _stdlib_chunks(new_decoder(), data)
-    while rest:
+    yield from _stdlib_chunks(new_decoder(), feed)
+    while True:
+        piece = feed.read()
+        if not piece:
+            return
+        feed.unread(piece)
         try:
-            rest = yield from _stdlib_chunks(new_decoder(), rest)
+            yield from _stdlib_chunks(new_decoder(), feed)
         except error:
             return
 
 
-def _tool_chunks(argv, data, failure):
-    with Tool(argv, data) as tool:
+def _tool_chunks(argv, feed, failure):
+    with Tool(argv, feed) as tool:
         yield from tool.chunks()
         rc, err = tool.finish()
     if rc != 0:
         raise RuntimeError(failure(err))
 
 
-def _zstd_chunks(data):
+def _zstd_chunks(feed):
     tool = find_tool("zstd")
     if tool is None:
         raise FileNotFoundError(2, "No such file or directory", "zstd")
     yield from _tool_chunks(
-        [tool, "-dc"], data,
+        [tool, "-dc"], feed,
         lambda err: "zstd: " + err.decode(errors="replace")[:200])
 
 
-def _lz4_chunks(data):
+def _lz4_chunks(feed):
     if lz4frame is not None:
         yield from _multi_chunks(lz4frame.LZ4FrameDecompressor, RuntimeError,
-                                 data)
+                                 feed)
         return
     tool = find_tool("lz4")
     if tool is None:
         raise RuntimeError("lz4 tool/module unavailable")
-    yield from _tool_chunks([tool, "-dc"], data,
+    yield from _tool_chunks([tool, "-dc"], feed,
                             lambda err: "lz4 tool/module unavailable")
+
+
+# Compressed data of at least this size is decoded in a process of its own
+# where one can be forked (decoded_apart).
+DECODE_APART = 1 << 20
+# The frames a decoding process writes: a tag byte and a payload length.
+FRAME = struct.Struct("<cI")
+
+
+def _decode_in_child(gen, fd, parent):
+    """The decoding process: writes the pieces of gen to fd as b"D" frames,
+    then a b"Z" frame, or a b"E" frame holding what gen raised; never
+    returns."""
+    try:
+        signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        end_with_parent(parent)
+        try:
+            for piece in gen:
+                if piece:
+                    write_all(fd, FRAME.pack(b"D", len(piece)))
+                    write_all(fd, piece)
+            write_all(fd, FRAME.pack(b"Z", 0))
+        except Exception as e:  # handed to the parent, which raises it
+            try:
+                blob = pickle.dumps(e)
+            except Exception:
+                blob = pickle.dumps(RuntimeError(f"{type(e).__name__}: {e}"))
+            write_all(fd, FRAME.pack(b"E", len(blob)))
+            write_all(fd, blob)
+    finally:
+        os._exit(0)
+
+
+def decoded_apart(gen):
+    """The pieces of the decoder gen, run in a forked process of its own, so
+    that decoding and the reading of what it gives go on at once; what gen
+    raises is raised here. A process that ends without saying so is an
+    error. Leaving early kills the process."""
+    rfd, wfd = os.pipe()
+    with contextlib.suppress(AttributeError, OSError):
+        import fcntl
+        fcntl.fcntl(wfd, fcntl.F_SETPIPE_SZ, CHUNK)
+    parent = os.getpid()
+    pid = os.fork()
+    if pid == 0:
+        os.close(rfd)
+        _decode_in_child(gen, wfd, parent)
+    os.close(wfd)
+    gen.close()
+    ended = False
+    try:
+        with os.fdopen(rfd, "rb", buffering=CHUNK) as pipe:
+            while True:
+                head = pipe.read(FRAME.size)
+                tag, size = FRAME.unpack(head) if len(head) == FRAME.size \
+                    else (b"", 0)
+                payload = pipe.read(size) if size else b""
+                if len(payload) != size:
+                    tag = b""
+                if tag == b"D":
+                    yield payload
+                    continue
+                ended = True
+                if tag == b"Z":
+                    return
+                if tag == b"E":
+                    raise pickle.loads(payload)
+                raise RuntimeError("the decoding process ended early")
+    finally:
+        if not ended:
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
 
 
 def decoded_chunks(run, kind, data):
     """The decoded bytes of a gzip/bzip2/xz/zstd/lz4 stream, in pieces, each
-    charged against --max-total as it is produced."""
+    charged against --max-total as it is produced. The standard library's
+    decoders run in a process of their own for DECODE_APART bytes or more,
+    where one can be forked without leaving a thread behind."""
+    feed = Feed(data)
     if kind == "gzip":
-        gen = _gunzip_chunks(data)
+        gen = _gunzip_chunks(feed)
     elif kind == "bzip2":
-        gen = _multi_chunks(bz2.BZ2Decompressor, OSError, data)
+        gen = _multi_chunks(bz2.BZ2Decompressor, OSError, feed)
     elif kind == "xz":
-        gen = _multi_chunks(lzma.LZMADecompressor, lzma.LZMAError, data)
+        gen = _multi_chunks(lzma.LZMADecompressor, lzma.LZMAError, feed)
     elif kind == "zstd":
-        gen = _zstd_chunks(data)
+        gen = _zstd_chunks(feed)
     else:
-        gen = _lz4_chunks(data)
+        gen = _lz4_chunks(feed)
+    if kind in ("gzip", "bzip2", "xz") and len(data) >= DECODE_APART and \
+            CAN_FORK and threading.active_count() == 1:
+        gen = decoded_apart(gen)
     with contextlib.closing(gen):
         for piece in gen:
             if piece:
@@ -671,7 +817,7 @@ def _zip_entry(run, zf, info, blob):
         dec = lzma.LZMADecompressor(lzma.FORMAT_RAW, filters=[props])
         raw = raw[4 + psize:]
     crc = 0
-    with contextlib.closing(_stdlib_chunks(dec, raw)) as gen:
+    with contextlib.closing(_stdlib_chunks(dec, Feed(raw))) as gen:
         for out in gen:
             out = out[:info.file_size - sink.size]
             crc = zlib.crc32(out, crc)
@@ -684,7 +830,7 @@ def _zip_entry(run, zf, info, blob):
 
 
 def _zip_members(run, blob, label, depth):
-    with zipfile.ZipFile(io.BytesIO(blob)) as zf:
+    with zipfile.ZipFile(as_file(blob)) as zf:
         for info in zf.infolist():
             if info.is_dir():
                 continue
@@ -706,12 +852,13 @@ def _zip_members(run, blob, label, depth):
 
 def _tar_members(run, blob, kind, name, label, depth):
     if kind == "tar":
-        source, mode = io.BytesIO(blob), "r:"
+        source, mode = contextlib.nullcontext(as_file(blob)), "r:"
     else:
         # A compressed tar is read as a stream: only the current entry is
         # ever held, and skipping an entry still charges its decoded bytes.
-        source, mode = ChunkReader(decoded_chunks(run, kind, blob)), "r|"
-    with source, tarfile.open(fileobj=source, mode=mode) as tf:
+        source = ChunkReader(decoded_chunks(run, kind, blob))
+        mode = "r|"
+    with source as fileobj, tarfile.open(fileobj=fileobj, mode=mode) as tf:
         for m in tf:
             if not m.isfile():
                 continue
@@ -1545,14 +1692,19 @@ def _walk_at(run, fd, path):
         os.close(fd)
 
 
+# Formats whose readers take a file: an input file of one of these is read
+# where it lies (InputFile), in pieces, and never held whole.
+READ_IN_PLACE = ("zip", "tar", "gzip", "bzip2", "xz", "zstd", "lz4")
+
+
 def read_input(run, inp):
-    """The content of the input file, or None when it cannot be read
-    (warned, counted), is no regular file (warned, skipped) or is a file
-    that is no archive and larger than --max-member (warned, skipped, as
-    such a member of an archive is). The file is opened without blocking
-    and checked once open, so that a FIFO or a device never stalls or
-    floods the run; it is read in pieces, a file that is no archive no
-    further than the cap."""
+    """The content of the input file (an InputFile for the formats of
+    READ_IN_PLACE), or None when it cannot be read (warned, counted), is no
+    regular file (warned, skipped) or is a file that is no archive and
+    larger than --max-member (warned, skipped, as such a member of an
+    archive is). The file is opened without blocking and checked once
+    open, so that a FIFO or a device never stalls or floods the run; it is
+    read in pieces, a file that is no archive no further than the cap."""
     path = inp.path
     # A file the walk found is opened without following a link, and must
     # be the one the walk saw: not one that a swapped directory leads to.
@@ -1583,7 +1735,11 @@ def read_input(run, inp):
         try:
             head = fh.read(IN_CHUNK)
             limit = None
-            if sniff(head, os.path.basename(path)) is None:
+            kind = sniff(head, os.path.basename(path))
+            if kind in READ_IN_PLACE:
+                return InputFile(os.fdopen(os.dup(fd), "rb", IN_CHUNK),
+                                 st.st_size)
+            if kind is None:
                 limit = run.args.max_member
                 if st.st_size > limit:
                     run.warn(f"skip oversize {path} ({st.st_size} bytes)")
@@ -1607,15 +1763,22 @@ def read_input(run, inp):
             return None
 
 
+@contextlib.contextmanager
 def input_walk(run, inp):
-    """A context giving the walk of the input file and closing it on
-    leaving, so that an abandoned walk lets go of its archives at once; the
-    walk is empty when the file cannot be read."""
+    """A context giving the walk of the input file and closing it (and the
+    file) on leaving, so that an abandoned walk lets go of its archives at
+    once; the walk is empty when the file cannot be read."""
     blob = read_input(run, inp)
     if blob is None:
-        return contextlib.nullcontext(())
-    return contextlib.closing(
-        walk_archive(run, blob, os.path.basename(inp.path), inp.path, 0))
+        yield ()
+        return
+    walk = walk_archive(run, blob, os.path.basename(inp.path), inp.path, 0)
+    try:
+        yield walk
+    finally:
+        walk.close()
+        if isinstance(blob, InputFile):
+            blob.close()
 
 
 def search_input(run, matcher, inp, hits, limit=None):

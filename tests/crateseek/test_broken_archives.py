@@ -2,6 +2,7 @@
 
 import gzip
 import io
+import random
 import struct
 import unittest
 import zipfile
@@ -43,6 +44,10 @@ class BrokenArchivesTest(CrateseekTest):
         at = stored.index(b"Needle two")
         stored[at] = ord("X")  # the CRC no longer fits
         tgz = gzip.compress(tar_bytes([("t.txt", b"Needle t" * 2000)]))
+        # Past a megabyte of compressed data the decoder runs apart from the
+        # reader; what it says must reach the reader unchanged.
+        noise = random.Random(7).randbytes(3 << 20)
+        big_tgz = gzip.compress(tar_bytes([("n.bin", noise)]), 1)
         cases = [
             ("crc.zip", bytes(stored), ["a.txt"], "BadZipFile: Bad CRC-32"),
             ("cut.tar.gz", tgz[:len(tgz) // 2], [], "EOFError: "),
@@ -50,6 +55,11 @@ class BrokenArchivesTest(CrateseekTest):
             ("enc.zip", encrypted_zip(b"Needle plain"), ["plain.txt"],
              "RuntimeError: File <ZipInfo filename='secret.txt'"),
             ("junk.xz", b"\xfd7zXZ\x00" + b"\x01" * 40, [], "LZMAError: "),
+            ("big-cut.tar.gz", big_tgz[:len(big_tgz) // 2], [],
+             "EOFError: Compressed file ended before"),
+            ("big-tail.txt.gz", gzip.compress(noise, 1) + b"xy", [],
+             "BadGzipFile: Not a gzipped file (b'xy')"),
+            ("big-junk.xz", b"\xfd7zXZ\x00" + noise, [], "LZMAError: "),
             ("junk.7z", b"7z\xbc\xaf\x27\x1c" + b"\x00" * 40, [], ""),
         ]
         for name, data, kept, message in cases:
