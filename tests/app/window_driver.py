@@ -102,7 +102,5 @@ class Program:
 
 
 def region(png, x, y, w, h):
-    """The raw RGB bytes of a rectangle of a PNG file (ImageMagick)."""
-    return subprocess.run(
-        ["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
-         "rgb:-"], capture_output=True, check=True, timeout=30).stdout
+    """The RGB bytes of a rectangle of a screenshot (shot())."""
+    return screenshot.Screen.read(png).region(x, y, w, h)

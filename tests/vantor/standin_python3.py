@@ -7,7 +7,7 @@ output instead of running the core:
     STANDIN_LOG       folder that gets one file per run, "run-NNN", holding
                       the arguments each followed by a NUL byte
     STANDIN_SNAPSHOT  when set, a raw RGB dump of the X screen is written
-                      there first (ImageMagick import), showing the window
+                      there first (screenshot.Screen), showing the window
                       as it stands while the core runs
     STANDIN_BYTES     print this many bytes of 100-byte lines instead
     STANDIN_SILENT    print nothing at all
@@ -18,8 +18,11 @@ output and "canned warning" on standard error.
 """
 
 import os
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "toolkit"))
+import screenshot  # noqa: E402
 
 
 def main(argv):
@@ -29,8 +32,8 @@ def main(argv):
         log.write(b"".join(os.fsencode(a) + b"\0" for a in argv))
     snapshot = os.environ.get("STANDIN_SNAPSHOT")
     if snapshot:
-        subprocess.run(["import", "-window", "root", "-depth", "8",
-                        "rgb:" + snapshot], check=True)
+        with open(snapshot, "wb") as f:
+            f.write(screenshot.Screen().data)
     if os.environ.get("STANDIN_SILENT"):
         return 0
     size = int(os.environ.get("STANDIN_BYTES", "0"))

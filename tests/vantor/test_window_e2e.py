@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import man_keys  # noqa: E402
 import screenshot  # noqa: E402
 from support import tar_bytes, zip_bytes  # noqa: E402
-from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
+from window_screen import H, ORIGIN, TIMEOUT, W, run, wait_for  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
 SHOTS = os.environ["SCREENSHOT_DIR"]
@@ -66,8 +66,8 @@ class Window:
         test.addCleanup(self.close)
         self.id = screenshot.find_window("Vantor Archive Find")
         # Drawn once the first redraw has painted the status line.
-        wait_for(lambda: Screen().ink(24, H - 44, 600, H - 20,
-                                      TEXT[theme]), "the first redraw")
+        wait_for(lambda: screenshot.Screen(ORIGIN).ink(
+            24, H - 44, 600, H - 20, TEXT[theme]), "the first redraw")
 
     def close(self):
         """Ends the program as a session's end does, and checks that it
@@ -114,7 +114,7 @@ class Window:
         the rows whose line is not blank, starting in the cell of the first
         glyph and ending in the cell of the last (for a line with a tab, at
         least in the cell of the last glyph before it)."""
-        rows = view_rows(Screen(), TEXT[self.theme])
+        rows = view_rows(screenshot.Screen(ORIGIN), TEXT[self.theme])
         lines = text.split("\n")
         lines += [""] * (len(rows) - len(lines))
         left = VIEW[0] + MARGIN
@@ -226,7 +226,7 @@ class WindowEndToEnd(unittest.TestCase):
                              theme)
                 entry = wait_for(lambda: win.runs(), "the autostart search")[0]
                 wait_for(lambda: win.shows(entry["out"]), "the hits")
-                screen = Screen()
+                screen = screenshot.Screen(ORIGIN)
                 self.assertEqual(screen.pixel(8, 8),
                                  BACKGROUND.get(theme, (22, 24, 29)))
                 path = screenshot.grab(

@@ -30,7 +30,7 @@ sys.path.insert(0, os.environ["VANTOR_TESTS"])
 sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 import screenshot  # noqa: E402
 import test_window_console_wine as window_console  # noqa: E402
-from window_screen import H, TIMEOUT, W, Screen, run, wait_for  # noqa: E402
+from window_screen import H, TIMEOUT, W, run, wait_for  # noqa: E402
 from wine_support import restart_wineserver, wine_path  # noqa: E402
 
 EXE = os.environ["VANTOR_EXE"]
@@ -101,7 +101,7 @@ class WineWindow:
         self.advance = (rows[0][2] - rows[0][1]) / (len(first) - 0.5)
 
     def screen(self):
-        return Screen(self.origin)
+        return screenshot.Screen(self.origin)
 
     def runs(self):
         """The arguments of each core run so far."""
