@@ -103,10 +103,7 @@ void XUnlockDisplay(Display*) { mu().unlock(); }
 int XFlush(Display* display) {
   Lock lock(mu());
   if (display != nullptr) ++display->request;
-  for (auto& d : g_drawables) {
-    if (d->is_window && d->mapped) present(*d, false);
-  }
-  GdiFlush();
+  present_all();
   return 0;
 }
 

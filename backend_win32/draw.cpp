@@ -181,10 +181,28 @@ DWORD brush_rop(HDC dc) {
 // Paints with the selected brush the pixels x of rows top to bottom that
 // lie in row(y) and that keep(x, y) accepts; row(y) is asked before keep
 // for that row's pixels. Rows with the same runs go out as one rectangle
-// each.
+// each. A plain copy without a clip region writes the foreground's words
+// straight into the buffer: a small shape's few rectangles cost more as
+// GDI calls than as stores.
 template <typename Row, typename Keep>
-void paint_rows(HDC dc, int top, int bottom, Row row, Keep keep) {
+void paint_rows(DrawableImpl& d, const _XGC& g, HDC dc, int top, int bottom,
+                Row row, Keep keep) {
   const DWORD rop = brush_rop(dc);
+  const bool direct = rop == PATCOPY && !d.selected.clipped;
+  if (direct) GdiFlush();  // GDI may still be writing into the buffer
+  auto paint = [&](const Span& s, int y1, int y2) {
+    if (!direct) {
+      PatBlt(dc, s.x1, y1, s.x2 - s.x1, y2 - y1, rop);
+      return;
+    }
+    const int x1 = std::max(s.x1, 0), x2 = std::min(s.x2, d.width);
+    if (x1 >= x2) return;
+    const uint32_t word = static_cast<uint32_t>(g.foreground) & 0xFFFFFF;
+    for (int y = std::max(y1, 0); y < std::min(y2, d.height); ++y) {
+      uint32_t* p = d.pixels + static_cast<size_t>(y) * d.width;
+      std::fill(p + x1, p + x2, word);
+    }
+  };
   std::vector<Span> runs, held;
   int held_from = top;
   for (int y = top; y <= bottom + 1; ++y) {
@@ -199,9 +217,7 @@ void paint_rows(HDC dc, int top, int bottom, Row row, Keep keep) {
       }
     }
     if (runs == held) continue;
-    for (const Span& s : held) {
-      PatBlt(dc, s.x1, held_from, s.x2 - s.x1, y - held_from, rop);
-    }
+    for (const Span& s : held) paint(s, held_from, y);
     std::swap(runs, held);
     held_from = y;
   }
@@ -209,7 +225,8 @@ void paint_rows(HDC dc, int top, int bottom, Row row, Keep keep) {
 
 // A solid line wider than a pixel: the rectangle along it from end to end
 // (half the width beyond each end with projecting caps), the width across.
-void wide_line(HDC dc, const _XGC& g, int x1, int y1, int x2, int y2) {
+void wide_line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1,
+               int x2, int y2) {
   const double len = std::hypot(x2 - x1, y2 - y1);
   if (len == 0) return;
   const double half = g.line_width / 2.0;
@@ -233,7 +250,7 @@ void wide_line(HDC dc, const _XGC& g, int x1, int y1, int x2, int y2) {
   const Span columns{static_cast<int>(std::floor(left)),
                      static_cast<int>(std::ceil(right)) + 1};
   paint_rows(
-      dc, static_cast<int>(std::floor(-high)),
+      d, g, dc, static_cast<int>(std::floor(-high)),
       static_cast<int>(std::ceil(-low)), [&](int) { return columns; },
       [&](int x, int y) {
         for (int k = 0; k < 4; ++k) {
@@ -252,7 +269,7 @@ void line(DrawableImpl& d, const _XGC& g, HDC dc, int x1, int y1, int x2,
           int y2) {
   if (g.line_width > 1 && g.line_style == LineSolid &&
       g.cap_style != CapRound) {
-    wide_line(dc, g, x1, y1, x2, y2);
+    wide_line(d, g, dc, x1, y1, x2, y2);
   } else {
     MoveToEx(dc, x1, y1, nullptr);
     LineTo(dc, x2, y2);
@@ -276,7 +293,7 @@ void arc(DrawableImpl& d, const _XGC& g, HDC dc, const XArc& a, bool fill) {
                 ray_at(from + sweep, w, h)};
   Span inner{0, 0};  // the band's hole in the row being painted
   paint_rows(
-      dc, static_cast<int>(std::floor(cy - h / 2.0 - half)),
+      d, g, dc, static_cast<int>(std::floor(cy - h / 2.0 - half)),
       static_cast<int>(std::ceil(cy + h / 2.0 + half)),
       [&](int y) {
         if (!fill) {

@@ -41,9 +41,18 @@ void free_dib(DrawableImpl& d) {
   if (d.bitmap != nullptr) DeleteObject(d.bitmap);
   d.dc = nullptr;
   d.bitmap = nullptr;
+  d.selected = DrawableImpl::Selected{};
   d.pixels = nullptr;
   d.width = 0;
   d.height = 0;
+}
+
+void release_font(HFONT font) {
+  for (auto& d : g_drawables) {
+    if (d->selected.font != font || d->dc == nullptr) continue;
+    SelectObject(d->dc, GetStockObject(SYSTEM_FONT));
+    d->selected.font = nullptr;
+  }
 }
 
 void fill_pixels(DrawableImpl& d, int x, int y, int width, int height,
@@ -53,12 +62,15 @@ void fill_pixels(DrawableImpl& d, int x, int y, int width, int height,
   const int x2 = std::min(x + width, d.width);
   const int y2 = std::min(y + height, d.height);
   if (d.pixels == nullptr || x1 >= x2 || y1 >= y2) return;
-  GdiFlush();  // GDI may still be writing into the buffer
-  for (int row = y1; row < y2; ++row) {
-    uint32_t* p = d.pixels + static_cast<size_t>(row) * d.width;
-    std::fill(p + x1, p + x2, pixel);
-  }
-  add_damage(d, RECT{x1, y1, x2, y2});
+  // GDI's solid fill, several times as fast as a loop over the words under
+  // Wine; the DC holds no clip region between requests, and FillRect
+  // leaves the selected brush alone.
+  const RECT r{x1, y1, x2, y2};
+  HBRUSH brush = CreateSolidBrush(
+      RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF));
+  FillRect(d.dc, &r, brush);
+  DeleteObject(brush);
+  add_damage(d, r);
 }
 
 void resize_dib(DrawableImpl& d, int width, int height) {
@@ -110,6 +122,13 @@ void present(DrawableImpl& d, bool all) {
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, d.dc, r.left,
          r.top, SRCCOPY);
   ReleaseDC(d.hwnd, dc);
+}
+
+void present_all() {
+  for (auto& d : g_drawables) {
+    if (d->is_window && d->mapped) present(*d, false);
+  }
+  GdiFlush();
 }
 
 }  // namespace vtx

@@ -296,6 +296,7 @@ extern "C" {
 
 int XPending(Display*) {
   Lock lock(mu());
+  present_all();
   pump_messages();
   return g_display != nullptr ? static_cast<int>(g_display->queue.size()) : 0;
 }
@@ -310,6 +311,7 @@ int XNextEvent(Display*, XEvent* event) {
       g_display->queue.pop_front();
       return 0;
     }
+    present_all();
     lock.unlock();
     WaitMessage();
     lock.lock();

@@ -314,6 +314,12 @@ TEST_F(EventsTest, TheScreenChangesOnlyWhenTheWindowIsPresented) {
   EXPECT_EQ(on_screen(20, 20), RGB(0x00, 0xFF, 0x00));
   EXPECT_EQ(on_screen(102, 62), RGB(0xFF, 0x00, 0x00));
   EXPECT_EQ(on_screen(5, 70), RGB(0x33, 0x66, 0x99));
+  // Looking for events presents what was drawn without a flush.
+  XSetForeground(d_, gc, 0x0000FF);
+  XFillRectangle(d_, w_, gc, 60, 10, 8, 8);
+  EXPECT_EQ(on_screen(62, 12), RGB(0x33, 0x66, 0x99));
+  XPending(d_);
+  EXPECT_EQ(on_screen(62, 12), RGB(0x00, 0x00, 0xFF));
   XFreeGC(d_, gc);
 }
 

@@ -80,6 +80,7 @@ int measure(XFontStruct* font, int length, Width&& width) {
 }
 
 void free_font(FontImpl& f) {
+  release_font(f.font);
   DeleteDC(f.dc);
   DeleteObject(f.font);
 }

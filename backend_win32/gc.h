@@ -25,9 +25,11 @@ struct _XGC {
 
 namespace vtx {
 
-// A GC selected into a drawable's DC: pen, brush, colours, font, clip
-// region and raster operation. The destructor restores what was selected
-// before and deletes the objects that no cache keeps.
+// A GC selected into a drawable's DC for one request: pen, brush, colours,
+// font, clip region and raster operation, each set only where it differs
+// from what the DC holds (DrawableImpl::selected). The destructor takes the
+// clip region out again and deletes the objects that no cache keeps; the
+// rest stays selected for the next request.
 class Applied {
  public:
   // `outline` shapes get the stock null brush.
@@ -39,15 +41,12 @@ class Applied {
   HDC dc() const { return dc_; }
 
  private:
+  DrawableImpl& target_;
   HDC dc_;
-  HGDIOBJ old_pen_ = nullptr;
-  HGDIOBJ old_brush_ = nullptr;
-  HGDIOBJ old_font_ = nullptr;
   HPEN own_pen_ = nullptr;
   HBRUSH own_brush_ = nullptr;
   HRGN region_ = nullptr;
   bool own_region_ = false;
-  int old_rop_ = 0;
 };
 
 // The GC of a request: `gc`, or the display's default GC when null; null

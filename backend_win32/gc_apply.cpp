@@ -109,7 +109,7 @@ HRGN region_of(const std::vector<RECT>& rects) {
 }
 
 Applied::Applied(DrawableImpl& target, const _XGC& gc, bool outline)
-    : dc_(target.dc) {
+    : target_(target), dc_(target.dc) {
   const DWORD style = pen_style(gc);
   const int width = std::max(gc.line_width, 1);
   const PenKey pk{gc.foreground, width, style};
@@ -143,12 +143,28 @@ Applied::Applied(DrawableImpl& target, const _XGC& gc, bool outline)
     }
   }
 
-  if (pen != nullptr) old_pen_ = SelectObject(dc_, pen);
-  if (brush != nullptr) old_brush_ = SelectObject(dc_, brush);
-  SetTextColor(dc_, colorref(gc.foreground));
-  SetBkColor(dc_, colorref(gc.background));
-  SetBkMode(dc_, TRANSPARENT);
-  if (HFONT font = font_handle(gc.font)) old_font_ = SelectObject(dc_, font);
+  DrawableImpl::Selected& now = target.selected;
+  if (pen != nullptr && pen != now.pen) {
+    SelectObject(dc_, pen);
+    now.pen = pen;
+  }
+  if (brush != nullptr && brush != now.brush) {
+    SelectObject(dc_, brush);
+    now.brush = brush;
+  }
+  if (now.text == CLR_INVALID) SetBkMode(dc_, TRANSPARENT);
+  if (colorref(gc.foreground) != now.text) {
+    now.text = colorref(gc.foreground);
+    SetTextColor(dc_, now.text);
+  }
+  if (colorref(gc.background) != now.back) {
+    now.back = colorref(gc.background);
+    SetBkColor(dc_, now.back);
+  }
+  if (HFONT font = font_handle(gc.font); font != nullptr && font != now.font) {
+    SelectObject(dc_, font);
+    now.font = font;
+  }
 
   if (gc.clip_mask != 0) {
     const ClipKey ck{gc.clip_mask,
@@ -186,7 +202,10 @@ Applied::Applied(DrawableImpl& target, const _XGC& gc, bool outline)
     }
     own_region_ = true;
   }
-  SelectClipRgn(dc_, region_);  // null: no clipping
+  if (region_ != nullptr) {
+    SelectClipRgn(dc_, region_);
+    now.clipped = true;
+  }
 
   ++target.generation;
 
@@ -199,18 +218,29 @@ Applied::Applied(DrawableImpl& target, const _XGC& gc, bool outline)
     case GXset: rop = R2_WHITE; break;
     default: break;
   }
-  old_rop_ = SetROP2(dc_, rop);
+  if (rop != now.rop) {
+    SetROP2(dc_, rop);
+    now.rop = rop;
+  }
 }
 
 Applied::~Applied() {
-  if (old_pen_ != nullptr) SelectObject(dc_, old_pen_);
-  if (old_brush_ != nullptr) SelectObject(dc_, old_brush_);
-  if (old_font_ != nullptr) SelectObject(dc_, old_font_);
-  SelectClipRgn(dc_, nullptr);
-  SetROP2(dc_, old_rop_);
-  if (own_pen_ != nullptr) DeleteObject(own_pen_);
-  if (own_brush_ != nullptr) DeleteObject(own_brush_);
+  if (region_ != nullptr) {
+    SelectClipRgn(dc_, nullptr);
+    target_.selected.clipped = false;
+  }
   if (own_region_) DeleteObject(region_);
+  // An object no cache keeps is taken out of the DC before it is deleted.
+  if (own_pen_ != nullptr) {
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    target_.selected.pen = nullptr;
+    DeleteObject(own_pen_);
+  }
+  if (own_brush_ != nullptr) {
+    SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    target_.selected.brush = nullptr;
+    DeleteObject(own_brush_);
+  }
 }
 
 }  // namespace vtx

@@ -33,6 +33,21 @@ struct DrawableImpl {
   HDC dc = nullptr;
   HBITMAP bitmap = nullptr;
   uint32_t* pixels = nullptr;
+  // What the last request left in dc. Objects, colours and the raster
+  // operation stay selected between requests, and a request changes only
+  // what differs: under Wine selecting a font costs more than most drawing,
+  // and the calls around a small shape cost more than the shape. Null
+  // objects and a zero rop stand for "not known": the next request sets
+  // them. A clip region is selected for its request only.
+  struct Selected {
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HFONT font = nullptr;
+    COLORREF text = CLR_INVALID;
+    COLORREF back = CLR_INVALID;
+    int rop = 0;
+    bool clipped = false;  // a request's clip region is selected
+  } selected;
   int32_t width = 0;
   int32_t height = 0;
   uint32_t depth = 32;
@@ -85,6 +100,8 @@ bool make_dib(DrawableImpl& d, int width, int height);
 void resize_dib(DrawableImpl& d, int width, int height);
 // Deletes the DC and the bitmap and clears pixels and size.
 void free_dib(DrawableImpl& d);
+// Takes `font` out of every DC that holds it, so that it can be deleted.
+void release_font(HFONT font);
 // Fills the rectangle, clipped to the buffer, with a pixel value.
 void fill_pixels(DrawableImpl& d, int x, int y, int width, int height,
                  uint32_t pixel);
@@ -93,6 +110,11 @@ void add_damage(DrawableImpl& d, RECT r);
 // Copies what changed since the last present to a mapped window's client
 // area in one block transfer (the whole buffer when `all`).
 void present(DrawableImpl& d, bool all);
+// Presents what changed in every mapped window: what XFlush does, and what
+// reading or waiting for events does first, as Xlib flushes its requests
+// then. Drawing calls never present, so a frame drawn with any number of
+// calls reaches the screen in one copy per window.
+void present_all();
 
 // Appends an event with the next serial; dropped without a display.
 void enqueue(XEvent ev);

@@ -6,8 +6,8 @@
 //     python3 -I tests/toolkit/with_xvfb.py build/bench/redraw_bench
 //
 // Needs an X server ($DISPLAY); with_xvfb.py starts a private one. Every
-// widget draws into a back buffer (each draw ends in XFlush, as in the
-// programs), the buffer is copied to the window in one request, and the
+// widget draws into a back buffer, the buffer is copied to the window in
+// one request, and the
 // iteration waits for the server (XSync), so the time per iteration is the
 // microseconds of one redraw as the user sees it. The torvane window draws
 // straight onto itself, as the program does, and is timed the same way.

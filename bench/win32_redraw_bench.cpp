@@ -1,8 +1,8 @@
 // Times full redraws on the Windows display backend: a window holding 150
 // widgets drawn straight onto it, and the torvane window itself in each of
 // its five tabs at 1280x800 and with a 200 KB listing shown, as the
-// programs draw. Every widget's draw
-// ends in XFlush, so this measures what presenting costs per redraw.
+// programs draw. Widgets draw into the window's back buffer without
+// flushing; the window's redraw flushes once, and that flush presents it.
 //
 //     WINEPREFIX=$PWD/build-windows/wineprefix WINEDEBUG=-all
 //     python3 -I tests/toolkit/with_xvfb.py wine
@@ -12,8 +12,8 @@
 //
 // Prints, per window, the milliseconds of one redraw (the mean over
 // REDRAWS, 100 by default, each ending in XSync as the programs' passes
-// do) and the flushes one redraw makes, after one redraw that warms the
-// caches.
+// do) and the flushes one redraw makes (that XSync is one of them), after
+// one redraw that warms the caches.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

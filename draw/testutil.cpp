@@ -8,6 +8,7 @@
 extern "C" {
 Status __real_XAllocColor(Display*, Colormap, XColor*);
 XFontStruct* __real_XLoadQueryFont(Display*, const char*);
+int __real_XFlush(Display*);
 
 Status __wrap_XAllocColor(Display* d, Colormap cmap, XColor* color) {
   auto& calls = torvane::testing::xlib_calls();
@@ -23,6 +24,11 @@ XFontStruct* __wrap_XLoadQueryFont(Display* d, const char* name) {
   calls.last_font = name;
   if (calls.unloadable_fonts.count(name) != 0) return nullptr;
   return __real_XLoadQueryFont(d, name);
+}
+
+int __wrap_XFlush(Display* d) {
+  ++torvane::testing::xlib_calls().flush;
+  return __real_XFlush(d);
 }
 }
 

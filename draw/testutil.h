@@ -17,8 +17,8 @@ namespace torvane::testing {
 Display* test_display();
 
 // What the code under test asked of Xlib. The test programs are linked with
-// XAllocColor and XLoadQueryFont wrapped (-Wl,--wrap), so these counts see
-// every call made from our own code.
+// XAllocColor, XLoadQueryFont and XFlush wrapped (-Wl,--wrap), so these
+// counts see every call made from our own code.
 struct XlibCalls {
   int alloc_color = 0;
   XColor last_color{};  // the last request, as passed to XAllocColor
@@ -26,6 +26,7 @@ struct XlibCalls {
   int load_font = 0;
   std::string last_font;
   std::set<std::string> unloadable_fonts;  // XLoadQueryFont yields null
+  int flush = 0;
 };
 XlibCalls& xlib_calls();
 

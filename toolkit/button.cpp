@@ -51,7 +51,6 @@ void GtkButton::draw() {
   if (has_focus) {
     draw_inset_frame(display, window, gc, style.border, x1, y1, x2, y2, 3);
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

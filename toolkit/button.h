@@ -56,7 +56,7 @@ class GtkButton {
   bool on_key(KeySym keysym, const char* text);
 
   // The face in bg (bg_alt while pressed), the default frame, the caption
-  // and the focus frame; then flushes the display.
+  // and the focus frame.
   void draw();
 };
 

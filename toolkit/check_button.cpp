@@ -78,7 +78,6 @@ void GtkCheckButton::draw() {
     XSetForeground(display, gc, style.border);
     xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

@@ -57,8 +57,7 @@ class GtkCheckButton {
   // other keys are not taken.
   bool on_key(KeySym keysym, const char* text);
 
-  // The box, its mark (tick or dash), the label and the focus outline; then
-  // flushes the display.
+  // The box, its mark (tick or dash), the label and the focus outline.
   void draw();
 };
 

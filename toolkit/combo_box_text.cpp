@@ -238,7 +238,6 @@ void GtkComboBoxText::draw() {
              pixel_of(display, screen, track_rgb),
              pixel_of(display, screen, thumb_rgb));
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

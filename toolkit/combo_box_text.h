@@ -84,7 +84,7 @@ class GtkComboBoxText {
   bool on_motion(int x, int y);
 
   // The face, the active item, the separator and arrow, the focus frame and
-  // the open list; then flushes the display.
+  // the open list.
   void draw();
 
  private:

@@ -391,7 +391,6 @@ void GtkEntry::draw() {
     XSetForeground(display, gc, pixel_of(display, screen, cursor_rgb));
     XDrawLine(display, window, gc, x, y1 + 5, x, y2 - 5);
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

@@ -130,7 +130,7 @@ class GtkEntry {
   int char_x(int i);
 
   // The field, its outline (the focus colour while focused), the selection,
-  // the text or the placeholder and the cursor; then flushes the display.
+  // the text or the placeholder and the cursor.
   void draw();
 
  private:

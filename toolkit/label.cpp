@@ -85,7 +85,6 @@ void GtkLabel::draw() {
                 line);
     }
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

@@ -51,8 +51,7 @@ class GtkLabel {
   // Words are never broken; the last line is always present, even empty.
   std::vector<std::string> wrap_lines(const SStyle& style) const;
 
-  // Paints the lines that fit completely, placed by xalign and yalign, then
-  // flushes the display. Nothing is painted when not visible.
+  // Paints the lines that fit completely, placed by xalign and yalign. Nothing is painted when not visible.
   void draw();
 };
 

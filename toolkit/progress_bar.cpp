@@ -41,7 +41,6 @@ void GtkProgressBar::draw() {
     }
     draw_text_centred(display, window, gc, style, x1, y1, x2, y2, shown);
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

@@ -37,7 +37,7 @@ class GtkProgressBar {
   Srgb bar_insensitive_rgb;
 
   // The trough, the bar (or the pulse block) inside a 2-pixel margin, and
-  // the centred text; then flushes the display.
+  // the centred text.
   void draw();
 };
 

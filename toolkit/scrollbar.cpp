@@ -49,7 +49,6 @@ void GtkScrollbar::draw() {
   set_rect(bar, x1, y1, x2, y2);
   bar.draw(display, window, gc, range, pixel_of(display, screen, track_rgb),
            pixel_of(display, screen, thumb_rgb));
-  XFlush(display);
 }
 
 }  // namespace torvane

@@ -45,7 +45,7 @@ class GtkScrollbar {
   bool on_button_press(int x, int y, int button);
   bool on_motion(int x, int y);
   bool on_button_release(int x, int y, int button);
-  // The track and thumb while there is something to scroll; then flushes.
+  // The track and thumb while there is something to scroll.
   void draw();
 
  private:

@@ -105,7 +105,8 @@ class Shell {
     dispatch_event(*this, kRoutes, e);
   }
 
-  // Clears the window, draws the backdrop and every widget, then flushes.
+  // Clears the window, draws the backdrop and every widget, then flushes
+  // once: the frame's one present.
   void redraw() {
     XClearWindow(display, window);
     if constexpr (requires { self().draw_backdrop(); }) self().draw_backdrop();

@@ -9,6 +9,16 @@
 #include <vector>
 
 #include "draw/testutil.h"
+#include "toolkit/button.h"
+#include "toolkit/check_button.h"
+#include "toolkit/combo_box_text.h"
+#include "toolkit/entry.h"
+#include "toolkit/label.h"
+#include "toolkit/progress_bar.h"
+#include "toolkit/scrollbar.h"
+#include "toolkit/testutil.h"
+#include "toolkit/text_view.h"
+#include "toolkit/widget.h"
 
 namespace torvane {
 namespace {
@@ -133,9 +143,42 @@ class ShellTest : public ::testing::Test {
 
 TEST_F(ShellTest, DrawsInListOrderWithTheDropDownsLast) {
   TestWindow w(x);
+  const int flushes = testing::xlib_calls().flush;
   w.redraw();
   EXPECT_EQ(w.log, (Log{"backdrop", "draw caption", "draw field",
                         "draw button", "draw list"}));
+  // One frame, one flush: the Windows backend presents the window on it.
+  EXPECT_EQ(testing::xlib_calls().flush, flushes + 1);
+}
+
+// The frame's one flush is the redraw's, so no widget flushes as it draws.
+TEST(WidgetDraw, NoWidgetFlushes) {
+  testing::StyledSurface s;
+  auto label = s.make<GtkLabel>(0, 0, 100, 20);
+  auto button = s.make<GtkButton>(0, 20, 100, 20);
+  auto check = s.make<GtkCheckButton>(0, 40, 100, 20);
+  auto entry = s.make<GtkEntry>(0, 60, 100, 20);
+  entry.has_focus = true;
+  auto combo = s.make<GtkComboBoxText>(0, 80, 100, 20);
+  combo.append_text("one");
+  combo.append_text("two");
+  combo.popup_open = true;
+  auto view = s.make<GtkTextView>(100, 0, 200, 100);
+  view.text = "one\ntwo\n";
+  auto bar = s.make<GtkScrollbar>(300, 0, 12, 100);
+  GtkProgressBar progress;
+  place(progress, s.surface.display(), s.surface.screen(),
+        s.surface.pixmap(), s.surface.gc(), &s.manager, 0, 200, 100, 20);
+  const int flushes = testing::xlib_calls().flush;
+  label.draw();
+  button.draw();
+  check.draw();
+  entry.draw();
+  combo.draw();
+  view.draw();
+  bar.draw();
+  progress.draw();
+  EXPECT_EQ(testing::xlib_calls().flush, flushes);
 }
 
 // Presses go to the drop-downs first, then in list order, and stop at the

@@ -543,7 +543,6 @@ void GtkTextView::draw() {
              pixel_of(display, screen, track_rgb),
              pixel_of(display, screen, thumb_rgb));
   }
-  XFlush(display);
 }
 
 }  // namespace torvane

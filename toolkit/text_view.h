@@ -147,7 +147,7 @@ class GtkTextView {
   // The bytes between the anchor and the cursor.
   std::string selected_text() const;
 
-  // The field, its outline, the rows shown and the cursor; then flushes.
+  // The field, its outline, the rows shown and the cursor.
   void draw();
 
  private:

@@ -5,6 +5,10 @@
 //   style_name, visible, sensitive, has_focus
 //
 // and these templates work on any class that has the fields they use.
+//
+// A widget's draw() paints into its window and does not flush: the window's
+// redraw (toolkit/shell.h) flushes once after the last widget, so a backend
+// that presents the window on a flush presents it once a frame.
 #pragma once
 
 #include "draw/shapes.h"
