@@ -134,12 +134,9 @@ void TorvaneWindow::undo() {
   const HistoryRecord step = undo_steps.back();
   // What the files hold now is saved first: edits made since the accept
   // would be overwritten otherwise.
-  std::string err, backups;
-  const std::string saved =
-      backup_home(backups, err)
-          ? back_up_before_restore(step.backup_dir, backups, err)
-          : std::string();
-  if (!err.empty()) {
+  std::string err, backups, saved;
+  if (!backup_home(backups, err) ||
+      !back_up_before_restore(step.backup_dir, backups, saved, err)) {
     set_text(status_label,
              trunc_px("Undo not done: cannot save the current files: " + err,
                       layout.status.w));

@@ -43,8 +43,8 @@ int run_undo_command(const std::vector<std::string>& args) {
     print_stderr("undo: %s\n", printable_name(err).c_str());
     return 1;
   }
-  const std::string saved = back_up_before_restore(dir, "", err);
-  if (!err.empty()) {
+  std::string saved;
+  if (!back_up_before_restore(dir, "", saved, err)) {
     print_stderr("refused: %s; nothing restored\n",
                  printable_name(err).c_str());
     return 1;

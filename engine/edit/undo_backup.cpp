@@ -15,22 +15,22 @@ namespace torvane {
 
 namespace fs = std::filesystem;
 
-std::string back_up_before_restore(const std::string& dir,
-                                   const std::string& backup_parent,
-                                   std::string& err) {
+bool back_up_before_restore(const std::string& dir,
+                            const std::string& backup_parent,
+                            std::string& saved, std::string& err) {
   err.clear();
   std::string text, why;
   if (!read_raw(fs::path(text_path(dir)) / "manifest.tsv", text, err)) {
     err = "no manifest.tsv in " + dir;
-    return "";
+    return false;
   }
   BackupRoot root;
   if (!read_backup_root(dir, root, why)) {
     err = "no " + std::string(kBackupRootName) + " in " + dir +
           " to tell its tree (" + why + ")";
-    return "";
+    return false;
   }
-  std::string saved, manifest, target;
+  std::string made, manifest, target;
   int k = 0;
   for (const ManifestEntry& e : parse_manifest(text)) {
     std::error_code ec;
@@ -48,13 +48,13 @@ std::string back_up_before_restore(const std::string& dir,
       err = "cannot save " + e.path + ": " + why;
       break;
     }
-    if (saved.empty() && !make_backup_dir(backup_parent, saved, why)) {
+    if (made.empty() && !make_backup_dir(backup_parent, made, why)) {
       err = why;
       break;
     }
     const std::string name =
         std::to_string(k++) + "-" + path_text(text_path(e.path).filename());
-    const fs::path copy = fs::path(saved) / name;
+    const fs::path copy = fs::path(made) / name;
     if (!write_new_file(copy, content, why)) {
       err = "cannot save " + e.path + ": " + why;
       break;
@@ -63,16 +63,17 @@ std::string back_up_before_restore(const std::string& dir,
     manifest +=
         format_manifest_line({name, e.path, sha256_hex(content), stamp.mtime});
   }
-  if (err.empty() && !saved.empty() &&
-      (!write_new_file(fs::path(saved) / "manifest.tsv", manifest, why) ||
-       !write_backup_root(saved, root, why) || !sync_filesystem(saved, why)))
+  if (err.empty() && !made.empty() &&
+      (!write_new_file(fs::path(made) / "manifest.tsv", manifest, why) ||
+       !write_backup_root(made, root, why) || !sync_filesystem(made, why)))
     err = "cannot write manifest.tsv: " + why;
   if (!err.empty()) {
     std::error_code ec;
-    if (!saved.empty()) fs::remove_all(saved, ec);
-    return "";
+    if (!made.empty()) fs::remove_all(made, ec);
+    return false;
   }
-  return saved;
+  saved = made;
+  return true;
 }
 
 }  // namespace torvane

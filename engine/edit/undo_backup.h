@@ -14,12 +14,13 @@ namespace torvane {
 // path, sha256_hex and last-write time of the current content) and the same
 // root record. So the new directory can itself be restored. What
 // restore_backup leaves alone is passed over: a path outside the recorded
-// tree or reached through a link, a link at a listed path. Returns its
-// path; "" with `err` empty when no listed file exists (nothing to save);
-// "" with `err` set when the manifest or the root record cannot be read or
-// a copy cannot be made (the partial directory is removed).
-std::string back_up_before_restore(const std::string& dir,
-                                   const std::string& backup_parent,
-                                   std::string& err);
+// tree or reached through a link, a link at a listed path. Returns true
+// with `saved` set to the new directory's path, or to "" when no listed
+// file exists (nothing to save); false with `err` set when the manifest or
+// the root record cannot be read or a copy cannot be made (the partial
+// directory is removed).
+bool back_up_before_restore(const std::string& dir,
+                            const std::string& backup_parent,
+                            std::string& saved, std::string& err);
 
 }  // namespace torvane

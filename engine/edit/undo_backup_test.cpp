@@ -56,8 +56,8 @@ TEST_F(UndoBackupTest, AnUndoOfTheUndoBringsBackTheEditsSinceTheApply) {
   add("2-gone", gone, "foo\n");  // no file now: nothing to keep
 
   testing::ScopedChdir in(tmp_ / "work");
-  std::string err;
-  const std::string saved = back_up_before_restore(backup_.string(), "", err);
+  std::string saved, err;
+  ASSERT_TRUE(back_up_before_restore(backup_.string(), "", saved, err)) << err;
   ASSERT_EQ(err, "");
   ASSERT_EQ(saved.rfind(".torvane-backup-", 0), 0u);
   EXPECT_TRUE(fs::exists(saved + "/0-a.txt"));
@@ -76,8 +76,9 @@ TEST_F(UndoBackupTest, AnUndoOfTheUndoBringsBackTheEditsSinceTheApply) {
 TEST_F(UndoBackupTest, NothingToKeepMakesNoDirectory) {
   testing::ScopedChdir in(tmp_ / "work");
   add("0-gone", tmp_ / "gone", "x\n");
-  std::string err = "stale";
-  EXPECT_EQ(back_up_before_restore(backup_.string(), "", err), "");
+  std::string saved = "stale", err = "stale";
+  EXPECT_TRUE(back_up_before_restore(backup_.string(), "", saved, err));
+  EXPECT_EQ(saved, "");
   EXPECT_EQ(err, "");
   EXPECT_TRUE(fs::is_empty(tmp_ / "work"));
 }
@@ -95,8 +96,8 @@ TEST_F(UndoBackupTest, ALinkAtAListedPathIsPassedOver) {
   add("0-a.txt", a, "old\n");
   add("1-link.txt", link, "old\n");
   testing::ScopedChdir in(tmp_ / "work");
-  std::string err;
-  const std::string saved = back_up_before_restore(backup_.string(), "", err);
+  std::string saved, err;
+  ASSERT_TRUE(back_up_before_restore(backup_.string(), "", saved, err)) << err;
   ASSERT_EQ(err, "");
   EXPECT_TRUE(fs::exists(saved + "/0-a.txt"));
   EXPECT_FALSE(fs::exists(saved + "/1-link.txt"));
@@ -117,8 +118,9 @@ TEST_F(UndoBackupTest, AFileThatCannotBeReadStopsItAndLeavesNothing) {
   add("0-a.txt", a, "y\n");
   add("1-d", d, "y\n");
   testing::ScopedChdir in(tmp_ / "work");
-  std::string err;
-  EXPECT_EQ(back_up_before_restore(backup_.string(), "", err), "");
+  std::string saved, err;
+  EXPECT_FALSE(back_up_before_restore(backup_.string(), "", saved, err));
+  EXPECT_EQ(saved, "");
   EXPECT_EQ(err.rfind("cannot save " + d.string() + ": ", 0), 0u) << err;
   EXPECT_TRUE(fs::is_empty(tmp_ / "work"));
 }
