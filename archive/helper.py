@@ -1493,21 +1493,82 @@ def open_archive(path, real_root):
 LOCK_WAIT = 10.0
 
 
-def lock(f):
-    """Takes an exclusive lock on the open file `f` (where the platform has
-    flock), held until it is closed, waiting up to LOCK_WAIT seconds while
-    another run holds it. Raises Failure when it stays held."""
+# On Windows the lock is LockFileEx on this one byte, far past any data: the
+# byte the engine's and the console's applies lock too. A lock on the data
+# itself would also stop the rewrite's own reads of the archive through
+# its other opens.
+LOCK_BYTE = (1 << 63) - 2
+
+
+def _windows_lock_call(f, take):
+    """LockFileEx (take) or UnlockFileEx of LOCK_BYTE on the open file `f`:
+    True when done, False when another holds the lock. Raises Failure when
+    the system refuses."""
+    import ctypes
+    import msvcrt
+    from ctypes import wintypes
+
+    class Overlapped(ctypes.Structure):
+        _fields_ = [("internal", ctypes.c_size_t),
+                    ("internal_high", ctypes.c_size_t),
+                    ("offset", wintypes.DWORD),
+                    ("offset_high", wintypes.DWORD),
+                    ("event", wintypes.HANDLE)]
+
+    kernel32 = ctypes.WinDLL("kernel32", use_last_error=True)
+    at = Overlapped(0, 0, LOCK_BYTE & 0xFFFFFFFF, LOCK_BYTE >> 32, None)
+    handle = wintypes.HANDLE(msvcrt.get_osfhandle(f.fileno()))
+    if take:
+        call = kernel32.LockFileEx
+        call.argtypes = [wintypes.HANDLE, wintypes.DWORD, wintypes.DWORD,
+                         wintypes.DWORD, wintypes.DWORD,
+                         ctypes.POINTER(Overlapped)]
+        # LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY
+        done = call(handle, 0x2 | 0x1, 0, 1, 0, ctypes.byref(at))
+    else:
+        call = kernel32.UnlockFileEx
+        call.argtypes = [wintypes.HANDLE, wintypes.DWORD, wintypes.DWORD,
+                         wintypes.DWORD, ctypes.POINTER(Overlapped)]
+        done = call(handle, 0, 1, 0, ctypes.byref(at))
+    if done or not take:
+        return True
+    code = ctypes.get_last_error()
+    if code in (33, 997):  # ERROR_LOCK_VIOLATION, ERROR_IO_PENDING
+        return False
+    raise Failure("cannot lock it: %s" % ctypes.FormatError(code))
+
+
+def try_lock(f):
+    """Tries once to take the exclusive lock on the open file `f`: flock
+    where the platform has it, else LOCK_BYTE. False when another run holds
+    it."""
     if fcntl is None:
-        return
+        return _windows_lock_call(f, True)
+    try:
+        fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except BlockingIOError:
+        return False
+
+
+def lock(f):
+    """Takes the exclusive lock on the open file `f` (try_lock), held until
+    unlock(f) or its close, waiting up to LOCK_WAIT seconds while another
+    run holds it. Raises Failure when it stays held."""
     deadline = time.monotonic() + LOCK_WAIT
-    while True:
-        try:
-            fcntl.flock(f.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
-            return
-        except BlockingIOError:
-            if time.monotonic() > deadline:
-                raise Failure("another run holds its lock; not rewritten")
-            time.sleep(0.05)
+    while not try_lock(f):
+        if time.monotonic() > deadline:
+            raise Failure("another run holds its lock; not rewritten")
+        time.sleep(0.05)
+
+
+def unlock(f):
+    """Gives back the lock of `f`, if it holds it. Closing `f` does as well,
+    but Windows may take its time over a lock left to the close."""
+    if fcntl is None:
+        _windows_lock_call(f, False)
+    else:
+        fcntl.flock(f.fileno(), fcntl.LOCK_UN)
 
 
 def lock_and_recheck(f, real, archive):
@@ -1585,9 +1646,12 @@ def rebuild(job, selected_only, backup_copy_path, real_root):
     Raises Failure (Refused for an archive outside `real_root`) or Changed;
     the archive then stays as it was."""
     with open_archive(job.archive.path, real_root) as (f, target, _):
-        st = lock_and_recheck(f, target, job.archive)
-        return rebuild_locked(job, selected_only, backup_copy_path, target,
-                              st)
+        try:
+            st = lock_and_recheck(f, target, job.archive)
+            return rebuild_locked(job, selected_only, backup_copy_path,
+                                  target, st)
+        finally:
+            unlock(f)
 
 
 def rebuild_locked(job, selected_only, backup_copy_path, target, st):

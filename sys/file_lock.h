@@ -2,9 +2,10 @@
 // each file from their last check of it to the end of its write, so that
 // two of our runs over the same files take turns on each file and the
 // later one finds the earlier one's change instead of overwriting it.
-// Programs that take no lock are not held back on POSIX; on Windows the
-// lock is the system's byte-range lock, which their reads and writes of the
-// file meet as well while it is held.
+// Programs that take no lock are not held back, and the file stays
+// readable through any other open while the lock is held (on Windows the
+// lock is a byte-range lock on one byte past any data, which the archive
+// helper takes as well).
 #pragma once
 
 #include <string>

@@ -33,5 +33,22 @@ TEST(FileLock, TwoOpensOfOneFileTakeTurns) {
   EXPECT_TRUE(close_file(first, err)) << err;
 }
 
+// The lock holds back other lockers only: the file stays readable through
+// another open while it is held, as the archive helper's rewrite needs.
+TEST(FileLock, HeldLockLeavesTheFileReadable) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  const std::string path = path_text(tmp / "a.txt");
+  testing::write_bytes(path, "foo\n");
+  FileStamp stamp;
+  std::string err;
+  bool refused = false;
+  int held = -1;
+  ASSERT_TRUE(open_regular(path, true, held, stamp, refused, err)) << err;
+  ASSERT_TRUE(lock_file(held, err)) << err;
+  EXPECT_EQ(testing::read_bytes(path), "foo\n");
+  EXPECT_TRUE(close_file(held, err)) << err;
+}
+
 }  // namespace
 }  // namespace torvane
