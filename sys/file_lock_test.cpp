@@ -9,19 +9,32 @@
 namespace torvane {
 namespace {
 
-// Two opens of one file take turns on its lock, as two runs do.
-TEST(FileLock, TwoOpensOfOneFileTakeTurns) {
-  testing::TempDir tmp;
-  ASSERT_TRUE(tmp.ok());
-  const std::string path = path_text(tmp / "a.txt");
-  testing::write_bytes(path, "foo\n");
-  FileStamp stamp;
-  std::string err;
-  bool refused = false;
-  int first = -1, second = -1;
-  ASSERT_TRUE(open_regular(path, true, first, stamp, refused, err)) << err;
-  ASSERT_TRUE(open_regular(path, true, second, stamp, refused, err)) << err;
+// One small file, opened as often as a test needs.
+class FileLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.ok());
+    path_ = path_text(tmp_ / "a.txt");
+    testing::write_bytes(path_, "foo\n");
+  }
 
+  int open_it() {
+    FileStamp stamp;
+    std::string err;
+    bool refused = false;
+    int fd = -1;
+    EXPECT_TRUE(open_regular(path_, true, fd, stamp, refused, err)) << err;
+    return fd;
+  }
+
+  testing::TempDir tmp_;
+  std::string path_;
+};
+
+// Two opens of one file take turns on its lock, as two runs do.
+TEST_F(FileLock, TwoOpensOfOneFileTakeTurns) {
+  std::string err;
+  const int first = open_it(), second = open_it();
   EXPECT_TRUE(lock_file(first, err)) << err;
   EXPECT_EQ(try_lock_file(second, err), LockTry::kBusy);
   unlock_file(first);
@@ -35,18 +48,11 @@ TEST(FileLock, TwoOpensOfOneFileTakeTurns) {
 
 // The lock holds back other lockers only: the file stays readable through
 // another open while it is held, as the archive helper's rewrite needs.
-TEST(FileLock, HeldLockLeavesTheFileReadable) {
-  testing::TempDir tmp;
-  ASSERT_TRUE(tmp.ok());
-  const std::string path = path_text(tmp / "a.txt");
-  testing::write_bytes(path, "foo\n");
-  FileStamp stamp;
+TEST_F(FileLock, HeldLockLeavesTheFileReadable) {
   std::string err;
-  bool refused = false;
-  int held = -1;
-  ASSERT_TRUE(open_regular(path, true, held, stamp, refused, err)) << err;
+  const int held = open_it();
   ASSERT_TRUE(lock_file(held, err)) << err;
-  EXPECT_EQ(testing::read_bytes(path), "foo\n");
+  EXPECT_EQ(testing::read_bytes(path_), "foo\n");
   EXPECT_TRUE(close_file(held, err)) << err;
 }
 
