@@ -43,7 +43,7 @@ except ImportError:  # Windows
     fcntl = None
 
 # The build puts python/archive_tools.py here.
-from archive_tools import find_morvy, find_tool, zip_name
+from archive_tools import Apart, find_morvy, find_tool, zip_name
 
 MAX_MEMBER = 8 * 1024 * 1024  # larger members are never searched or edited
 CHUNK = 1 << 20
@@ -614,9 +614,10 @@ def rewrite_line(rx, line, parts):
 # pattern such as (a+)+$ takes for ever on some lines. Where processes can be
 # forked, each archive is scanned in a child process in which every line has
 # LINE_SECONDS (and one more for each LINE_RATE bytes of it) before a timer
-# ends the child. The archive is then scanned again in a new child that
-# passes over that line with a warning, as the engine does for a line its
-# matcher gives up on.
+# ends the child; where they cannot, in the spawned process of an Apart,
+# which the parent ends when a line runs over. The archive is then scanned
+# again in a new child that passes over that line with a warning, as the
+# engine does for a line its matcher gives up on.
 
 LINE_SECONDS = 0.5
 LINE_RATE = 16 << 20
@@ -628,10 +629,12 @@ SLOW_LINES = 3
 class Pace:
     """The lines one scan passes over, and (in a child) the timer on each
     line and the place of the line being matched, written where the parent
-    reads it once a timer has ended the child."""
+    reads it once a timer has ended the child; in an Apart's process, told
+    to its `watch` instead."""
 
-    def __init__(self, place=None, slow=None):
+    def __init__(self, place=None, slow=None, watch=None):
         self.place = place  # shared memory: (member ordinal, line number)
+        self.watch = watch
         self.slow = slow or {}  # member ordinal -> line numbers passed over
         self.warnings = []
         self.ordinal = -1
@@ -651,13 +654,18 @@ class Pace:
                     "%s:%d: pattern too complex for this line, skipped%s"
                     % (where, number, later))
             return False
+        seconds = LINE_SECONDS + length / LINE_RATE
         if self.place is not None:
             struct.pack_into("<qq", self.place, 0, self.ordinal, number)
-            self._timer(LINE_SECONDS + length / LINE_RATE)
+            self._timer(seconds)
+        elif self.watch is not None:
+            self.watch.arm((self.ordinal, number), seconds)
         return True
 
     def done(self):
         self._timer(0)
+        if self.watch is not None:
+            self.watch.done()
 
     def _timer(self, seconds):
         if self.place is not None:
@@ -707,11 +715,12 @@ def scan_archive(path, rx, parts, needle, pace):
     return digest, st.st_mtime_ns, size, fmt, members, pace.warnings
 
 
-def scan_bounded(path, rx, parts, needle):
+def scan_bounded(path, rx, parts, needle, apart):
     """scan_archive of the archive with each line's matching bounded (see
-    above); without fork, unbounded."""
-    if not hasattr(os, "fork"):
-        return scan_archive(path, rx, parts, needle, Pace())
+    above): in forked children, or where processes cannot be forked, in the
+    process of the Apart `apart`."""
+    if apart is not None:
+        return scan_apart(apart, path, rx, parts, needle)
     place = mmap.mmap(-1, 16)
     slow = {}
     while True:
@@ -721,6 +730,32 @@ def scan_bounded(path, rx, parts, needle):
             return answer
         ordinal, number = struct.unpack_from("<qq", place, 0)
         slow.setdefault(ordinal, set()).add(number)
+
+
+def _scan_in_apart(watch, path, rx, parts, needle, slow):
+    """scan_archive in the process of an Apart: (True, its value), or
+    (False, the message of its failure)."""
+    try:
+        return True, scan_archive(path, rx, parts, needle,
+                                  Pace(slow=slow, watch=watch))
+    except Exception as e:
+        return False, message_of(e)
+
+
+def scan_apart(apart, path, rx, parts, needle):
+    """scan_bounded where processes cannot be forked."""
+    slow = {}
+    while True:
+        done, value = apart.call(_scan_in_apart, path, rx, parts, needle,
+                                 slow)
+        if not done:
+            ordinal, number, _ = value
+            slow.setdefault(ordinal, set()).add(number)
+            continue
+        ok, answer = value
+        if not ok:
+            raise Failure(answer)
+        return answer
 
 
 def in_child(work):
@@ -811,17 +846,22 @@ def gui_scan(args):
     needle = find if not find_regex and case_sensitive else None
     archives = find_archives(root, recursive, hidden)
     errors, results = [], []
-    for i, path in enumerate(archives, 1):
-        emit("PROGRESS", i, len(archives), flush=True)
-        try:
-            digest, mtime, size, fmt, members, warnings = \
-                scan_bounded(path, rx, parts, needle)
-        except Exception as e:  # one archive's failure never stops the scan
-            errors.append(path + ": " + message_of(e))
-            continue
-        errors.extend(warnings)
-        if members:
-            results.append((path, digest, mtime, size, fmt, members))
+    apart = None if hasattr(os, "fork") else Apart()
+    try:
+        for i, path in enumerate(archives, 1):
+            emit("PROGRESS", i, len(archives), flush=True)
+            try:
+                digest, mtime, size, fmt, members, warnings = \
+                    scan_bounded(path, rx, parts, needle, apart)
+            except Exception as e:  # one archive's failure never stops it
+                errors.append(path + ": " + message_of(e))
+                continue
+            errors.extend(warnings)
+            if members:
+                results.append((path, digest, mtime, size, fmt, members))
+    finally:
+        if apart is not None:
+            apart.stop()
     for e in errors:
         emit("ERR", esc(e))
     for result in results:

@@ -50,7 +50,8 @@ except ImportError:
     lz4frame = None
 
 # The build puts python/archive_tools.py here.
-from archive_tools import find_morvy, find_tool, open_to_others, zip_name
+from archive_tools import Apart, find_morvy, find_tool, open_to_others, \
+    zip_name
 
 VERSION = "1.0.0"
 PROG = "crateseek"
@@ -319,6 +320,10 @@ class Run:
         self.budget = budget or Budget(args.max_total)
         self.pace = pace or Pace()
         self.extract = None  # the ExtractDir of the extract command
+        # Where processes cannot be forked, the Apart that matches, and the
+        # options as it is sent them.
+        self.apart = None
+        self.args_apart = None
         # Something asked for could not be read or written: the run is not
         # complete, and says so with status 2 whatever it found.
         self.failed = False
@@ -1288,10 +1293,13 @@ class Pace:
     a worker, with `place`) the timer on each piece and where the piece
     being matched is: the input, the member's ordinal in the input's walk
     and the line index (or WHOLE_TEXT, NAME), in shared memory that the
-    parent reads once a timer has ended the worker."""
+    parent reads once a timer has ended the worker. Where processes cannot
+    be forked, the matching runs in the process of an Apart, whose `watch`
+    is told instead, and the parent ends it."""
 
-    def __init__(self, place=None):
+    def __init__(self, place=None, watch=None):
         self.place = place
+        self.watch = watch
         self.slow = {}  # member ordinal -> places passed over
         self.seq = self.ordinal = -1
 
@@ -1322,16 +1330,45 @@ class Pace:
                 run.warn(f"{where}:{at + 1}: pattern too complex for this "
                          f"line, skipped{later}")
             return False
+        seconds = LINE_SECONDS + length / LINE_RATE
         if self.place is not None:
             struct.pack_into("<qqq", self.place, 0, self.seq, self.ordinal,
                              at)
-            signal.setitimer(signal.ITIMER_REAL,
-                             LINE_SECONDS + length / LINE_RATE)
+            signal.setitimer(signal.ITIMER_REAL, seconds)
+        elif self.watch is not None:
+            self.watch.arm((self.seq, self.ordinal, at), seconds)
         return True
 
     def done(self):
         if self.place is not None:
             signal.setitimer(signal.ITIMER_REAL, 0)
+        elif self.watch is not None:
+            self.watch.done()
+
+
+def _member_apart(watch, args, matcher, m, ordinal, slow):
+    """search_member in the process of an Apart: (hits, warnings)."""
+    run = Run(args, pace=Pace(watch=watch))
+    run.pace.start(-1, slow)
+    run.pace.member(ordinal)
+    return search_member(run, matcher, m), run.errors
+
+
+def match_member(run, matcher, m):
+    """search_member of m, the run's Pace at its ordinal; with the run's
+    Apart (`run.apart`), in its process, a piece that runs over passed over
+    and the member searched again."""
+    if run.apart is None or matcher is None:
+        return search_member(run, matcher, m)
+    pace = run.pace
+    while True:
+        done, value = run.apart.call(_member_apart, run.args_apart, matcher,
+                                     m, pace.ordinal, pace.slow)
+        if done:
+            hits, warnings = value
+            run.errors.extend(warnings)
+            return hits
+        pace.slow.setdefault(pace.ordinal, set()).add(value[2])
 
 
 def search_member(run, matcher, m):
@@ -1791,7 +1828,7 @@ def search_input(run, matcher, inp, hits, limit=None):
     with input_walk(run, inp) as walk:
         for ordinal, m in enumerate(walk):
             run.pace.member(ordinal)
-            found = search_member(run, matcher, m)
+            found = match_member(run, matcher, m)
             if picking:
                 if found:
                     hits.append(ordinal)
@@ -1814,6 +1851,10 @@ def process(args, matcher, paths):
         run, items, picked = search_in_workers(args, matcher, paths)
     else:
         run = Run(args)
+        if not CAN_FORK and matcher is not None:
+            run.apart = Apart()
+            run.args_apart = argparse.Namespace(**{
+                k: v for k, v in vars(args).items() if k != "subparser"})
     members = []
     hits = []
     if args.command == "extract":
@@ -1830,6 +1871,8 @@ def process(args, matcher, paths):
     finally:
         if args.command == "extract":
             run.extract.close()
+        if run.apart is not None:
+            run.apart.stop()
     return run, members, hits[:args.max_results]
 
 
@@ -1858,7 +1901,8 @@ def _extract_picked(run, items, picked, hits):
 def _process(run, matcher, paths, members, hits):
     """The list and extract commands (and search where processes cannot be
     forked) over every input."""
-    for inp in iter_inputs(run, paths):
+    for seq, inp in enumerate(iter_inputs(run, paths)):
+        run.pace.start(seq, {})
         _process_input(run, matcher, inp, members, hits)
         PROGRESS.input_done(run.budget)
         if run.args.command == "search":
@@ -1871,7 +1915,8 @@ def _process_input(run, matcher, inp, members, hits):
         search_input(run, matcher, inp, hits)
         return
     with input_walk(run, inp) as walk:
-        for m in walk:
+        for ordinal, m in enumerate(walk):
+            run.pace.member(ordinal)
             if args.command == "list":
                 if m.kind == "file" and m.depth == 0:
                     run.fail(f"{inp.path}: not an archive")
@@ -1879,7 +1924,7 @@ def _process_input(run, matcher, inp, members, hits):
                                       m.depth, m.kind))
             else:
                 if matcher is not None and \
-                        not search_member(run, matcher, m):
+                        not match_member(run, matcher, m):
                     continue
                 if m.kind == "error":
                     continue
@@ -1892,7 +1937,7 @@ def _process_input(run, matcher, inp, members, hits):
 # Searching several inputs at once, in worker processes
 
 MAX_WORKERS = 256
-CAN_FORK = "fork" in multiprocessing.get_all_start_methods()
+CAN_FORK = hasattr(os, "fork")
 
 
 _threads_warned = []  # holds True once a bad TORVANE_THREADS was reported

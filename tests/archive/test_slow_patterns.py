@@ -1,13 +1,18 @@
 """A pattern that backtracks for ever on some lines: those lines are passed
 over with a warning, every other line is still searched, and nothing hangs."""
 
+import os
 import subprocess
+import sys
 import time
 import unittest
 
-from support import ArchiveTest, CONSOLE, gzip_tar, zip_of
+from support import (ArchiveTest, CONSOLE, HELPER, gzip_tar, scan_args,
+                     zip_of)
 
 BAD = "a" * 40 + "!"
+NO_FORK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__))), "no_fork.py")
 
 
 class SlowPatterns(ArchiveTest):
@@ -54,6 +59,28 @@ class SlowPatterns(ArchiveTest):
             "root/a.zip!m.txt:4: pattern too complex for this line, "
             "skipped; its later lines too",
             "-- 1 match(es) in 1 archive(s)"])
+
+    def test_without_fork_the_scan_is_bounded_the_same(self):
+        # Where processes cannot be forked (as on Windows) the lines are
+        # matched in a spawned process, killed and replaced when a line
+        # runs over: the same answer, within the same time.
+        scan = scan_args("root", "(a+)+$", "x")
+        answers = []
+        for runner in ([], [NO_FORK]):
+            start = time.monotonic()
+            answers.append(self.run_prog(
+                [sys.executable, "-I", *runner, HELPER, *scan]))
+            self.assertLess(time.monotonic() - start, 5)
+        self.assertEqual(answers[1], answers[0])
+        rc, out, err = answers[1]
+        self.assertEqual(rc, 0, err)
+        self.assertEqual([line for line in out.splitlines()
+                          if line.startswith("ERR")], [
+            "ERR\troot/a.zip!one.txt:2: pattern too complex for this line, "
+            "skipped",
+            "ERR\troot/a.zip!two.txt:1: pattern too complex for this line, "
+            "skipped"])
+        self.assertEqual(out.count("\nMATCH\t"), 4)
 
 
 if __name__ == "__main__":

@@ -4,12 +4,16 @@ nothing hangs)."""
 
 import os
 import subprocess
+import sys
 import time
 import unittest
 
 from support import BIN, CrateseekTest, zip_bytes
 
 BAD = "a" * 40 + "!"
+CORE = os.environ["CRATESEEK_CORE"]
+NO_FORK = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
+    __file__))), "no_fork.py")
 
 
 class FlagGroupsTest(CrateseekTest):
@@ -32,9 +36,11 @@ class FlagGroupsTest(CrateseekTest):
 
 
 class SlowPatternTest(CrateseekTest):
+    program = [BIN]
+
     def timed(self, *args, env=None):
         start = time.monotonic()
-        proc = subprocess.run([BIN, *args], cwd=self.dir,
+        proc = subprocess.run(self.program + list(args), cwd=self.dir,
                               env=env or self.env, capture_output=True,
                               timeout=5)
         self.assertLess(time.monotonic() - start, 5)
@@ -96,6 +102,13 @@ class SlowPatternTest(CrateseekTest):
         self.assertEqual(out, f"{p}!aa: aa\n")
         self.assertIn(f"warning: {p}!{BAD}: pattern too complex for this "
                       f"name, skipped\n", err)
+
+
+class SlowPatternWithoutForkTest(SlowPatternTest):
+    """The same bounds where processes cannot be forked (as on Windows):
+    the matching runs in a spawned process that is killed and replaced
+    when a piece of it runs over."""
+    program = [sys.executable, "-I", NO_FORK, CORE]
 
 
 if __name__ == "__main__":
