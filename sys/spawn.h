@@ -39,6 +39,13 @@ constexpr std::size_t kMaxLinePiece = 65536;
 // in milliseconds.
 constexpr int kCancelPollMs = 20;
 
+// What read_ready() found.
+enum class Ready {
+  kData,     // bytes were appended
+  kNothing,  // no output is waiting now
+  kEnd,      // the output has ended (or there is no pipe)
+};
+
 // One child process. Not copyable; destroying a started child that was not
 // waited for closes the pipe and waits for it.
 class Child {
@@ -63,6 +70,36 @@ class Child {
   bool start(const std::vector<std::string>& argv, ChildOutput output,
              std::string& err, int pass_fd = -1);
 
+  // Makes the next start() put the child at the head of a group of its
+  // own, which every process it starts joins: a POSIX process group (the
+  // child's own process id), or on Windows a job object. stop_group() then
+  // ends them all, whoever has become their parent.
+  void own_group() { own_group_ = true; }
+
+  // With a pipe: appends the output waiting now, up to 64 KiB, to `out`,
+  // without waiting for more. Not to be mixed with read_line().
+  Ready read_ready(std::string& out);
+
+  // The descriptor that becomes readable when output or its end is
+  // waiting (POSIX, for poll()); -1 without a pipe or on Windows.
+  int ready_fd() const;
+
+  // For a child started with own_group(): asks every process of its group
+  // to end (SIGTERM), or with `kill` ends them (SIGKILL); on Windows the
+  // job's processes are terminated either way. Nothing once the child has
+  // been waited for and the group has emptied.
+  void stop_group(bool kill);
+
+  // Whether a process of the child's group is still running (POSIX: the
+  // child itself while not waited for, zombie or not, counts).
+  bool group_running() const;
+
+  // Reaps the child when it has ended, without waiting: true with the
+  // status wait() gives (and later calls of wait() give it too); false
+  // while it runs. The pipe stays open: what others of the group still
+  // write can be read to its end.
+  bool try_wait(int& status);
+
   // With a pipe: reads the next piece of output into `line`: the bytes up
   // to and including the next line feed, or kMaxLinePiece bytes when the
   // line is longer (the rest comes as further pieces), or the last bytes
@@ -80,8 +117,8 @@ class Child {
 
   // Ends a started child that was not waited for with SIGKILL (on Windows
   // TerminateProcess, with the status 128 + 9 a SIGKILL gives); wait()
-  // then reaps it. Since only wait() reaps, the process id cannot have been
-  // reused by then. Nothing for a child that was not started or already
+  // then reaps it. Since only wait() and try_wait() reap, the process id
+  // cannot have been reused by then. Nothing for a child that was not started or already
   // waited for.
   void kill();
 
@@ -91,7 +128,8 @@ class Child {
   // started or already waited for.
   void terminate();
 
-  // Closes the pipe, if any, and waits for the child to end. Returns its
+  // Closes the pipe, if any, and waits for the child to end (on Windows,
+  // with own_group(), then ends what is left of its job). Returns its
   // exit status (0-255), 128 + the signal number when a signal ended it, or
   // -1 when no child was started or waiting failed. Later calls return the
   // same value.
@@ -101,11 +139,15 @@ class Child {
   enum class Fill { kData, kEnd, kCancelled };
   Fill fill(const std::atomic<bool>* cancel);
 
+  bool own_group_ = false;
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLE
   void* pipe_ = nullptr;     // HANDLE, the reading end
+  void* job_ = nullptr;      // HANDLE of the job object, with own_group()
+  int reap();                // waits for the process alone
 #else
   pid_t pid_ = -1;
+  pid_t group_ = -1;  // the process group, with own_group()
   int fd_ = -1;
 #endif
   int status_ = -1;

@@ -18,6 +18,17 @@ extern char** environ;
 
 namespace torvane {
 
+namespace {
+
+// What wait() reports for a waitpid() status.
+int exit_status(int raw) {
+  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
+  if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
+  return -1;
+}
+
+}  // namespace
+
 bool is_program_file(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -65,8 +76,15 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
   std::vector<char*> args;
   for (std::string& a : copy) args.push_back(a.data());
   args.push_back(nullptr);
+  posix_spawnattr_t attrs;
+  posix_spawnattr_init(&attrs);
+  if (own_group_) {
+    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attrs, 0);  // a group of its own
+  }
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+  posix_spawnattr_destroy(&attrs);
   posix_spawn_file_actions_destroy(&actions);
   if (fds[1] != -1) close(fds[1]);
   if (rc != 0) {
@@ -75,7 +93,49 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
     return false;
   }
   pid_ = pid;
+  if (own_group_) group_ = pid;
   fd_ = fds[0];
+  return true;
+}
+
+Ready Child::read_ready(std::string& out) {
+  if (fd_ == -1 || eof_) return Ready::kEnd;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return Ready::kNothing;  // EINTR: next time
+  char chunk[65536];
+  const ssize_t n = read(fd_, chunk, sizeof chunk);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Ready::kNothing;
+  if (n <= 0) {
+    eof_ = true;
+    return Ready::kEnd;
+  }
+  out.append(chunk, static_cast<std::size_t>(n));
+  return Ready::kData;
+}
+
+int Child::ready_fd() const { return eof_ ? -1 : fd_; }
+
+void Child::stop_group(bool kill) {
+  if (group_running()) ::killpg(group_, kill ? SIGKILL : SIGTERM);
+}
+
+bool Child::group_running() const {
+  return group_ != -1 && (::killpg(group_, 0) == 0 || errno == EPERM);
+}
+
+bool Child::try_wait(int& status) {
+  if (waited_) {
+    status = status_;
+    return true;
+  }
+  if (pid_ == -1) return false;
+  int raw = 0;
+  const pid_t got = waitpid(pid_, &raw, WNOHANG);
+  if (got == 0 || (got < 0 && errno == EINTR)) return false;
+  waited_ = true;
+  pid_ = -1;
+  status_ = got < 0 ? -1 : exit_status(raw);
+  status = status_;
   return true;
 }
 
@@ -116,11 +176,11 @@ void Child::terminate() {
 }
 
 int Child::wait() {
-  if (waited_) return status_;
   if (fd_ != -1) {
     close(fd_);
     fd_ = -1;
   }
+  if (waited_) return status_;
   if (pid_ == -1) return -1;
   waited_ = true;
   int status = 0;
@@ -129,14 +189,7 @@ int Child::wait() {
     got = waitpid(pid_, &status, 0);
   } while (got < 0 && errno == EINTR);
   pid_ = -1;
-  if (got < 0)
-    status_ = -1;
-  else if (WIFEXITED(status))
-    status_ = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    status_ = 128 + WTERMSIG(status);
-  else
-    status_ = -1;
+  status_ = got < 0 ? -1 : exit_status(status);
   return status_;
 }
 

@@ -228,5 +228,73 @@ TEST(ChildCancel, KillWithoutAChildDoesNothing) {
   EXPECT_EQ(child.wait(), -1);
 }
 
+// Polls `done` every 10 ms for at most five seconds; returns its last value.
+template <typename F>
+bool within_five_seconds(F done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// Reads with read_ready() until `want` has come, the output ends or five
+// seconds pass; returns what came.
+std::string read_until(Child& child, const std::string& want) {
+  std::string out;
+  within_five_seconds([&] {
+    const Ready r = child.read_ready(out);
+    return r == Ready::kEnd || out.find(want) != std::string::npos;
+  });
+  return out;
+}
+
+TEST(ChildReady, ReadsWhatIsThereWithoutWaiting) {
+  Child child;
+  std::string err;
+  ASSERT_TRUE(child.start({sh(), "-c", "echo one; exec sleep 60"},
+                          ChildOutput::kPipe, err))
+      << err;
+  ASSERT_NE(child.ready_fd(), -1);
+  EXPECT_EQ(read_until(child, "one\n"), "one\n");
+  std::string more;
+  EXPECT_EQ(child.read_ready(more), Ready::kNothing);  // the sleep
+  int status = -1;
+  EXPECT_FALSE(child.try_wait(status));
+  child.kill();
+  EXPECT_TRUE(within_five_seconds([&] { return child.try_wait(status); }));
+  EXPECT_EQ(status, 128 + 9);
+  EXPECT_EQ(child.read_ready(more), Ready::kEnd);
+  EXPECT_EQ(more, "");
+  EXPECT_EQ(child.wait(), 128 + 9);
+}
+
+// A child in a group of its own and the processes it started, one of them
+// deaf to SIGTERM: the request ends the others, the kill ends the rest,
+// and the group is empty once the child is reaped.
+TEST(ChildGroup, StopGroupEndsEveryProcessOfTheGroup) {
+  Child child;
+  child.own_group();
+  std::string err;
+  ASSERT_TRUE(child.start(
+      {sh(), "-c",
+       "sleep 60 & (trap '' TERM; echo deaf; sleep 60) & wait; wait"},
+      ChildOutput::kPipe, err))
+      << err;
+  EXPECT_EQ(read_until(child, "deaf\n"), "deaf\n");
+  EXPECT_TRUE(child.group_running());
+  child.stop_group(false);
+  int status = -1;
+  EXPECT_TRUE(within_five_seconds([&] { return child.try_wait(status); }));
+  EXPECT_EQ(status, 128 + 15);
+  // The deaf one still holds the pipe and keeps the group.
+  std::string out;
+  EXPECT_EQ(child.read_ready(out), Ready::kNothing);
+  EXPECT_TRUE(child.group_running());
+  child.stop_group(true);
+  EXPECT_EQ(read_until(child, "never"), "");  // the end of the output
+  EXPECT_TRUE(within_five_seconds([&] { return !child.group_running(); }));
+  EXPECT_EQ(child.wait(), 128 + 15);
+}
+
 }  // namespace
 }  // namespace torvane

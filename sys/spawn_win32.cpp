@@ -140,20 +140,42 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
   si.StartupInfo.hStdOutput = out;
   si.StartupInfo.hStdError = errh;
   si.lpAttributeList = attrs;
+  // A job that ends its processes when its last handle closes; the child
+  // starts suspended, so that it starts nothing before it is in the job.
+  HANDLE job = nullptr;
+  if (own_group_) {
+    job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job != nullptr)
+      SetInformationJobObject(job, JobObjectExtendedLimitInformation,
+                              &limits, sizeof limits);
+  }
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(
       widen(argv[0]).c_str(), line.data(), nullptr, nullptr,
       handles.empty() ? FALSE : TRUE,
-      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
-      nullptr, &si.StartupInfo, &pi);
+      EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT |
+          (job != nullptr ? CREATE_SUSPENDED : 0),
+      nullptr, nullptr, &si.StartupInfo, &pi);
   const DWORD code = GetLastError();
   DeleteProcThreadAttributeList(attrs);
   close_ours();
   if (!started) {
     if (read_end != nullptr) CloseHandle(read_end);
+    if (job != nullptr) CloseHandle(job);
     err = "cannot start " + argv[0] + ": " + win32_error_text(code);
     return false;
   }
+  if (job != nullptr) {
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
+      CloseHandle(job);  // the child runs on, as one without a group
+      job = nullptr;
+    }
+    ResumeThread(pi.hThread);
+  }
+  job_ = job;
   CloseHandle(pi.hThread);
   process_ = pi.hProcess;
   pipe_ = read_end;
@@ -191,6 +213,50 @@ Child::Fill Child::fill(const std::atomic<bool>* cancel) {
   return Fill::kData;
 }
 
+Ready Child::read_ready(std::string& out) {
+  if (pipe_ == nullptr || eof_) return Ready::kEnd;
+  HANDLE pipe = static_cast<HANDLE>(pipe_);
+  DWORD ready = 0;
+  if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &ready, nullptr) &&
+      ready == 0)
+    return Ready::kNothing;
+  // Output, or the end of it: ReadFile tells which.
+  char chunk[65536];
+  DWORD n = 0;
+  if (!ReadFile(pipe, chunk, ready < sizeof chunk ? ready : sizeof chunk, &n,
+                nullptr) ||
+      n == 0) {
+    eof_ = true;
+    return Ready::kEnd;
+  }
+  out.append(chunk, n);
+  return Ready::kData;
+}
+
+int Child::ready_fd() const { return -1; }
+
+void Child::stop_group(bool /*kill: no gentler way here*/) {
+  if (job_ != nullptr) TerminateJobObject(static_cast<HANDLE>(job_), 128 + 9);
+}
+
+bool Child::group_running() const {
+  if (job_ == nullptr) return false;
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  return QueryInformationJobObject(static_cast<HANDLE>(job_),
+                                   JobObjectBasicAccountingInformation, &info,
+                                   sizeof info, nullptr) &&
+         info.ActiveProcesses > 0;
+}
+
+bool Child::try_wait(int& status) {
+  if (!waited_ && (process_ == nullptr ||
+                   WaitForSingleObject(static_cast<HANDLE>(process_), 0) !=
+                       WAIT_OBJECT_0))
+    return false;
+  status = reap();
+  return true;
+}
+
 void Child::kill() {
   if (process_ != nullptr && !waited_)
     TerminateProcess(static_cast<HANDLE>(process_), 128 + 9);
@@ -199,11 +265,20 @@ void Child::kill() {
 void Child::terminate() { kill(); }
 
 int Child::wait() {
-  if (waited_) return status_;
   if (pipe_ != nullptr) {
     CloseHandle(static_cast<HANDLE>(pipe_));
     pipe_ = nullptr;
   }
+  const int status = reap();
+  if (job_ != nullptr) {  // closing the job ends what is left in it
+    CloseHandle(static_cast<HANDLE>(job_));
+    job_ = nullptr;
+  }
+  return status;
+}
+
+int Child::reap() {
+  if (waited_) return status_;
   if (process_ == nullptr) return -1;
   waited_ = true;
   HANDLE h = static_cast<HANDLE>(process_);

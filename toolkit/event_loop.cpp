@@ -1,5 +1,7 @@
 #include "toolkit/event_loop.h"
 
+#include <chrono>
+
 namespace torvane {
 
 int64_t steady_ms() {

@@ -1,6 +1,7 @@
 // The main loop of a window program. Each pass drains the pending X events,
 // hands each one to the window, runs the window's timed steps once, redraws
-// when something shown changed, and sleeps 15 ms. The window manager's
+// when something shown changed, and then waits up to 15 ms for the next
+// event (or for a descriptor the window watches). The window manager's
 // close request ends it.
 //
 // A window routes its events through a table of (event type, handler)
@@ -16,17 +17,21 @@
 // Event types missing from the table are ignored.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "draw/xlib.h"
 
 namespace torvane {
 
-// How long the loop sleeps after each pass, in milliseconds.
+// How long the loop waits after each pass, at most, in milliseconds.
 constexpr int kLoopSleepMs = 15;
+
+// Waits until the display has input, the descriptor `fd` (when not -1) is
+// readable, or `timeout_ms` have passed, whichever comes first. On Windows
+// it waits for a message to the calling thread; `fd` is not looked at
+// there (a window peeks at its pipes each pass instead).
+void wait_for_input(Display* display, int fd, int timeout_ms);
 
 // Milliseconds of the steady (monotonic) clock: the clock the loop passes
 // to a window's timed steps.
@@ -67,9 +72,13 @@ bool dispatch_event(W& w, const EventRoute<W> (&table)[N], const XEvent& e) {
 //   void route(const XEvent&)     one event
 //   void after_events(int64_t)    the timed steps, given steady_ms()
 //   void redraw()                 paints the whole window
+// and may have
+//   int loop_fd()                 a descriptor whose input ends the wait
+//                                 between passes, or -1
 // Each pass starts with dirty false, routes every pending event, runs
 // after_events, and redraws when dirty; the pass that sees the close
-// request is finished before the loop ends.
+// request is finished before the loop ends. Between passes the loop waits
+// (wait_for_input) unless events are pending already.
 template <typename W>
 void run_event_loop(Display* display, W& w) {
   while (w.running) {
@@ -81,8 +90,11 @@ void run_event_loop(Display* display, W& w) {
     }
     w.after_events(steady_ms());
     if (w.dirty) w.redraw();
-    if (w.running)
-      std::this_thread::sleep_for(std::chrono::milliseconds(kLoopSleepMs));
+    if (w.running && XPending(display) == 0) {
+      int fd = -1;
+      if constexpr (requires { w.loop_fd(); }) fd = w.loop_fd();
+      wait_for_input(display, fd, kLoopSleepMs);
+    }
   }
 }
 

@@ -3,8 +3,9 @@ the part of Xlib that the Windows build implements itself.
 
     python3 -I check_xlib_subset.py [--xlib-headers DIR] SOURCE_DIR...
 
-Scans the *.h and *.cpp files of each SOURCE_DIR (tests and test support
-excluded) for calls: any function whose name starts with "X" (Xlib, Xft,
+Scans the *.h and *.cpp files of each SOURCE_DIR (tests, test support and
+the POSIX halves NAME_posix.cpp, which only X11 builds compile, excluded)
+for calls: any function whose name starts with "X" (Xlib, Xft,
 Xmb..., Xutf8...), and any function-like macro of Xlib.h or Xutil.h, must
 be on the lists below. Prints each stray call as FILE:LINE: NAME and exits with 1 when
 there is one, 0 otherwise.
@@ -73,7 +74,7 @@ def is_checked(name):
     if not name.endswith(SOURCE_SUFFIXES):
         return False
     stem = name.rsplit(".", 1)[0]
-    return not stem.endswith("_test") and stem != "testutil"
+    return not stem.endswith(("_test", "_posix")) and stem != "testutil"
 
 
 def stray_calls(path, macros):

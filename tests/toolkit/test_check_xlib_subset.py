@@ -73,6 +73,7 @@ class Checker(unittest.TestCase):
             "unsigned long p = static_cast<XID>(3);\n"))
         self.write("widget_test.cpp", "void t(Display* d) { XBell(d, 0); }\n")
         self.write("testutil.cpp", "void u(Display* d) { XBell(d, 0); }\n")
+        self.write("loop_posix.cpp", "int f(Display* d) { return ConnectionNumber(d); }\n")
         self.write("notes.txt", "XBell(d, 0);\n")
         result = run_checker(self.dir)
         self.assertEqual(result.stdout, "")
