@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/match/regex.h"
+#include "toolkit/contrast.h"
 #include "toolkit/style.h"
 #include "toolkit/style_manager.h"
 #include "toolkit/text_view.h"
@@ -31,9 +32,6 @@ inline constexpr MarkStyle kMarkStyles[] = {
     {"diff-header", {255, 255, 255}, {88, 88, 110}},
     {"match", {255, 222, 110}, {20, 20, 20}},
 };
-
-// The WCAG contrast ratio of two colours, 1 to 21.
-double contrast_ratio(Srgb a, Srgb b);
 
 // Registers kMarkStyles on the manager in the font `font_name`, with square
 // corners; the current style stays as it is. Returns false when a style

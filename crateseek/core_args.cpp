@@ -21,6 +21,8 @@ std::vector<std::string> build_core_args(const std::string& command,
     args.push_back("--extract");
     args.push_back(f.extract_dir);
   }
+  // The output as it comes, with its progress and match records.
+  args.push_back("--progress");
   args.push_back("--");
   if (!list) args.push_back(construct ? std::string() : f.find);
   args.push_back(f.archive);

@@ -25,7 +25,8 @@ struct CoreFields {
 //   options:  unless "list": "--construct" NAME when a construct is chosen,
 //             "-e", "-i", "--binary" as ticked; for every command
 //             "--no-nested" when nested archives are off; for "extract"
-//             "--extract" DIR.
+//             "--extract" DIR; last "--progress", which makes the core
+//             say how far it is and mark its matches (see CoreStream).
 //   operands: unless "list": the pattern (an empty argument in its place
 //             when a construct is chosen, else the find text); then the
 //             archive. Every text is one argument, an empty one included.

@@ -25,38 +25,38 @@ TEST(CoreArgs, OptionsFirstThenTheOperandsAfterDashDash) {
   };
   const Case cases[] = {
       {"defaults", "search", fields([](CoreFields&) {}),
-       {"search", "-i", "--", "Needle", "a.zip"}},
+       {"search", "-i", "--progress", "--", "Needle", "a.zip"}},
       {"every box", "search", fields([](CoreFields& c) {
          c.regex = c.binary = true;
          c.ignore_case = c.nested = false;
        }),
-       {"search", "-e", "--binary", "--no-nested", "--", "Needle", "a.zip"}},
+       {"search", "-e", "--binary", "--no-nested", "--progress", "--", "Needle", "a.zip"}},
       {"construct replaces the pattern", "search",
        fields([](CoreFields& c) { c.construct = "todo"; }),
-       {"search", "--construct", "todo", "-i", "--", "", "a.zip"}},
+       {"search", "--construct", "todo", "-i", "--progress", "--", "", "a.zip"}},
       {"(none) uses the find text", "search",
        fields([](CoreFields& c) { c.construct = "(none)"; }),
-       {"search", "-i", "--", "Needle", "a.zip"}},
+       {"search", "-i", "--progress", "--", "Needle", "a.zip"}},
       {"list sends no pattern or search options", "list",
        fields([](CoreFields& c) {
          c.construct = "todo";
          c.regex = c.binary = true;
          c.nested = false;
        }),
-       {"list", "--no-nested", "--", "a.zip"}},
+       {"list", "--no-nested", "--progress", "--", "a.zip"}},
       {"extract names its folder", "extract",
        fields([](CoreFields& c) { c.find = ""; }),
-       {"extract", "-i", "--extract", "/x", "--", "", "a.zip"}},
+       {"extract", "-i", "--extract", "/x", "--progress", "--", "", "a.zip"}},
       {"field texts that look like options stay operands", "extract",
        fields([](CoreFields& c) {
          c.find = "--overwrite";
          c.archive = "-rf";
          c.ignore_case = false;
        }),
-       {"extract", "--extract", "/x", "--", "--overwrite", "-rf"}},
+       {"extract", "--extract", "/x", "--progress", "--", "--overwrite", "-rf"}},
       {"empty fields are empty arguments", "search",
        fields([](CoreFields& c) { c.find = c.archive = ""; }),
-       {"search", "-i", "--", "", ""}},
+       {"search", "-i", "--progress", "--", "", ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,6 +34,8 @@ class OutputCap {
   bool cut() const { return dropped_ > 0; }
   // Line feeds in the whole output, the dropped part included.
   std::size_t line_feeds() const { return line_feeds_; }
+  // The text kept so far, before take().
+  const std::string& kept() const { return text_; }
 
   // The text kept. When the output was cut it ends at the last line feed
   // inside the limit (where there is one) and is followed by a note of how

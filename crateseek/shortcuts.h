@@ -21,7 +21,9 @@ inline constexpr Shortcut<CrateseekAction> kCrateseekShortcuts[] = {
     {ControlMask, 'l', "Ctrl+L", "focus Archive / folder and select its text",
      CrateseekAction::kFocusArchive},
     {0, XK_F5, "F5", "search now", CrateseekAction::kSearchNow},
-    {0, XK_Escape, "Esc", "close the open drop-down list",
+    {0, XK_Escape, "Esc",
+     "close the open drop-down list; without one, stop the running search, "
+     "list, extract or formats",
      CrateseekAction::kEscape},
     {0, 0, "Enter", "search now (on a focused button: press it)",
      CrateseekAction::kShown},

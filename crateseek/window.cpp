@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "crateseek/shortcuts.h"
 #include "crateseek/window_layout.h"
 #include "crateseek/window_theme.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/keys.h"
 #include "toolkit/widget.h"
 
@@ -105,6 +107,7 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
       extract(TORVANE_WIDGET(1100, 128, 130, 34)),
       extract_caption(TORVANE_WIDGET(800, 176, 110, 26)),
       extract_field(TORVANE_WIDGET(910, 174, 320, 30)),
+      cancel(TORVANE_WIDGET(1156, 236, 100, 28)),
       output(TORVANE_WIDGET(24, 272, 1232, 474)),
       status(TORVANE_WIDGET(24, 756, 1232, 24)) {
   manager.display = display;
@@ -154,17 +157,21 @@ CrateseekWindow::CrateseekWindow(const ShellWindow& shell,
 
   place(progress, display, screen, window, gc, &manager, 24, 240, 1232,
         20);
-  progress.trough_rgb = {225, 225, 225};
   progress.bar_rgb = {52, 101, 164};
   progress.bar_insensitive_rgb = {150, 150, 150};
   progress.show_text = true;
   progress.use_text = true;
   progress.text = "ready";
+  cancel.text = "Cancel";
+  cancel.sensitive = false;
+  cancel.clicked = [this] { cancel_run(); };
 
   output.editable = false;
   output.wrap = false;
   output.scroll_bar = true;
   const FieldColours colours = theme_field_colours(theme_);
+  // The bar's text, in the style's colour, reads on the theme's trough.
+  progress.trough_rgb = colours.trough;
   output.base_rgb = colours.base;
   output.track_rgb = colours.track;
   output.thumb_rgb = colours.thumb;
@@ -260,29 +267,70 @@ void CrateseekWindow::set_progress(double fraction, std::string text) {
 
 std::string run_outcome(const std::string& command, const CoreOutput& out) {
   const std::string lines = std::to_string(out.line_feeds) + " line(s) - ";
+  if (out.cancelled) return lines + command + " cancelled";
   if (out.status == 0) return lines + command + " complete";
   if (out.status == 1) return lines + command + " found nothing";
   if (out.status < 0) return "error: " + command + " could not run";
+  if (out.status > 128)
+    return "error: " + command + " was ended from outside (signal " +
+           std::to_string(out.status - 128) + ")";
   return "error: " + command + " failed (exit status " +
          std::to_string(out.status) + ")";
 }
 
-void CrateseekWindow::run_action(const std::string& command) {
-  // This state stays on screen while the core runs.
-  set_progress(0.35, "searching...");
-  redraw();
+namespace {
 
-  const CoreFields f = fields();
-  CoreOutput out = runner_.run_core(build_core_args(command, f));
-  show_output(out.text.empty() ? "(no hits)" : out.text);
-  set_progress(1.0, run_outcome(command, out));
-  status.text = "archive: " + f.archive + "   pattern: " + f.find +
-                "   construct: " + f.construct;
-  if (out.cut) status.text += "   (output cut to the first 4 MiB)";
+std::string megabytes(int64_t bytes) {
+  const int64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+         " MB";
+}
+
+}  // namespace
+
+std::string run_progress(const std::string& command, const CoreProgress& p) {
+  std::string text = command == "list"      ? "listing..."
+                     : command == "extract" ? "extracting..."
+                                            : "searching...";
+  if (!p.seen) return text;
+  text += " ";
+  if (p.inputs > 0)
+    text += std::to_string(p.inputs_done) + "/" + std::to_string(p.inputs) +
+            " archives, ";
+  return text + std::to_string(p.members) + " members, " +
+         megabytes(p.bytes);
+}
+
+void CrateseekWindow::set_busy(Stage stage) {
+  stage_ = stage;
+  const bool idle = stage == Stage::kIdle;
+  for (GtkButton* b : {&search, &list, &formats, &extract}) b->sensitive = idle;
+  cancel.sensitive = !idle;
+  dirty = true;
+}
+
+void CrateseekWindow::start_core(Stage stage,
+                                 const std::vector<std::string>& args) {
+  // The busy state is on screen before the core starts.
+  set_busy(stage);
   redraw();
+  quiet_told_ = false;
+  if (!runner_.start(args, steady_ms())) end_step(*runner_.take_output());
+}
+
+void CrateseekWindow::run_action(const std::string& command) {
+  if (busy()) return;
+  command_ = command;
+  run_fields_ = fields();
+  show_output("");
+  shown_ = marks_shown_ = 0;
+  set_progress(0.0, run_progress(command, {}));
+  status.text = "running " + command + " - Cancel or Esc stops it";
+  start_core(Stage::kRun, build_core_args(command, run_fields_));
 }
 
 void CrateseekWindow::extract_gate() {
+  if (busy()) return;
   if (!gate.active) {
     show_output(kGateOff);
     set_progress(0.0, "dravex off - extract refused");
@@ -306,11 +354,99 @@ void CrateseekWindow::extract_gate() {
 }
 
 void CrateseekWindow::formats_action() {
-  const CoreOutput constructs = runner_.run_core({"constructs"});
-  const CoreOutput formats_out = runner_.run_core({"formats"});
-  show_output(formats_out.text + "\nconstructs:\n" + constructs.text);
-  set_progress(1.0, "formats");
-  redraw();
+  if (busy()) return;
+  command_ = "formats";
+  set_progress(0.0, "formats...");
+  start_core(Stage::kConstructs, {"constructs"});
+}
+
+void CrateseekWindow::cancel_run() {
+  if (!busy()) return;
+  runner_.cancel(steady_ms());
+  progress.text = "stopping...";
+  dirty = true;
+}
+
+void CrateseekWindow::after_events(int64_t now_ms) {
+  if (stop != nullptr && *stop != 0) running = false;
+  if (!busy()) return;
+  if (runner_.pump(now_ms)) {
+    // An ended run's whole output replaces what streamed in.
+    if (std::optional<CoreOutput> out = runner_.take_output())
+      end_step(std::move(*out));
+    else if (stage_ == Stage::kRun)
+      show_stream();
+    dirty = true;
+  }
+  if (busy() && !quiet_told_ &&
+      now_ms - runner_.last_output_ms() >= quiet_notice_ms) {
+    quiet_told_ = true;
+    status.text = "the core has printed nothing for " +
+                  std::to_string(quiet_notice_ms / 1000) +
+                  " s - it may still be reading; Cancel or Esc stops it";
+    dirty = true;
+  }
+}
+
+// The output that came since the view was last fed, appended where the
+// user may be reading (the view keeps its place), with its matches marked.
+void CrateseekWindow::show_stream() {
+  const CoreStream& s = runner_.stream();
+  const std::string& kept = s.cap().kept();
+  output.text.append(kept, shown_);
+  shown_ = kept.size();
+  for (; marks_shown_ < s.marks().size(); ++marks_shown_) {
+    const CoreMark& m = s.marks()[marks_shown_];
+    output.marks.push_back({static_cast<int>(m.start),
+                            static_cast<int>(m.end), "match", false});
+  }
+  const CoreProgress& p = s.progress();
+  progress.fraction = p.inputs > 0 ? static_cast<double>(p.inputs_done) /
+                                         static_cast<double>(p.inputs)
+                                   : 0.0;
+  if (!runner_.cancelling()) progress.text = run_progress(command_, p);
+}
+
+void CrateseekWindow::end_step(CoreOutput out) {
+  const Stage stage = stage_;
+  set_busy(Stage::kIdle);
+  if (stage == Stage::kConstructs) {
+    constructs_text_ = std::move(out.text);
+    if (out.cancelled) {
+      set_progress(1.0, "formats cancelled");
+      return;
+    }
+    start_core(Stage::kFormats, {"formats"});
+    return;
+  }
+  if (stage == Stage::kFormats) {
+    show_output(out.text + "\nconstructs:\n" + constructs_text_);
+    set_progress(1.0, out.cancelled ? "formats cancelled" : "formats");
+    return;
+  }
+  // The whole output replaces what streamed in (the same, unless the cap
+  // cut it); the view stays where the user scrolled it.
+  if (out.text.empty()) {
+    show_output("(no hits)");
+  } else {
+    output.text = std::move(out.text);
+    output.marks.clear();
+    for (const CoreMark& m : out.marks) {
+      if (m.end <= output.text.size())
+        output.marks.push_back({static_cast<int>(m.start),
+                                static_cast<int>(m.end), "match", false});
+    }
+    const int size = static_cast<int>(output.text.size());
+    output.cursor = std::min(output.cursor, size);
+    output.anchor = std::min(output.anchor, size);
+  }
+  // A cancelled run's bar stays where the run was stopped.
+  set_progress(out.cancelled ? progress.fraction : 1.0,
+               run_outcome(command_, out));
+  const CoreFields& f = run_fields_;
+  status.text = "archive: " + f.archive + "   pattern: " + f.find +
+                "   construct: " + f.construct;
+  if (out.cut) status.text += "   (output cut to the first 4 MiB)";
 }
 
 bool CrateseekWindow::take_shortcut(const KeyInput& key) {
@@ -331,7 +467,11 @@ bool CrateseekWindow::take_shortcut(const KeyInput& key) {
       run_action("search");
       return true;
     case CrateseekAction::kEscape:
-      construct.popup_open = false;
+      // An open list closes first; then the run stops.
+      if (construct.popup_open)
+        construct.popup_open = false;
+      else
+        cancel_run();
       return true;
     case CrateseekAction::kShown:
       break;

@@ -1,7 +1,8 @@
 // The vantor-crateseek window: fields for an archive and a search, option
-// boxes, four action buttons, a progress bar, the core's output and a
-// status line. Every action runs the core synchronously and shows what it
-// printed.
+// boxes, four action buttons, a progress bar with a Cancel button, the
+// core's output and a status line. An action runs the core beside the
+// event loop: its output streams into the view with the matches marked,
+// the bar shows how far it is, and Cancel or Esc stops it.
 #pragma once
 
 #include <csignal>
@@ -35,9 +36,19 @@ bool open_main_window(Display* display, const WindowSettings& settings,
 
 // The progress text after a run of `command`: "N line(s) - COMMAND
 // complete" when the core found something, "... found nothing" when it
-// found nothing, and for a core that failed or could not run an "error: "
-// text, never "complete".
+// found nothing, "... cancelled" when Cancel stopped it, and for a core
+// that failed, could not run or was ended from outside an "error: " text,
+// never "complete".
 std::string run_outcome(const std::string& command, const CoreOutput& out);
+
+// The progress text while `command` runs: "searching...", "listing..." or
+// "extracting...", then what the core said it has done: "3/12 archives,
+// 1234 members, 5.6 MB".
+std::string run_progress(const std::string& command, const CoreProgress& p);
+
+// After this long without output from a running core the status line says
+// so (the core may be stuck on one large member).
+constexpr int64_t kQuietNoticeMs = 60000;
 
 class CrateseekWindow : public Shell<CrateseekWindow> {
  public:
@@ -52,12 +63,20 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   void start();
 
   // What the event loop (toolkit/event_loop.h) drives besides the shell's
-  // route() and redraw(): after_events() clears `running` once `*stop`
-  // (when given) is set, by a signal handler say.
+  // route() and redraw(): after_events() takes what the running core has
+  // printed, and clears `running` once `*stop` (when given) is set, by a
+  // signal handler say; loop_fd() is the core's pipe while it runs.
   const volatile std::sig_atomic_t* stop = nullptr;
-  void after_events(int64_t) {
-    if (stop != nullptr && *stop != 0) running = false;
-  }
+  void after_events(int64_t now_ms);
+  int loop_fd() const { return runner_.fd(); }
+
+  // Whether an action's core runs (FORMATS runs two, one after the other).
+  bool busy() const { return stage_ != Stage::kIdle; }
+  // Stops the running core and everything it started; the action then
+  // ends as cancelled. Nothing when idle.
+  void cancel_run();
+  // How long the core may print nothing before the status says so.
+  int64_t quiet_notice_ms = kQuietNoticeMs;
 
   // Moves and stretches the widgets of window_layout() for the stored size.
   void layout();
@@ -69,7 +88,9 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   // manager is told it as the window's minimum size.
   WindowSize min_size();
 
-  // The actions behind the buttons and the Return key.
+  // The actions behind the buttons and the Return key. Each starts the
+  // core and returns; while it runs (busy()) the four action buttons are
+  // insensitive and a further action does nothing.
   void run_action(const std::string& command);  // "search", "list", "extract"
   void extract_gate();                          // EXTRACT
   void formats_action();                        // FORMATS
@@ -103,6 +124,7 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
     f("gate", gate);
     f("gate_hint", gate_hint);
     f("progress", progress);
+    f("cancel", cancel);
     f("output", output);
     f("status", status);
   }
@@ -115,12 +137,30 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   void show_notice(const std::string& text) { status.text = text; }
   bool take_key(const KeyInput& key);
 
+  enum class Stage {
+    kIdle,
+    kRun,         // search, list or extract: the output streams in
+    kConstructs,  // FORMATS, its first run
+    kFormats,     // FORMATS, its second
+  };
+
   void show_output(const std::string& text);
   void set_progress(double fraction, std::string text);
+  void set_busy(Stage stage);
+  void start_core(Stage stage, const std::vector<std::string>& args);
+  void show_stream();
+  void end_step(CoreOutput out);
 
   std::string theme_;
   bool autostart_;
   CoreRunner runner_;
+  Stage stage_ = Stage::kIdle;
+  std::string command_;         // of the run going or last
+  CoreFields run_fields_;       // what it was started with
+  std::string constructs_text_; // FORMATS' first output
+  std::size_t shown_ = 0;       // bytes of the stream in the view
+  std::size_t marks_shown_ = 0;
+  bool quiet_told_ = false;
 
  public:
   SStyle_Manager manager;
@@ -146,6 +186,7 @@ class CrateseekWindow : public Shell<CrateseekWindow> {
   GtkLabel extract_caption;
   GtkEntry extract_field;
   GtkProgressBar progress;
+  GtkButton cancel;
   GtkTextView output;
   GtkLabel status;
 };

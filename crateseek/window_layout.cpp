@@ -17,7 +17,8 @@ constexpr LayoutRow kRows[] = {
     {"extract", far(150), near(128), far(20), near(162)},
     {"extract_caption", far(450), near(176), far(350), near(202)},
     {"extract_field", far(340), near(174), far(20), near(204)},
-    {"progress", near(24), near(240), far(24), near(260)},
+    {"progress", near(24), near(240), far(134), near(260)},
+    {"cancel", far(124), near(236), far(24), near(264)},
     {"output", near(24), near(272), far(24), far(54)},
     {"status", near(24), far(44), far(24), far(20)},
 };

@@ -7,6 +7,7 @@
 
 #include "crateseek/window.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "crateseek/window_theme.h"
 #include "draw/testutil.h"
 #include "sys/test_support.h"
+#include "toolkit/contrast.h"
+#include "toolkit/event_loop.h"
 
 namespace torvane {
 namespace {
@@ -126,12 +129,40 @@ class WindowTest : public ::testing::Test {
     return out;
   }
 
-  // Hands one event to the window as the event loop does.
+  // Hands one event to the window as the event loop does, then lets the
+  // loop run until the action it started (if any) has ended.
   void deliver(const XEvent& e) {
     w->dirty = false;
     w->route(e);
     if (w->dirty) w->redraw();
+    settle();
   }
+
+  // One turn of the event loop without events: the wait, then the timed
+  // steps and a redraw.
+  void turn() {
+    wait_for_input(display, w->loop_fd(), kLoopSleepMs);
+    w->dirty = false;
+    w->after_events(steady_ms());
+    if (w->dirty) w->redraw();
+  }
+
+  // Turns the loop until `done` holds, for at most `ms` milliseconds;
+  // returns whether it came to hold.
+  template <typename F>
+  bool turn_until(F done, int64_t ms = 30000) {
+    const int64_t end = steady_ms() + ms;
+    while (!done() && steady_ms() < end) turn();
+    return done();
+  }
+
+  void settle() {
+    if (!w->busy() || hold_) return;
+    EXPECT_TRUE(turn_until([&] { return !w->busy(); }));
+  }
+
+  // While set, deliver() leaves a run going.
+  bool hold_ = false;
 
   void button(int type, int x, int y) {
     XEvent e{};
@@ -286,7 +317,7 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
   const Case cases[] = {
       {"SEARCH with the defaults",
        [](WindowTest& t) { t.click(t.w->search); },
-       {{"search", "-i", "--", "Needle", ""}}},
+       {{"search", "-i", "--progress", "--", "Needle", ""}}},
       {"a construct replaces the find text, and (none) brings it back",
        [](WindowTest& t) {
          t.choose_construct("todo");
@@ -294,8 +325,8 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.choose_construct("(none)");
          t.click(t.w->search);
        },
-       {{"search", "--construct", "todo", "-i", "--", "", ""},
-        {"search", "-i", "--", "Needle", ""}}},
+       {{"search", "--construct", "todo", "-i", "--progress", "--", "", ""},
+        {"search", "-i", "--progress", "--", "Needle", ""}}},
       {"every box flipped",
        [](WindowTest& t) {
          for (GtkCheckButton* b : {&t.w->regex, &t.w->ignore_case,
@@ -305,7 +336,7 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.w->archive_field.set_text("b.tar.gz");
          t.click(t.w->search);
        },
-       {{"search", "-e", "--binary", "--no-nested", "--", "Needle",
+       {{"search", "-e", "--binary", "--no-nested", "--progress", "--", "Needle",
          "b.tar.gz"}}},
       {"LIST sends only --no-nested of the options",
        [](WindowTest& t) {
@@ -316,7 +347,7 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.click(t.w->nested);
          t.click(t.w->list);
        },
-       {{"list", "--", ""}, {"list", "--no-nested", "--", ""}}},
+       {{"list", "--progress", "--", ""}, {"list", "--no-nested", "--progress", "--", ""}}},
       {"Return searches wherever the focus is",
        [](WindowTest& t) {
          t.click(t.w->output);
@@ -324,15 +355,15 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.click(t.w->archive_field);
          t.key(XK_KP_Enter);
        },
-       {{"search", "-i", "--", "Needle", ""},
-        {"search", "-i", "--", "Needle", ""}}},
+       {{"search", "-i", "--progress", "--", "Needle", ""},
+        {"search", "-i", "--progress", "--", "Needle", ""}}},
       {"field texts reach the core unchanged and as operands",
        [](WindowTest& t) {
          t.w->find_field.set_text("--overwrite \"q\" & | % 'x' $HOME;");
          t.w->archive_field.set_text("-rf");
          t.click(t.w->search);
        },
-       {{"search", "-i", "--", "--overwrite \"q\" & | % 'x' $HOME;",
+       {{"search", "-i", "--progress", "--", "--overwrite \"q\" & | % 'x' $HOME;",
          "-rf"}}},
       {"FORMATS runs constructs, then formats",
        [](WindowTest& t) { t.click(t.w->formats); },
@@ -458,7 +489,7 @@ TEST_F(WindowTest, ExtractIsGatedAndChecksItsFolder) {
   win.extract_field.set_text(out.string());
   click(win.extract);
   EXPECT_EQ(runs(), (std::vector<Args>{{"extract", "-i", "--extract",
-                                        out.string(), "--", "Needle", ""}}));
+                                        out.string(), "--progress", "--", "Needle", ""}}));
   struct stat st;
   ASSERT_EQ(lstat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -521,11 +552,13 @@ TEST_F(WindowTest, TheKeyboardAloneDrivesTheWindow) {
   ASSERT_EQ(focused(), "regex");
   key(XK_space);
   EXPECT_TRUE(win.regex.active);
-  EXPECT_EQ(runs(), (std::vector<Args>{{"list", "--", "a"},
-                                       {"search", "-i", "--", "Needle", "a"},
-                                       {"search", "-i", "--", "Needle", "a"}}));
+  EXPECT_EQ(runs(), (std::vector<Args>{{"list", "--progress", "--", "a"},
+                                       {"search", "-i", "--progress", "--", "Needle", "a"},
+                                       {"search", "-i", "--progress", "--", "Needle", "a"}}));
 }
 
+// The window as the core's child sees it at its start: the busy state is
+// drawn, the bar empty and the action buttons greyed.
 TEST_F(WindowTest, ShowsTheStateOfARunWhileTheCoreWorks) {
   CrateseekWindow& win = open();
   const fs::path shot = tmp_ / "screen.rgb";
@@ -535,16 +568,107 @@ TEST_F(WindowTest, ShowsTheStateOfARunWhileTheCoreWorks) {
   const int screen_w = DisplayWidth(display, DefaultScreen(display));
   ASSERT_EQ(screen.size(), static_cast<std::size_t>(screen_w) * 3 *
                                DisplayHeight(display, DefaultScreen(display)));
-  // The bar's top row inside its margin, across the whole screen.
-  const int y = kOrigin + win.progress.y1 + 2;
-  int bar = 0;
-  for (int x = 0; x < screen_w; ++x) {
-    const auto* p = reinterpret_cast<const unsigned char*>(
-        &screen[(static_cast<std::size_t>(y) * screen_w + x) * 3]);
-    bar += Rgb{p[0], p[1], p[2]} == Rgb{52, 101, 164};
+  const auto count_row = [&](int y, Rgb c) {
+    int n = 0;
+    for (int x = 0; x < screen_w; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(
+          &screen[(static_cast<std::size_t>(kOrigin + y) * screen_w + x) * 3]);
+      n += Rgb{p[0], p[1], p[2]} == c;
+    }
+    return n;
+  };
+  EXPECT_EQ(count_row(win.progress.y1 + 2, Rgb{52, 101, 164}), 0);
+  // SEARCH's caption is drawn greyed, Cancel's is not.
+  const Rgb grey{140, 140, 140};
+  const int caption = (win.search.y1 + win.search.y2) / 2;
+  EXPECT_GT(count_row(caption, grey), 0);
+}
+
+// Output streams into the view while the core runs, its matches marked and
+// its progress on the bar; Esc stops the core and what it started at once.
+TEST_F(WindowTest, StreamsTheOutputAndEscStopsTheWholeGroup) {
+  CrateseekWindow& win = open();
+  const fs::path stream = tmp_ / "stream";
+  std::ofstream(stream)
+      << "\x1eprogress\t3\t1048576\t1\t2\n"
+      << "\x1emark\t21\t27\n"
+      << "a.zip!x.txt:1:5: the Needle is here\n"
+      << "second line\n";
+  const fs::path pids = tmp_ / "pids";
+  ScopedEnv out("STANDIN_STREAM", stream.string());
+  ScopedEnv hang("STANDIN_HANG", pids.string());
+  hold_ = true;
+  click(win.search);
+  ASSERT_TRUE(win.busy());
+  ASSERT_TRUE(turn_until([&] {
+    return win.output.text.find("second line\n") != std::string::npos &&
+           fs::exists(pids) && fs::file_size(pids) > 0;
+  }));
+  EXPECT_EQ(win.output.text,
+            "a.zip!x.txt:1:5: the Needle is here\nsecond line\n");
+  ASSERT_EQ(win.output.marks.size(), 1u);
+  EXPECT_EQ(win.output.text.substr(win.output.marks[0].start, 6), "Needle");
+  EXPECT_EQ(win.output.marks[0].style, "match");
+  EXPECT_EQ(win.progress.fraction, 0.5);
+  EXPECT_EQ(win.progress.text, "searching... 1/2 archives, 3 members, 1.0 MB");
+  EXPECT_TRUE(win.cancel.sensitive);
+  EXPECT_FALSE(win.search.sensitive || win.list.sensitive ||
+               win.formats.sensitive || win.extract.sensitive);
+  click(win.list);  // greyed: nothing more runs
+  EXPECT_EQ(runs().size(), 1u);
+
+  pid_t core = 0, child = 0;
+  std::ifstream(pids) >> core >> child;
+  const int64_t start = steady_ms();
+  key(XK_Escape);
+  EXPECT_TRUE(turn_until([&] { return !win.busy(); }, 5000));
+  EXPECT_LT(steady_ms() - start, 1000);
+  EXPECT_EQ(win.progress.text, "2 line(s) - search cancelled");
+  EXPECT_TRUE(win.search.sensitive);
+  EXPECT_FALSE(win.cancel.sensitive);
+  // Nothing of the group is left (an ended child of the reaped core is
+  // the system's to reap).
+  for (pid_t pid : {core, child}) {
+    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+    const bool gone = turn_until([&] {
+      std::ifstream f(stat);
+      std::string line;
+      return !std::getline(f, line) ||
+             line.find(") Z ") != std::string::npos;
+    }, 2000);
+    EXPECT_TRUE(gone) << pid;
   }
-  EXPECT_EQ(bar, static_cast<int>((win.progress.x2 - win.progress.x1 - 4) *
-                                  0.35));
+  // The text streamed in stays, with its mark.
+  EXPECT_EQ(win.output.marks.size(), 1u);
+}
+
+// A core that says nothing for long is reported, and one killed from
+// outside ends the run with an error; the window stays usable.
+TEST_F(WindowTest, ASilentCoreIsToldAndAKilledOneReported) {
+  CrateseekWindow& win = open();
+  win.quiet_notice_ms = 1000;
+  const fs::path pids = tmp_ / "pids";
+  ScopedEnv hang("STANDIN_HANG", pids.string());
+  ScopedEnv silent("STANDIN_SILENT", "1");
+  hold_ = true;
+  click(win.search);
+  ASSERT_TRUE(turn_until([&] {
+    return win.status.text.find("printed nothing") != std::string::npos;
+  }));
+  EXPECT_EQ(win.status.text,
+            "the core has printed nothing for 1 s - it may still be reading; "
+            "Cancel or Esc stops it");
+  ASSERT_TRUE(turn_until([&] { return fs::file_size(pids) > 0; }));
+  pid_t core = 0;
+  std::ifstream(pids) >> core;
+  ASSERT_EQ(::kill(core, SIGKILL), 0);
+  EXPECT_TRUE(turn_until([&] { return !win.busy(); }, 5000));
+  EXPECT_EQ(win.progress.text,
+            "error: search was ended from outside (signal 9)");
+  hold_ = false;
+  ScopedEnv quick("STANDIN_HANG", "");
+  click(win.search);
+  EXPECT_EQ(win.progress.text, "0 line(s) - search complete");
 }
 
 TEST_F(WindowTest, ThemesColourTheWindow) {
@@ -578,6 +702,12 @@ TEST_F(WindowTest, ThemesColourTheWindow) {
     EXPECT_GT(count(win.output.x1, win.output.y1, 600, win.output.y1 + 40,
                     c.text),
               20);
+    // A marked match and the bar's text read as well as the rest.
+    const FieldColours colours = theme_field_colours(c.theme);
+    const Srgb text{c.text.r, c.text.g, c.text.b};
+    EXPECT_GE(contrast_ratio(text, colours.match), 4.5);
+    EXPECT_GE(contrast_ratio(text, colours.trough), 4.5);
+    EXPECT_GE(win.manager.find_style_index("match"), 0);
     close();
   }
 }
@@ -635,7 +765,8 @@ TEST_F(WindowTest, ResizingMovesAndStretchesTheLaidOutWidgets) {
       LAID("extract", W - 150, 128, W - 20, 162),
       LAID("extract_caption", W - 450, 176, W - 350, 202),
       LAID("extract_field", W - 340, 174, W - 20, 204),
-      LAID("progress", 24, 240, W - 24, 260),
+      LAID("progress", 24, 240, W - 134, 260),
+      LAID("cancel", W - 124, 236, W - 24, 264),
       LAID("output", 24, 272, W - 24, H - 54),
       LAID("status", 24, H - 44, W - 24, H - 20),
   };

@@ -27,8 +27,9 @@ bool is_light(const std::string& theme) { return theme == "light"; }
 bool register_theme_styles(SStyle_Manager& manager, const std::string& theme,
                            std::string& err) {
   std::string failures, why;
+  Srgb text{20, 20, 20};
   if (!manager.add_style_ex("default", {225, 225, 225}, {120, 120, 120},
-                            {60, 60, 60}, {20, 20, 20}, kRadius, kLineWidth,
+                            {60, 60, 60}, text, kRadius, kLineWidth,
                             kWindowFont, why))
     failures += why + "\n";
   if (!is_light(theme)) {
@@ -37,12 +38,17 @@ bool register_theme_styles(SStyle_Manager& manager, const std::string& theme,
         if (!manager.add_style_ex("dark", d.bg, d.bg_alt, d.border, d.fg,
                                   kRadius, kLineWidth, kWindowFont, why))
           failures += why + "\n";
+        text = d.fg;
         break;
       }
     }
   }
   int current = manager.find_style_index(is_light(theme) ? "default" : "dark");
   if (current >= 0) manager.current = current;
+  const Srgb match = theme_field_colours(theme).match;
+  if (!manager.add_style_ex("match", match, match, text, text, 0, kLineWidth,
+                            kWindowFont, why))
+    failures += why + "\n";
   if (failures.empty()) return true;
   err = failures;
   return false;
@@ -55,10 +61,12 @@ unsigned long theme_window_pixel(const std::string& theme) {
 FieldColours theme_field_colours(const std::string& theme) {
   if (is_light(theme)) {
     return {{255, 255, 255}, {150, 150, 150}, {255, 255, 255},
-            {195, 215, 245}, {235, 235, 235}, {150, 150, 150}};
+            {195, 215, 245}, {235, 235, 235}, {150, 150, 150},
+            {255, 222, 110}, {225, 225, 225}};
   }
   return {{24, 26, 33},  {120, 125, 140}, {34, 37, 47},
-          {60, 70, 95},  {40, 43, 52},    {110, 116, 132}};
+          {60, 70, 95},  {40, 43, 52},    {110, 116, 132},
+          {96, 72, 0},   {40, 43, 52}};
 }
 
 }  // namespace torvane

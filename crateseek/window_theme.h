@@ -14,10 +14,11 @@ extern const char kWindowFont[];
 
 // Registers "default", then, unless the theme is "light", the "dark" style
 // of the theme ("ocean", "sunset", or the plain dark one for any other
-// name), and makes "dark" current ("default" for "light"). The manager's
-// display and screen must be set. Returns false when a style could not be
-// registered, with `err` holding add_style_ex's reason for each such
-// style, one a line.
+// name), and makes "dark" current ("default" for "light"); then "match",
+// the background of a match in the output (FieldColours::match) under the
+// current style's text colour. The manager's display and screen must be
+// set. Returns false when a style could not be registered, with `err`
+// holding add_style_ex's reason for each such style, one a line.
 bool register_theme_styles(SStyle_Manager& manager, const std::string& theme,
                            std::string& err);
 
@@ -35,6 +36,8 @@ struct FieldColours {
   Srgb highlight;    // its hovered and active row
   Srgb track;        // scroll bars
   Srgb thumb;
+  Srgb match;        // behind a match in the output, 4.5:1 to the text
+  Srgb trough;       // of the progress bar, 4.5:1 to the text
 };
 FieldColours theme_field_colours(const std::string& theme);
 

@@ -12,13 +12,20 @@ output instead of running the core:
     STANDIN_BYTES     print this many bytes of 100-byte lines instead
     STANDIN_SILENT    print nothing at all
     STANDIN_STATUS    the exit status of a canned run (0 when unset)
+    STANDIN_STREAM    print the lines of this file instead, one at a time,
+                      each flushed and followed by STANDIN_PAUSE seconds
+    STANDIN_HANG      then start a child that sleeps for a minute holding
+                      the output, write both process ids to the file this
+                      names, and sleep for a minute too
 
 Otherwise it prints "canned: COMMAND" and "canned line 2" on standard
 output and "canned warning" on standard error.
 """
 
 import os
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "toolkit"))
@@ -34,7 +41,21 @@ def main(argv):
     if snapshot:
         with open(snapshot, "wb") as f:
             f.write(screenshot.Screen().data)
-    if os.environ.get("STANDIN_SILENT"):
+    stream = os.environ.get("STANDIN_STREAM")
+    if stream:
+        pause = float(os.environ.get("STANDIN_PAUSE", "0"))
+        with open(stream, "rb") as f:
+            for line in f:
+                sys.stdout.buffer.write(line)
+                sys.stdout.flush()
+                time.sleep(pause)
+    hang = os.environ.get("STANDIN_HANG")
+    if hang:
+        child = subprocess.Popen(["sleep", "60"])
+        with open(hang, "w") as f:
+            f.write("%d %d\n" % (os.getpid(), child.pid))
+        time.sleep(60)
+    if stream or os.environ.get("STANDIN_SILENT"):
         return 0
     size = int(os.environ.get("STANDIN_BYTES", "0"))
     if size:

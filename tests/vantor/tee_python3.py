@@ -6,7 +6,8 @@ placed first on PATH, it runs REAL_PYTHON with the very same arguments and
 the script's descriptor N (so the real core runs), hands the output on
 unchanged, and appends one JSON line
 to the file TEE_LOG: {"args": [ARG...], "out": OUTPUT}, standard output and
-error together as the window gets them.
+error together as the window shows them: without the record lines (those
+that begin with 0x1E) that --progress adds.
 """
 
 import json
@@ -20,9 +21,11 @@ def main(argv):
     run = subprocess.run([os.environ["REAL_PYTHON"]] + argv,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          pass_fds=(script_fd,))
+    shown = b"".join(line for line in run.stdout.splitlines(keepends=True)
+                     if not line.startswith(b"\x1e"))
     with open(os.environ["TEE_LOG"], "a", encoding="utf-8") as log:
         log.write(json.dumps({"args": argv[2:],
-                              "out": run.stdout.decode("utf-8", "replace")})
+                              "out": shown.decode("utf-8", "replace")})
                   + "\n")
     sys.stdout.buffer.write(run.stdout)
     return run.returncode

@@ -167,7 +167,7 @@ class WindowEndToEnd(unittest.TestCase):
         win = Window(self, ["--archive", self.zip])
         search = self.centre(W - 290, 84, W - 160, 118)
         entry = win.act(*search)
-        self.assertEqual(entry["args"], ["search", "-i", "--", "Needle",
+        self.assertEqual(entry["args"], ["search", "-i", "--progress", "--", "Needle",
                                          self.zip])
         self.assertIn("docs.zip!notes/readme.txt:2:13: here is the Needle",
                       entry["out"])
@@ -176,7 +176,7 @@ class WindowEndToEnd(unittest.TestCase):
         self.assertFalse(win.shows(entry["out"].replace("Needle", "Needles")))
 
         entry = win.act(*self.centre(W - 150, 84, W - 20, 118))  # LIST
-        self.assertEqual(entry["args"], ["list", "--", self.zip])
+        self.assertEqual(entry["args"], ["list", "--progress", "--", self.zip])
         for member in ("notes/readme.txt", "src/main.c", "other.txt"):
             self.assertIn("docs.zip!" + member, entry["out"])
 
@@ -186,13 +186,13 @@ class WindowEndToEnd(unittest.TestCase):
         win.keys("--repeat", "6", "BackSpace")
         win.type("found")
         entry = win.act(None, keys=["Return"])
-        self.assertEqual(entry["args"], ["search", "-i", "--", "found",
+        self.assertEqual(entry["args"], ["search", "-i", "--progress", "--", "found",
                                          self.zip])
         self.assertIn("# 1 archive(s), 3 member(s), 0 hit(s)", entry["out"])
 
         win.keys("--repeat", "5", "BackSpace")
         entry = win.act(None, keys=["KP_Enter"])
-        self.assertEqual(entry["args"], ["search", "-i", "--", "", self.zip])
+        self.assertEqual(entry["args"], ["search", "-i", "--progress", "--", "", self.zip])
         self.assertEqual(entry["out"],
                          "search requires a pattern or --construct\n")
 
@@ -211,7 +211,7 @@ class WindowEndToEnd(unittest.TestCase):
         win.click(190, 219)  # the dravex box
         entry = win.act(*extract)
         self.assertEqual(entry["args"],
-                         ["extract", "-i", "--extract", out, "--", "Needle",
+                         ["extract", "-i", "--extract", out, "--progress", "--", "Needle",
                           self.tgz])
         self.assertEqual(stat.S_IMODE(os.lstat(out).st_mode), 0o700)
         with open(os.path.join(out, "logs", "app.log"), "rb") as f:

@@ -43,7 +43,7 @@ TITLE = "Vantor Archive Find - search inside archives"
 # and the progress bar's far end.
 VIEW = (28, 276, W - 28, H - 58)
 VIEW_BACKGROUND = (24, 26, 33)
-PROGRESS_END = (W - 30, 250)
+PROGRESS_END = (W - 140, 250)  # left of Cancel
 BAR = (52, 101, 164)
 SETTLE = 0.4  # seconds for the window to take a click or keys
 FIND_FIELD = (180, 128, 610, 162)  # left, top, right, bottom
@@ -217,7 +217,7 @@ class VantorUnderWine(unittest.TestCase):
         script = args[2]
         self.assertRegex(script, SCRIPT)
         self.assertEqual(args[:2] + args[3:],
-                         ["-3", "-I", "search", "-i", "--", pattern, archive])
+                         ["-3", "-I", "search", "-i", "--progress", "--", pattern, archive])
         self.assertTrue(os.path.isfile(unix_path(script)))
         path = screenshot.grab(os.path.join(SHOTS, "vantor-wine.png"), win.id)
         self.assertEqual(screenshot.png_size(path), (W, H))
@@ -226,11 +226,11 @@ class VantorUnderWine(unittest.TestCase):
         typed = 'x "y" & a|b 100%'
         win.enter(FIND_FIELD, typed)
         args = win.act("key", "Return")
-        self.assertEqual(args[3:], ["search", "-i", "--", typed, archive])
+        self.assertEqual(args[3:], ["search", "-i", "--progress", "--", typed, archive])
         self.assertEqual(args[2], script)  # written once, kept
 
         args = win.act(*win.click(W - 85, 101))  # LIST
-        self.assertEqual(args[3:], ["list", "--", archive])
+        self.assertEqual(args[3:], ["list", "--progress", "--", archive])
 
         win.close()
         # The script goes with the window.
@@ -246,11 +246,11 @@ class VantorUnderWine(unittest.TestCase):
         win.xdotool(*win.click(841, 194))
         args = win.act(*win.click(*search))
         self.assertEqual(args[3:], ["search", "--construct", "todo", "-i",
-                                    "--", "", wine_path(archive)])
+                                    "--progress", "--", "", wine_path(archive)])
         win.xdotool(*win.click(841, 145))
         win.xdotool(*win.click(841, 174))
         args = win.act(*win.click(*search))
-        self.assertEqual(args[3:], ["search", "-i", "--", "Needle",
+        self.assertEqual(args[3:], ["search", "-i", "--progress", "--", "Needle",
                                     wine_path(archive)])
 
         # EXTRACT, once ticked, makes the folder private and runs the core.
@@ -259,7 +259,7 @@ class VantorUnderWine(unittest.TestCase):
         win.xdotool(*win.click(190, 219))  # the dravex box
         args = win.act(*win.click(W - 85, 145))
         self.assertEqual(args[3:], ["extract", "-i", "--extract",
-                                    wine_path(out), "--", "Needle",
+                                    wine_path(out), "--progress", "--", "Needle",
                                     wine_path(archive)])
         # Others get nothing. (Wine maps the access list's one entry, for
         # this user, to the Unix owner and group alike, less the umask.)
