@@ -120,6 +120,43 @@ TEST(WindowsChild, ACancelledChildIsKilled) {
   EXPECT_EQ(child.wait(), 128 + 9);
 }
 
+// A child in a job of its own, read without waiting: its first lines come
+// while it runs, stop_group() ends the job, and the end of the output and
+// the status follow.
+TEST(WindowsChild, AGroupIsReadWithoutWaitingAndStoppedWhole) {
+  PythonScript script;
+  std::string made_err;
+  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
+      << made_err;
+  set_env("STANDIN_HANG", "1");
+  Child child;
+  child.own_group();
+  std::string err;
+  ASSERT_TRUE(script.start(child, ChildOutput::kPipe, {}, {}, err)) << err;
+  set_env("STANDIN_HANG", "");
+  EXPECT_EQ(child.ready_fd(), -1);
+  const auto within = [](auto done) {
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) Sleep(10);
+    return done();
+  };
+  std::string out;
+  EXPECT_TRUE(within([&] {
+    child.read_ready(out);
+    return out.find("ARG\t") != std::string::npos;  // a line came
+  }));
+  int status = -1;
+  EXPECT_FALSE(child.try_wait(status));
+  EXPECT_TRUE(child.group_running());
+  child.stop_group(false);
+  EXPECT_TRUE(within([&] { return child.try_wait(status); }));
+  EXPECT_EQ(status, 128 + 9);
+  EXPECT_TRUE(within([&] { return child.read_ready(out) == Ready::kEnd; }));
+  EXPECT_FALSE(child.group_running());
+  EXPECT_EQ(child.wait(), 128 + 9);
+}
+
 TEST(WindowsChild, MissingLauncherIsReported) {
   PythonScript script;
   std::string made_err;
