@@ -116,6 +116,12 @@ class PlansRewrite : public RewriteCaller {
     if (manifest_field_ok(plan.path) && manifest_field_ok(copy_name))
       engine_manifest_ += format_manifest_line(
           {copy_name, plan.path, plan.hash, job.stamp.mtime});
+    else
+      res_.warnings.push_back(
+          printable_name(plan.path) +
+          ": its name holds a tab or carriage return, which manifest.tsv "
+          "cannot record: undo will not put it back; its copy is " +
+          printable_name(job.copy));
     return true;
   }
 

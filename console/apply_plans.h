@@ -14,6 +14,8 @@ namespace torvane {
 struct ApplyPlansResult {
   std::string backup_dir;           // "" when it could not be created
   std::vector<std::string> errors;  // one message per failure, in order
+  // One per file written that undo cannot put back, in order.
+  std::vector<std::string> warnings;
   int64_t files = 0;                // files rewritten
   int64_t replacements = 0;         // the replacements in them
 };
@@ -34,7 +36,9 @@ struct ApplyPlansResult {
 // " -> COPY" when the copy is not named by the file's name, each line in
 // one write; beside it the engine's "manifest.tsv" (manifest.h: copy name,
 // path, sha256_hex and last-write time of the copied content) lists every
-// copy whose path and name it can hold, and "root.txt" records `root`
+// copy whose path and name it can hold (a path with a tab or carriage
+// return is left out, and its file, still copied and written, adds a
+// warning that undo will not put it back), and "root.txt" records `root`
 // (backup_root.h), so that restore_backup can undo the apply. Then the
 // copies and the manifests are flushed to disk. Without a
 // complete backup nothing is written.

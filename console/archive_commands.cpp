@@ -16,6 +16,8 @@
 #include "console/search_printer.h"
 #include "console/stop_signals.h"
 #include "console/switches.h"
+#include "engine/edit/backup_root.h"
+#include "engine/edit/history.h"
 #include "engine/match/compile.h"
 #include "engine/match/opts.h"
 #include "engine/match/printable.h"
@@ -66,6 +68,22 @@ void print_apply_json(Output& out, const ArchiveApplyAnswer& answer) {
       append_json_text(line, "path", path);
       out.append(line + "}\n");
     }
+  }
+}
+
+// Makes the helper's backup one that undo can put back (the tree it lies
+// in beside its manifest) and records the apply in the history; a failure
+// is a warning, since the archives are rewritten already.
+void record_archive_apply(const ArchiveApplyAnswer& answer,
+                          const std::string& root) {
+  std::string why;
+  if (!record_backup_root(answer.backup_dir, root, why)) {
+    print_warning("undo cannot put this backup back: " + why);
+  } else if (!record_apply({0, "torvane-console", answer.archives,
+                            answer.replacements, root, answer.backup_dir,
+                            false},
+                           why)) {
+    print_warning("not recorded in the history: " + why);
   }
 }
 
@@ -196,6 +214,8 @@ int run_archive_command(const std::vector<std::string>& args) {
       finish_stdout(out);
       return incomplete(answer.errors, "nothing rewritten");
     }
+    if (answer.archives > 0 && !answer.backup_dir.empty())
+      record_archive_apply(answer, root);
   }
   const int status = finish_stdout(out);
   return stop.asked() ? stop.status() : status;

@@ -305,6 +305,7 @@ int replace(const ConsoleArgs& cl, const RewriteHook& before_rewrite,
   const ApplyPlansResult res = apply_plans(plans, root, cl.backup_dir, before_rewrite);
   for (const std::string& e : res.errors)
     print_stderr("error: %s\n", e.c_str());
+  for (const std::string& w : res.warnings) print_warning(w);
   if (res.backup_dir.empty()) return 1;
   if (res.files > 0) {
     std::string why;

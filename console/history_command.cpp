@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <charconv>
+
 #include "console/output.h"
 #include "engine/edit/history.h"
+#include "engine/edit/prune.h"
 #include "engine/match/printable.h"
 #include "sys/backup_dir.h"
+#include "sys/state_dir.h"
 #include "sys/std_write.h"
 
 namespace torvane {
@@ -22,11 +26,45 @@ bool load(std::vector<HistoryRecord>& records, std::string& err) {
   return true;
 }
 
+constexpr char kHistoryUsage[] =
+    "usage: torvane-console history [--prune DAYS]\n";
+
+// history --prune DAYS: the backups of the state directory older than DAYS
+// days removed, each named on standard output.
+int prune(const std::string& days_text) {
+  int64_t days = 0;
+  const auto [end, ec] = std::from_chars(
+      days_text.data(), days_text.data() + days_text.size(), days);
+  if (days_text.empty() || ec != std::errc() ||
+      end != days_text.data() + days_text.size() || days < 0) {
+    print_stderr("history: --prune takes a whole number of days, not \"%s\"\n",
+                 printable_name(days_text).c_str());
+    return 2;
+  }
+  std::string backups, err;
+  if (!backup_home(backups, err)) {
+    print_stderr("history: %s\n", printable_name(err).c_str());
+    return 1;
+  }
+  const PruneOutcome done = prune_backups(backups, days, now_ns());
+  Output out(STDOUT_FILENO);
+  for (const std::string& dir : done.removed)
+    out.append("removed " + printable_name(dir) + "\n");
+  if (int status = finish_stdout(out)) return status;
+  for (const std::string& p : done.problems)
+    print_stderr("history: cannot remove %s\n", printable_name(p).c_str());
+  print_stderr("-- removed %zu backup(s) older than %lld day(s) from %s\n",
+               done.removed.size(), static_cast<long long>(days),
+               printable_name(backups).c_str());
+  return done.problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int run_history_command(const std::vector<std::string>& args) {
+  if (args.size() == 3 && args[1] == "--prune") return prune(args[2]);
   if (args.size() > 1) {
-    print_stderr("usage: torvane-console history\n");
+    print_stderr("%s", kHistoryUsage);
     return 2;
   }
   std::vector<HistoryRecord> records;

@@ -9,8 +9,12 @@ namespace torvane {
 // Runs "history" (`args` starts at the command word): prints one line per
 // recorded apply, newest first, "N  YYYY-MM-DD HH:MM:SS  PROGRAM  files F
 // replacements R  ROOT  BACKUP_DIR", ended by "  [undone]" once it was
-// undone. Damaged lines of the history are skipped with a warning. Returns
-// 0, 1 when the history cannot be read, 2 for a usage error.
+// undone. Damaged lines of the history are skipped with a warning. With
+// "--prune DAYS" instead, removes the backups of the state directory
+// (backup_home) older than DAYS days (prune_backups), printing "removed
+// DIR" for each and a summary on standard error. Returns 0, 1 when the
+// history cannot be read or a backup cannot be removed, 2 for a usage
+// error.
 int run_history_command(const std::vector<std::string>& args);
 
 // The backup directory of the newest apply not undone yet; false with

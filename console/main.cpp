@@ -70,8 +70,9 @@ int usage(const Args&) {
       "  torvane-console undo [BACKUP_DIR]\n"
       "      puts back the files of a backup (the newest not undone), after\n"
       "      saving what they hold now\n"
-      "  torvane-console history\n"
-      "      lists the applies of the suite, newest first\n"
+      "  torvane-console history [--prune DAYS]\n"
+      "      lists the applies of the suite, newest first; --prune removes\n"
+      "      the backups in the state directory older than DAYS days\n"
       "  torvane-console --selftest | --version | --help | -h\n"
       "Switches go before or after the operands; \"--\" ends them. An empty REPL\n"
       "is given as ''. Short switches combine, with a value joined or apart.\n";

@@ -25,7 +25,12 @@ _torvane_console() {
             return ;;
     esac
 
-    [[ $command == history ]] && return
+    if [[ $command == history ]]; then
+        # DAYS, after --prune, is a number: nothing is offered.
+        [[ $COMP_CWORD -eq 2 ]] &&
+            mapfile -t COMPREPLY < <(compgen -W '--prune' -- "$cur")
+        return
+    fi
     if [[ $command == undo ]]; then
         # BACKUP_DIR: a directory.
         compopt -o filenames 2>/dev/null

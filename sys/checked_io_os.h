@@ -26,6 +26,11 @@ bool open_regular(const std::string& path, bool write, int& fd,
 // with `err` set.
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err);
 
+// Whether the open file `fd` belongs to this user. On Windows always true:
+// the private directories that hold such files admit only this user (their
+// own checks see to that).
+bool fd_is_ours(int fd);
+
 // Opens the file at `path` for reading (links followed). Returns true with
 // the descriptor in `fd`; otherwise false with `err` set.
 bool open_to_read(const std::filesystem::path& path, int& fd,

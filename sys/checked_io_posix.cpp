@@ -103,6 +103,11 @@ bool open_regular(const std::string& path, bool write, int& fd,
   return true;
 }
 
+bool fd_is_ours(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == geteuid();
+}
+
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
   struct stat st;
   if (fstat(fd, &st) != 0) {

@@ -94,6 +94,8 @@ bool open_regular(const std::string& path, bool write, int& fd,
   return fd >= 0;
 }
 
+bool fd_is_ours(int) { return true; }
+
 bool stamp_of_fd(int fd, FileStamp& stamp, std::string& err) {
   if (stamp_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), stamp))
     return true;

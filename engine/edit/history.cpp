@@ -60,6 +60,45 @@ bool history_path(std::string& path, std::string& err) {
   return true;
 }
 
+namespace {
+
+// Opens the history at `path` (with `write`, for reading and writing)
+// through no link, and only when it is this user's: another's could have
+// been written by anyone.
+bool open_history(const std::string& path, bool write, int& fd,
+                  std::string& err) {
+  FileStamp stamp;
+  bool refused = false;
+  std::string why;
+  if (!open_regular(path, write, fd, stamp, refused, why)) {
+    err = "cannot open " + path + ": " + why;
+    return false;
+  }
+  if (!fd_is_ours(fd)) {
+    close_file(fd, why);
+    err = path + " belongs to another user; it is left alone (remove it, or "
+          "move the state directory)";
+    return false;
+  }
+  return true;
+}
+
+// Reads the open `fd` from where it is to its end into `out`, then, on
+// failure only, closes it.
+bool read_rest(int fd, const std::string& path, std::string& out,
+               std::string& err) {
+  char buf[65536];
+  long n = 0;
+  while ((n = read_some(fd, buf, sizeof buf)) > 0) out.append(buf, n);
+  if (n == 0) return true;
+  std::string why;
+  close_file(fd, why);
+  err = "cannot read " + path;
+  return false;
+}
+
+}  // namespace
+
 bool append_history_line(const std::string& path,
                          const std::vector<std::string>& fields,
                          std::string& err) {
@@ -77,12 +116,7 @@ bool append_history_line(const std::string& path,
   std::string why;
   int fd = -1;
   if (open_new_file(text_path(path), fd, why)) close_file(fd, why);
-  FileStamp stamp;
-  bool refused = false;
-  if (!open_regular(path, true, fd, stamp, refused, why)) {
-    err = "cannot open " + path + ": " + why;
-    return false;
-  }
+  if (!open_history(path, true, fd, err)) return false;
   if (!lock_file(fd, why)) {
     close_file(fd, why);
     err = "cannot lock " + path + ": " + why;
@@ -90,16 +124,9 @@ bool append_history_line(const std::string& path,
   }
   // Reading to the end puts the writing there, while the lock keeps every
   // other writer out.
-  char buf[65536];
-  long n = 0;
-  char last = '\n';
-  while ((n = read_some(fd, buf, sizeof buf)) > 0) last = buf[n - 1];
-  if (n < 0) {
-    close_file(fd, why);
-    err = "cannot read " + path;
-    return false;
-  }
-  if (last != '\n') line = "\n" + line;
+  std::string text;
+  if (!read_rest(fd, path, text, err)) return false;
+  if (!text.empty() && text.back() != '\n') line = "\n" + line;
   const bool ok = write_all(fd, line, why);
   std::string close_why;
   const bool closed = close_file(fd, close_why);
@@ -171,17 +198,15 @@ bool read_history(std::vector<HistoryRecord>& records, int& damaged,
   damaged = 0;
   std::string path;
   if (!history_path(path, err)) return false;
-  std::string text, content;
-  FileStamp stamp;
   std::error_code ec;
   if (!std::filesystem::exists(
           std::filesystem::symlink_status(text_path(path), ec)))
     return true;
-  if (!read_regular(path, std::numeric_limits<uint64_t>::max(), text, stamp,
-                    err)) {
-    err = "cannot read " + path + ": " + err;
+  int fd = -1;
+  std::string text, why;
+  if (!open_history(path, false, fd, err) || !read_rest(fd, path, text, err))
     return false;
-  }
+  close_file(fd, why);
   records = parse_history(text, damaged);
   return true;
 }

@@ -48,6 +48,25 @@ class ConsoleCommands(ArchiveTest):
         self.assertEqual(read_bytes(os.path.join(keep, made[0], "0-a.zip")),
                          original)
 
+    def test_apply_is_in_the_history_and_undo_puts_it_back(self):
+        self.env["XDG_STATE_HOME"] = os.path.join(self.dir, "state")
+        zip_path = os.path.join(self.root, "a.zip")
+        original = read_bytes(zip_path)
+        rc, out, err = self.console("archive-replace", "root", "foo", "baz",
+                                    "--apply")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(read_members(zip_path, "zip")[0],
+                         {"src/a.txt": b"baz bar\n"})
+        backup = os.path.join(self.dir, self.backups()[0])
+        rc, out, err = self.console("history")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertRegex(out, r"^1  \S+ \S+  torvane-console  files 1  "
+                         r"replacements 1  %s  %s\n$" % (self.root, backup))
+        rc, out, err = self.console("undo")
+        self.assertEqual((rc, err), (0, ""))
+        self.assertIn("restored root/a.zip\n", out)
+        self.assertEqual(read_bytes(zip_path), original)
+
     def test_search_ignores_apply(self):
         before = self.snapshot()
         rc, out, err = self.console("archive-search", "root", "foo",
@@ -207,7 +226,8 @@ class ConsoleCommands(ArchiveTest):
         # One archive in the backup: the one inside the root.
         backup = os.path.join(self.dir, self.backups()[0])
         self.assertEqual(sorted(os.listdir(backup)), ["0-a.zip",
-                                                      "manifest.tsv"])
+                                                      "manifest.tsv",
+                                                      "root.txt"])
 
     def test_helper_errors_do_not_stop_the_others(self):
         self.put("broken.tar.gz", b"not gzip data")
