@@ -3,6 +3,7 @@
 import hashlib
 import os
 import re
+import time
 import unittest
 
 from support import ConsoleCase
@@ -176,6 +177,186 @@ class HistoryTest(ConsoleCase):
         self.assertEqual((r.returncode, r.stderr),
                          (1, b"warning: history.tsv: 1 damaged line(s) skipped\n"
                              b"undo: nothing to undo in the history\n"))
+
+
+class PruneTest(ConsoleCase):
+    def backup(self, parent, name, days_old):
+        d = os.path.join(parent, ".torvane-backup-" + name)
+        os.makedirs(d)
+        with open(os.path.join(d, "manifest.tsv"), "wb"):
+            pass
+        when = time.time() - days_old * 86400
+        os.utime(d, (when, when))
+        return d
+
+    def test_prune_removes_old_backups_of_the_state_directory_only(self):
+        home = self.path("state/torvane/backups")
+        old = self.backup(home, "20240101-000000", 40)
+        older = self.backup(home, "20230101-000000", 400)
+        new = self.backup(home, "20250101-000000", 2)
+        # Old backups elsewhere, one of them named in the history, stay.
+        here = self.backup(self.tmp, "20200101-000000", 900)
+        os.makedirs(self.path("state/torvane"), exist_ok=True)
+        with open(self.path("state/torvane/history.tsv"), "w") as f:
+            f.write("apply\t1\ttorvane\t1\t1\t/t\t%s\n" % here)
+        r = self.run_console("history", "--prune", "30")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout.decode(),
+                         "removed %s\nremoved %s\n" % (older, old))
+        self.assertEqual(r.stderr.decode(),
+                         "-- removed 2 backup(s) older than 30 day(s) from "
+                         "%s\n" % home)
+        self.assertEqual([os.path.exists(d) for d in (old, older, new, here)],
+                         [False, False, True, True])
+        r = self.run_console("history", "--prune", "0")
+        self.assertEqual((r.returncode, r.stdout), (0, b"removed %s\n" % new.encode()))
+        self.assertTrue(os.path.exists(here))
+
+    def test_prune_usage(self):
+        usage = b"usage: torvane-console history [--prune DAYS]\n"
+        cases = [
+            (["--prune"], usage),
+            (["--prune", "1", "2"], usage),
+            (["--all"], usage),
+            (["--prune", "-1"],
+             b'history: --prune takes a whole number of days, not "-1"\n'),
+            (["--prune", "3x"],
+             b'history: --prune takes a whole number of days, not "3x"\n'),
+            (["--prune", ""],
+             b'history: --prune takes a whole number of days, not ""\n'),
+        ]
+        for args, err in cases:
+            with self.subTest(args=args):
+                r = self.run_console("history", *args)
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (2, b"", err))
+
+
+class NameTest(ConsoleCase):
+    def test_a_name_with_a_tab_is_written_with_a_warning_and_kept_by_undo(self):
+        odd = self.write("t/a\tb.txt", b"foo odd\n")
+        plain = self.write("t/c.txt", b"foo plain\n")
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        backup = self.path(self.backup_dirs()[0])
+        self.assertIn(("warning: %s: its name holds a tab or carriage return, "
+                       "which manifest.tsv cannot record: undo will not put it "
+                       "back; its copy is %s\n" % (
+                           self.path("t/a\\tb.txt"),
+                           os.path.join(self.backup_dirs()[0], "a\\tb.txt"))).encode(),
+                      r.stderr)
+        self.assertEqual(self.read("t/a\tb.txt"), b"bar odd\n")
+        with open(os.path.join(backup, "a\tb.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"foo odd\n")
+        r = self.run_console("undo", backup)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("t/c.txt"), b"foo plain\n")
+        self.assertEqual(self.read("t/a\tb.txt"), b"bar odd\n")
+
+
+class BadStateTest(ConsoleCase):
+    """What each command says when the state directory or its history is
+    not fit for use: a clear message, no traceback, nothing written
+    outside the listed paths."""
+
+    def setUp(self):
+        super().setUp()
+        self.a = self.write("t/a.txt", b"foo\n")
+        self.elsewhere = self.write("elsewhere/history.tsv", b"")
+        self.state = self.path("state")
+        self.history = self.path("state/torvane/history.tsv")
+        os.makedirs(self.path("state/torvane"), mode=0o700)
+
+    def as_root(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root to give a file to another user")
+
+    def test_bad_states(self):
+        def link():
+            os.symlink(self.elsewhere, self.history)
+
+        def folder():
+            os.mkdir(self.history)
+
+        def foreign():
+            self.as_root()
+            with open(self.history, "w") as f:
+                f.write("apply\t1\ttorvane\t1\t1\t/t\t/b\n")
+            os.chown(self.history, 65534, 65534)
+
+        def shared():
+            os.chmod(self.state, 0o777)
+
+        def foreign_link():
+            self.as_root()
+            os.rename(self.state, self.path("real-state"))
+            os.symlink(self.path("real-state"), self.state)
+            os.lchown(self.state, 65534, 65534)
+
+        h = self.history
+        cases = [
+            ("history.tsv is a link", link,
+             "cannot open %s: a symbolic link is in its place" % h),
+            ("history.tsv is a folder", folder, "cannot open %s: " % h),
+            ("history.tsv of another user", foreign,
+             "%s belongs to another user; it is left alone" % h),
+            ("others may write in the state directory", shared,
+             "others may write in the state directory %s" % self.state),
+            ("the state directory is a link of another user", foreign_link,
+             "the state directory %s is a link of another user" % self.state),
+        ]
+        for what, spoil, message in cases:
+            with self.subTest(what):
+                try:
+                    spoil()
+                except unittest.SkipTest:
+                    continue
+                try:
+                    self.check_refused(message)
+                finally:
+                    self.put_back()
+
+    def check_refused(self, message):
+        for args in (["history"], ["undo"]):
+            r = self.run_console(*args)
+            err = r.stderr.decode()
+            self.assertEqual(r.returncode, 1, err)
+            self.assertIn(message, err)
+            self.assertNotIn("Traceback", err)
+        # An apply still writes, with its backup in the working directory,
+        # and says the history did not get it.
+        r = self.run_console("replace", self.path("t"), "foo", "bar",
+                             "--apply")
+        err = r.stderr.decode()
+        self.assertEqual(r.returncode, 0, err)
+        self.assertIn("warning: not recorded in the history: " + message, err)
+        self.assertEqual(self.read("t/a.txt"), b"bar\n")
+        self.assertEqual(self.read("elsewhere/history.tsv"), b"")
+
+    def put_back(self):
+        """Puts the state directory and the tree back for the next case."""
+        if os.path.islink(self.state):
+            os.unlink(self.state)
+            os.rename(self.path("real-state"), self.state)
+        os.chmod(self.state, 0o700)
+        if os.path.islink(self.history) or os.path.isfile(self.history):
+            os.unlink(self.history)
+        elif os.path.isdir(self.history):
+            os.rmdir(self.history)
+        with open(self.a, "wb") as f:
+            f.write(b"foo\n")
+
+    def test_a_deleted_copy_is_refused_and_the_rest_restored(self):
+        b = self.write("t/b.txt", b"foo b\n")
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        backup = self.path(self.backup_dirs()[0])
+        os.unlink(os.path.join(backup, "a.txt"))
+        r = self.run_console("undo")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"refused: backup hash mismatch: %s\n" % self.a.encode(),
+                      r.stderr)
+        self.assertEqual(self.read("t/b.txt"), b"foo b\n")
+        self.assertEqual(self.read("t/a.txt"), b"bar\n")
 
 
 if __name__ == "__main__":
