@@ -113,10 +113,18 @@ bool append_history_line(const std::string& path,
   line += "\n";
   // Made empty when missing (by whichever writer comes first), then opened
   // for reading and writing by every writer alike.
-  std::string why;
+  std::string why, made_why;
   int fd = -1;
-  if (open_new_file(text_path(path), fd, why)) close_file(fd, why);
-  if (!open_history(path, true, fd, err)) return false;
+  const bool made = open_new_file(text_path(path), fd, made_why);
+  if (made) close_file(fd, why);
+  if (!open_history(path, true, fd, err)) {
+    // Not there because it could not be made (a read-only disk, say).
+    std::error_code ec;
+    if (!made && !std::filesystem::exists(
+                     std::filesystem::symlink_status(text_path(path), ec)))
+      err = "cannot create " + path + ": " + made_why;
+    return false;
+  }
   if (!lock_file(fd, why)) {
     close_file(fd, why);
     err = "cannot lock " + path + ": " + why;

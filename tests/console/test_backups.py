@@ -3,6 +3,7 @@
 import hashlib
 import os
 import re
+import subprocess
 import time
 import unittest
 
@@ -344,6 +345,22 @@ class BadStateTest(ConsoleCase):
             os.rmdir(self.history)
         with open(self.a, "wb") as f:
             f.write(b"foo\n")
+
+    def test_a_read_only_state_directory_is_said_and_the_apply_done(self):
+        torvane = self.path("state/torvane")
+        if subprocess.run(["chattr", "+i", torvane],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("chattr +i refused here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", torvane])
+        r = self.run_console("replace", self.path("t"), "foo", "bar", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(("warning: not recorded in the history: cannot create "
+                       "%s: " % self.history).encode(), r.stderr)
+        self.assertEqual(self.read("t/a.txt"), b"bar\n")
+        r = self.run_console("history", "--prune", "0")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn(b"history: cannot create ", r.stderr)
+        self.assertEqual(os.listdir(torvane), [])
 
     def test_a_deleted_copy_is_refused_and_the_rest_restored(self):
         b = self.write("t/b.txt", b"foo b\n")
