@@ -108,7 +108,7 @@ class EveryFormat(ArchiveTest):
         # The backup holds the archive as it was, listed in the manifest.
         bdir = os.path.join(self.dir, backups[0])
         self.assertEqual(sorted(os.listdir(bdir)),
-                         ["0-" + name, "manifest.tsv"])
+                         ["0-" + name, "manifest.tsv", "root.txt"])
         self.assertEqual(read_bytes(os.path.join(bdir, "0-" + name)),
                          original)
         self.assertEqual(os.stat(os.path.join(bdir, "0-" + name)).st_mtime_ns,
@@ -120,8 +120,9 @@ class EveryFormat(ArchiveTest):
         self.assertTmpEmpty()
         self.assertEqual(sorted(os.listdir(self.root)), [name])
 
-        # The engine's undo gives the archive back byte for byte.
-        rc, out, err = self.run_prog([RESTORE, backups[0], "root"])
+        # The engine's undo gives the archive back byte for byte, in the
+        # tree the console recorded beside the backup.
+        rc, out, err = self.run_prog([RESTORE, backups[0]])
         self.assertEqual((rc, out, err), (0, "1\n", ""))
         self.assertEqual(read_bytes(path), original)
         self.assertEqual(os.stat(path).st_mtime_ns,

@@ -222,6 +222,8 @@ class InstalledTree(unittest.TestCase):
             found.update("--" + a for a in re.findall(r'name == "([a-z-]+)"', source))
             main = read("console/main.cpp")
             found.update(re.findall(r'\{"(--?[a-z-]+)", ', main))
+            history = read("console/history_command.cpp")
+            found.update(re.findall(r'args\[1\] == "(--[a-z-]+)"', history))
             return found
         source = read("app/start_options.cpp")
         parser = source[source.index("constexpr Demo kDemos"):
@@ -245,6 +247,7 @@ class InstalledTree(unittest.TestCase):
                 completed = set(self.complete([p, ""]))
                 for command in ("search", "replace", "archive-search", "archive-replace"):
                     completed |= set(self.complete([p, command, ".", "x", "-"]))
+                completed |= set(self.complete([p, "history", "-"]))
             for where, words in (("help", switches_in(help_text)),
                                  ("manual", switches_in(page)),
                                  ("completion", completed)):
