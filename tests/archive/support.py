@@ -7,16 +7,15 @@ import gzip
 import io
 import lzma
 import os
-import shutil
-import subprocess
 import sys
 import tarfile
-import tempfile
-import unittest
 import zipfile
 
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import fixture  # noqa: E402
+from fixture import read_bytes, write_program  # noqa: E402,F401
+
 CONSOLE = os.environ["TORVANE_CONSOLE"]
 RESTORE = os.environ["TORVANE_RESTORE_TOOL"]
 HELPER = os.environ["TORVANE_HELPER_SCRIPT"]
@@ -29,11 +28,6 @@ TEXT = b"foo bar\r\nkeep foo\\t\r\nlast line\r\n"
 NEW_TEXT = b"baz bar\r\nkeep baz\\t\r\nlast line\r\n"
 BINARY = b"\x00foo\xff binary"
 LATIN1 = "caf\xe9 foo\n".encode("latin-1")
-
-
-def read_bytes(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 # ---- archives ---------------------------------------------------------------
@@ -110,31 +104,26 @@ def read_members(path, fmt):
 
 # ---- harness ----------------------------------------------------------------
 
-class ArchiveTest(unittest.TestCase):
-    """Every program runs with TMPDIR and the working directory set to the
-    test's own directory."""
+class ArchiveTest(fixture.ProgramCase):
+    """The archives are put in the folder `root` inside the test's own
+    directory; morvy is the stand-in, and dravex is not used unless a test
+    asks for it."""
+
+    prefix = "torvane-archive-test-"
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="torvane-archive-test-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.tmp = os.path.join(self.dir, "tmp")
+        super().setUp()
         self.root = os.path.join(self.dir, "root")
-        os.mkdir(self.tmp)
         os.mkdir(self.root)
-        self.env = dict(os.environ, TMPDIR=self.tmp, MORVY_BIN=MORVY)
+        self.env["MORVY_BIN"] = MORVY
         self.env.pop("DRAVEX_BIN", None)
         self.env.pop("TORVANE_DRAVEX", None)
 
     def put(self, name, data):
-        path = os.path.join(self.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        return path
+        return super().put(os.path.join("root", name), data)
 
     def run_prog(self, argv, **kw):
-        p = subprocess.run(argv, cwd=self.dir, env=self.env,
-                           capture_output=True, timeout=120, **kw)
+        p = self.run_program(argv, **kw)
         return (p.returncode, p.stdout.decode("utf-8", "surrogateescape"),
                 p.stderr.decode("utf-8", "surrogateescape"))
 
@@ -189,18 +178,10 @@ def scan_args(root, find, repl, replace="1", find_regex="1", dravex="0"):
 
 
 def zip_of(members):
-    buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w") as z:
-        for name, data in members.items():
-            z.writestr(name, data)
-    return buf.getvalue()
+    """A zip of `members` ({name: data}), stored without compression."""
+    return fixture.zip_bytes(members, zipfile.ZIP_STORED)
 
 
 def gzip_tar(members):
-    buf = io.BytesIO()
-    with tarfile.open(fileobj=buf, mode="w:gz") as t:
-        for name, data in members.items():
-            i = tarfile.TarInfo(name)
-            i.size = len(data)
-            t.addfile(i, io.BytesIO(data))
-    return buf.getvalue()
+    """A .tar.gz of `members` ({name: data})."""
+    return fixture.tar_bytes(members, "w:gz", tarfile.PAX_FORMAT)

@@ -6,7 +6,7 @@ import unittest
 import zipfile
 
 from support import (ArchiveTest, DRAVEX, gzip_tar, morvy_bytes, read_members,
-                     scan_args, zip_of)
+                     scan_args, write_program, zip_of)
 
 
 class Dravex(ArchiveTest):
@@ -78,9 +78,7 @@ class Dravex(ArchiveTest):
         self.env["DRAVEX_BIN"] = fake
         for body, message in cases:
             with self.subTest(body=body):
-                with open(fake, "w") as f:
-                    f.write("#!/bin/sh\n%s\n" % body)
-                os.chmod(fake, 0o755)
+                write_program(fake, "#!/bin/sh\n%s\n" % body)
                 rc, out, err = self.console("archive-search", "root/a.zip",
                                             "foo", "--dravex")
                 self.assertEqual(err.splitlines()[0], "root/a.zip: dravex "

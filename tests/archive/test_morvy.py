@@ -8,7 +8,7 @@ import tarfile
 import unittest
 
 from support import (ArchiveTest, MORVY, MORVY_MAGIC, morvy_bytes,
-                     read_bytes, read_members)
+                     read_bytes, read_members, write_program)
 
 
 class Morvy(ArchiveTest):
@@ -21,11 +21,10 @@ class Morvy(ArchiveTest):
         self.assertEqual(err.splitlines()[0], "root/c.morvy: morvy CLI not "
                          "found on PATH (set MORVY_BIN) - cannot read .morvy")
         # A morvy whose test of the rebuilt archive fails: nothing replaced.
-        wrapper = os.path.join(self.dir, "morvy-bad-t")
-        with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\nif [ \"$1\" = -t ]; then echo broken >&2; "
-                    "exit 1; fi\nexec %s \"$@\"\n" % MORVY)
-        os.chmod(wrapper, 0o755)
+        wrapper = write_program(
+            os.path.join(self.dir, "morvy-bad-t"),
+            "#!/bin/sh\nif [ \"$1\" = -t ]; then echo broken >&2; "
+            "exit 1; fi\nexec %s \"$@\"\n" % MORVY)
         self.env["MORVY_BIN"] = wrapper
         original = read_bytes(os.path.join(self.root, "c.morvy"))
         rc, out, err = self.console("archive-replace", "root", "foo", "bar",
@@ -100,11 +99,10 @@ class Morvy(ArchiveTest):
         original = read_bytes(path)
         wrapper = os.path.join(self.dir, "morvy-touch")
         marker = os.path.join(self.dir, "touched")
-        with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\nif [ \"$1\" = -d ] && [ ! -e %s ]; then "
-                    ": > %s; touch -d @5 \"$2\"; fi\nexec %s \"$@\"\n"
-                    % (marker, marker, MORVY))
-        os.chmod(wrapper, 0o755)
+        write_program(wrapper,
+                      "#!/bin/sh\nif [ \"$1\" = -d ] && [ ! -e %s ]; then "
+                      ": > %s; touch -d @5 \"$2\"; fi\nexec %s \"$@\"\n"
+                      % (marker, marker, MORVY))
         self.env["MORVY_BIN"] = wrapper
         rc, out, err = self.console("archive-replace", "root", "foo", "bar",
                                     "--apply")

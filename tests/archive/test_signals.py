@@ -10,7 +10,8 @@ import subprocess
 import sys
 import unittest
 
-from support import CONSOLE, ArchiveTest, read_bytes, read_members, zip_of
+from support import (CONSOLE, ArchiveTest, read_bytes, read_members,
+                     write_program, zip_of)
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(
     __file__))))
@@ -49,9 +50,7 @@ class Signals(ArchiveTest):
         # waits.
         started = os.path.join(self.dir, "started")
         slow = os.path.join(self.dir, "slow-dravex")
-        with open(slow, "w") as f:
-            f.write("#!/bin/sh\n: > %s\nexec sleep 60\n" % started)
-        os.chmod(slow, 0o755)
+        write_program(slow, "#!/bin/sh\n: > %s\nexec sleep 60\n" % started)
         self.env["DRAVEX_BIN"] = slow
         self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         proc = self.start("archive-search", "root", "foo", "--dravex")

@@ -6,16 +6,18 @@ standard library and from the zstd, lz4 and 7z programs; the morvy format
 uses the stand-in program named by MORVY_STANDIN when it exists.
 """
 
-import io
 import json
 import os
 import shutil
 import subprocess
-import tarfile
+import sys
 import tempfile
-import unittest
-import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
+from fixture import (ProgramCase, read_bytes, run,  # noqa: E402,F401
+                     scratch_dir, tar_bytes, write_program, write_tree,
+                     zip_bytes)
 
 BIN = os.environ.get("CRATESEEK_BIN", "crateseek")
 MORVY = os.environ.get("MORVY_STANDIN", "")
@@ -24,24 +26,6 @@ MIB = 1 << 20
 
 # ---------------------------------------------------------------------------
 # Archive builders
-
-def zip_bytes(entries, method=zipfile.ZIP_DEFLATED):
-    buf = io.BytesIO()
-    with zipfile.ZipFile(buf, "w", method) as zf:
-        for name, data in entries:
-            zf.writestr(name, data)
-    return buf.getvalue()
-
-
-def tar_bytes(entries, fmt=tarfile.USTAR_FORMAT):
-    buf = io.BytesIO()
-    with tarfile.open(fileobj=buf, mode="w", format=fmt) as tf:
-        for name, data in entries:
-            info = tarfile.TarInfo(name)
-            info.size = len(data)
-            tf.addfile(info, io.BytesIO(data))
-    return buf.getvalue()
-
 
 def tool_bytes(argv, data):
     return subprocess.run(argv, input=data, check=True,
@@ -57,17 +41,11 @@ def lz4(data):
 
 
 def sevenz_bytes(entries, workdir):
-    stage = tempfile.mkdtemp(dir=workdir)
-    for name, data in entries:
-        path = os.path.join(stage, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as fh:
-            fh.write(data)
+    stage = write_tree(tempfile.mkdtemp(dir=workdir), dict(entries))
     out = os.path.join(workdir, "built.7z")
     subprocess.run(["7z", "a", "-bd", "-y", "-spd", "--", out] + [n for n, _ in entries],
                    cwd=stage, check=True, stdout=subprocess.DEVNULL)
-    with open(out, "rb") as fh:
-        data = fh.read()
+    data = read_bytes(out)
     os.remove(out)
     shutil.rmtree(stage)
     return data
@@ -75,27 +53,16 @@ def sevenz_bytes(entries, workdir):
 
 # ---------------------------------------------------------------------------
 
-class CrateseekTest(unittest.TestCase):
+class CrateseekTest(ProgramCase):
+    prefix = "crateseek-test-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="crateseek-test-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
-        self.tmp = os.path.join(self.dir, "tmp")
-        os.mkdir(self.tmp)
-        self.env = dict(os.environ, TMPDIR=self.tmp)
+        super().setUp()
         self.env.pop("MORVY_BIN", None)
         self.env.pop("TEMP", None)
 
-    def put(self, name, data):
-        path = os.path.join(self.dir, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as fh:
-            fh.write(data)
-        return path
-
     def run_cs(self, *args, env=None):
-        proc = subprocess.run([BIN] + list(args), cwd=self.dir,
-                              env=env or self.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=120)
+        proc = self.run_program([BIN] + list(args), env=env)
         proc.out = proc.stdout.decode("utf-8", "replace")
         proc.err = proc.stderr.decode("utf-8", "replace")
         return proc

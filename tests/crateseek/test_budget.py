@@ -6,7 +6,7 @@ import os
 import sys
 import unittest
 
-from support import CrateseekTest, zip_bytes
+from support import CrateseekTest, write_program, zip_bytes
 
 # A stand-in for 7z that logs every call and lists one member whose
 # content is 4,000 bytes of matching lines.
@@ -24,10 +24,7 @@ else:
 class BudgetTest(CrateseekTest):
     def test_the_input_that_trips_the_guard_is_searched_once(self):
         tools = os.path.join(self.dir, "tools")
-        os.mkdir(tools)
-        with open(os.path.join(tools, "7z"), "w") as fh:
-            fh.write(SEVEN % sys.executable)
-        os.chmod(os.path.join(tools, "7z"), 0o755)
+        write_program(os.path.join(tools, "7z"), SEVEN % sys.executable)
         log = os.path.join(self.dir, "calls")
         small = [self.put("s%d.zip" % n, zip_bytes([("a.txt", b"needle\n")]))
                  for n in range(3)]

@@ -9,7 +9,8 @@ import sys
 import unittest
 import zipfile
 
-from support import CrateseekTest, lz4, sevenz_bytes, tar_bytes, zip_bytes, zst
+from support import (CrateseekTest, lz4, sevenz_bytes, tar_bytes,
+                     write_program, zip_bytes, zst)
 
 
 class FormatsTest(CrateseekTest):
@@ -106,14 +107,12 @@ class FormatsTest(CrateseekTest):
 
     def test_7z_output_that_differs_from_the_listing_is_warned_about(self):
         tools = os.path.join(self.dir, "tools")
-        os.mkdir(tools)
-        with open(os.path.join(tools, "7z"), "w") as fh:
-            fh.write("#!%s\nimport sys\nif sys.argv[1] == 'l':\n"
-                     "    print('Path = a.txt\\nSize = 10\\n\\n'\n"
-                     "          'Path = b.txt\\nSize = 4')\n"
-                     "else:\n    sys.stdout.write('Needle')\n"
-                     % sys.executable)
-        os.chmod(os.path.join(tools, "7z"), 0o755)
+        write_program(os.path.join(tools, "7z"),
+                      "#!%s\nimport sys\nif sys.argv[1] == 'l':\n"
+                      "    print('Path = a.txt\\nSize = 10\\n\\n'\n"
+                      "          'Path = b.txt\\nSize = 4')\n"
+                      "else:\n    sys.stdout.write('Needle')\n"
+                      % sys.executable)
         env = dict(self.env, PATH=tools + os.pathsep + self.env["PATH"])
         p = self.put("s.7z", b"7z\xbc\xaf\x27\x1c" + bytes(40))
         proc = self.run_cs("search", "Needle", p, env=env)
@@ -153,11 +152,10 @@ class FormatsTest(CrateseekTest):
                          ["morvy-bin not found (set MORVY_BIN)"])
 
     def test_morvy_program_gets_its_directory_as_library_path(self):
-        fake = self.put("tools/morvy-fake", (
+        fake = write_program(os.path.join(self.dir, "tools", "morvy-fake"), (
             "#!%s\nimport os, sys\nsys.stderr.write(os.environ"
             "['LD_LIBRARY_PATH'] + ' ' + ' '.join(sys.argv[1:]))\n"
-            "sys.exit(3)\n" % sys.executable).encode())
-        os.chmod(fake, 0o755)
+            "sys.exit(3)\n" % sys.executable))
         env = dict(self.env, MORVY_BIN=fake, LD_LIBRARY_PATH="/old/lib")
         proc = self.run_cs("list", self.put("x.morvy", b"x"), env=env)
         self.assertEqual(proc.returncode, 2)

@@ -10,7 +10,7 @@ import subprocess
 import sys
 import unittest
 
-from support import BIN, CrateseekTest
+from support import BIN, CrateseekTest, write_program
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(
     __file__))))
@@ -25,12 +25,9 @@ class Kill(CrateseekTest):
     def start(self):
         started = os.path.join(self.dir, "started")
         os.mkdir(started)
-        bindir = os.path.join(self.dir, "bin")
-        os.mkdir(bindir)
-        slow = os.path.join(bindir, "morvy")
-        with open(slow, "w") as f:
-            f.write("#!/bin/sh\n: > %s/$$\nexec sleep 60\n" % started)
-        os.chmod(slow, 0o755)
+        slow = write_program(os.path.join(self.dir, "bin", "morvy"),
+                             "#!/bin/sh\n: > %s/$$\nexec sleep 60\n"
+                             % started)
         paths = [self.put("in%d.morvy" % i, b"MORVY-STANDIN\n")
                  for i in range(2 * WORKERS)]
         env = dict(self.env, MORVY_BIN=slow, TORVANE_THREADS=str(WORKERS))

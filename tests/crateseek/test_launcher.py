@@ -6,7 +6,7 @@ import os
 import sys
 import unittest
 
-from support import CrateseekTest
+from support import CrateseekTest, write_program
 
 
 FAKE_PYTHON = """#!{python}
@@ -31,11 +31,8 @@ sys.exit(7)
 class LauncherTest(CrateseekTest):
     def fake_python(self):
         bindir = os.path.join(self.dir, "fakebin")
-        os.mkdir(bindir)
-        fake = os.path.join(bindir, "python3")
-        with open(fake, "w") as fh:
-            fh.write(FAKE_PYTHON.format(python=sys.executable))
-        os.chmod(fake, 0o755)
+        write_program(os.path.join(bindir, "python3"),
+                      FAKE_PYTHON.format(python=sys.executable))
         return dict(self.env, PATH=bindir)
 
     def test_arguments_reach_the_core_unchanged(self):

@@ -7,13 +7,10 @@ private directory was made in.
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
-BIN = os.environ.get("CRATESEEK_BIN", "crateseek")
+from support import BIN, run, scratch_dir, write_program
 
 STAND_IN = """#!{python}
 import os, sys
@@ -23,22 +20,17 @@ print(os.path.dirname(os.path.dirname(os.path.realpath(sys.argv[2]))))
 
 class TemporaryDirectoryTest(unittest.TestCase):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="crateseek-temp-test-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = scratch_dir(self, "crateseek-temp-test-")
         bindir = os.path.join(self.dir, "bin")
-        os.mkdir(bindir)
-        with open(os.path.join(bindir, "python3"), "w") as fh:
-            fh.write(STAND_IN.format(python=sys.executable))
-        os.chmod(os.path.join(bindir, "python3"), 0o755)
+        write_program(os.path.join(bindir, "python3"),
+                      STAND_IN.format(python=sys.executable))
         self.env = {"PATH": bindir}
         for name in ("temp", "tmpdir"):
             os.mkdir(os.path.join(self.dir, name))
 
     def run_cs(self, **env):
-        return subprocess.run(
-            [BIN, "formats"], cwd=self.dir, env=dict(self.env, **env),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            timeout=60)
+        return run([BIN, "formats"], cwd=self.dir, env=dict(self.env, **env),
+                   text=True, timeout=60)
 
     def test_the_first_set_variable_wins(self):
         temp = os.path.join(self.dir, "temp")

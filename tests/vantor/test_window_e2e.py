@@ -25,7 +25,7 @@ sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import man_keys  # noqa: E402
 import screenshot  # noqa: E402
-from support import tar_bytes, zip_bytes  # noqa: E402
+from support import tar_bytes, write_program, zip_bytes  # noqa: E402
 from window_screen import H, ORIGIN, TIMEOUT, W, run, wait_for  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
@@ -149,12 +149,9 @@ class WindowEndToEnd(unittest.TestCase):
                 ("logs/app.log", b"boot\nNeedle found in log\n"),
                 ("logs/quiet.txt", b"quiet\n")])))
         cls.bin = os.path.join(cls.tmp, "bin")
-        os.mkdir(cls.bin)
-        wrapper = os.path.join(cls.bin, "python3")
-        with open(wrapper, "w") as f:
-            f.write("#!/bin/sh\nexec %s -I %s \"$@\"\n"
-                    % (sys.executable, os.path.join(HERE, "tee_python3.py")))
-        os.chmod(wrapper, 0o755)
+        write_program(os.path.join(cls.bin, "python3"),
+                      "#!/bin/sh\nexec %s -I %s \"$@\"\n"
+                      % (sys.executable, os.path.join(HERE, "tee_python3.py")))
 
     @classmethod
     def tearDownClass(cls):
