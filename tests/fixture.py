@@ -104,9 +104,11 @@ def tar_bytes(entries, mode="w", fmt=tarfile.USTAR_FORMAT):
 
 
 def run(argv, cwd=None, env=None, timeout=TIMEOUT, **kw):
-    """Runs `argv` directly, its output and error output captured."""
-    return subprocess.run(argv, cwd=cwd, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout, **kw)
+    """Runs `argv` directly, its output and error output captured unless
+    `kw` sends them elsewhere."""
+    kw.setdefault("stdout", subprocess.PIPE)
+    kw.setdefault("stderr", subprocess.PIPE)
+    return subprocess.run(argv, cwd=cwd, env=env, timeout=timeout, **kw)
 
 
 class ProgramCase(unittest.TestCase):

@@ -55,7 +55,7 @@ class AcceptRun(unittest.TestCase):
         self.addCleanup(self.assert_nothing_in_start_folder)
 
     def assert_nothing_in_start_folder(self):
-        self.assertEqual([n for n in os.listdir(self.tmp.name)
+        self.assertEqual([n for n in os.listdir(self.tmp)
                           if n.startswith(".torvane-backup-")], [])
 
     def backups(self):
@@ -69,7 +69,7 @@ class AcceptRun(unittest.TestCase):
         """Starts the program on `root` in `tab` and types Find and
         Replace; the preview is shot once the scan is in."""
         p = self.program([root, "--tab", str(tab), "--pos", "-1,-1",
-                          "--size", "1280x800"], self.tmp.name)
+                          "--size", "1280x800"], self.tmp)
         self.addCleanup(p.stop)
         p.click(*FIND)
         xdotool("type", "--delay", "40", find)
@@ -160,7 +160,7 @@ class AcceptRun(unittest.TestCase):
         inside = os.path.join(self.root, "in.zip")
         with zipfile.ZipFile(inside, "w") as z:
             z.writestr("one.txt", "hello one\n")
-        outside = os.path.join(self.tmp.name, "outside")
+        outside = os.path.join(self.tmp, "outside")
         os.mkdir(outside)
         target = os.path.join(outside, "v.zip")
         with zipfile.ZipFile(target, "w") as z:

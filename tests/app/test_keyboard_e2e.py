@@ -29,7 +29,7 @@ class Keyboard(unittest.TestCase):
             "a.py": "def hello():\n    return 'hello world'\n",
         })
         self.p = Program([self.root, "--pos", "0,0", "--size", "1280x800"],
-                         self.tmp.name)
+                         self.tmp)
         self.addCleanup(self.p.stop)
         xdotool("windowfocus", "--sync", self.p.window)
 

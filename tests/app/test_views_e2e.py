@@ -38,7 +38,7 @@ class ViewsRun(unittest.TestCase):
 
     def test_rows_listing_statistics_and_secrets(self):
         p = Program([self.root, "--tab", "3", "--pos", "-1,-1",
-                     "--size", "1280x800"], self.tmp.name)
+                     "--size", "1280x800"], self.tmp)
         self.addCleanup(p.stop)
         p.click(*FIND)
         xdotool("type", "--delay", "40", "hello")

@@ -17,7 +17,7 @@ class WindowRun(unittest.TestCase):
     program = Program  # how the program is run and its window closed
 
     def start(self, args):
-        p = self.program(args, self.tmp.name)
+        p = self.program(args, self.tmp)
         self.addCleanup(p.stop)
         return p
 

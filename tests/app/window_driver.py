@@ -8,11 +8,12 @@ close button, SHOT_DIR where screenshots go, DISPLAY the private server
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "toolkit"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "toolkit"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import fixture  # noqa: E402
 import screenshot  # noqa: E402
 
 TORVANE = os.environ["TORVANE"]
@@ -30,15 +31,11 @@ def xdotool(*args):
 def fixture_tree(case, files):
     """A scratch directory, removed when the test `case` ends, holding the
     directory "tree" with `files` (name: text). Returns the scratch
-    directory's TemporaryDirectory and the tree's path."""
-    tmp = tempfile.TemporaryDirectory()
-    case.addCleanup(tmp.cleanup)
-    root = os.path.join(tmp.name, "tree")
+    directory's path and the tree's."""
+    tmp = fixture.scratch_dir(case, "torvane-window-")
+    root = os.path.join(tmp, "tree")
     os.mkdir(root)
-    for name, text in files.items():
-        with open(os.path.join(root, name), "w") as f:
-            f.write(text)
-    return tmp, root
+    return tmp, fixture.write_tree(root, files)
 
 
 def geometry(window):

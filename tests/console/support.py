@@ -1,10 +1,13 @@
 """Shared fixture for the torvane-console end-to-end tests."""
 
 import os
-import shutil
 import subprocess
-import tempfile
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
+from fixture import read_bytes, run, scratch_dir, write_file  # noqa: E402
 
 BIN = os.environ.get("TORVANE_CONSOLE", "")
 
@@ -20,34 +23,21 @@ class ConsoleCase(unittest.TestCase):
     def setUp(self):
         if not BIN:
             self.fail("TORVANE_CONSOLE is not set")
-        self.tmp = tempfile.mkdtemp(prefix="torvane-console-")
-        self.addCleanup(self._remove_tmp)
-
-    def _remove_tmp(self):
-        # A test may leave an immutable file behind when it fails half way.
-        subprocess.run(["chattr", "-R", "-i", self.tmp],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        self.tmp = scratch_dir(self, "torvane-console-")
 
     def path(self, rel):
         return os.path.join(self.tmp, rel)
 
     def write(self, rel, data):
-        p = self.path(rel)
-        os.makedirs(os.path.dirname(p), exist_ok=True)
-        with open(p, "wb") as f:
-            f.write(data)
-        return p
+        return write_file(self.path(rel), data)
 
     def read(self, rel):
-        with open(self.path(rel), "rb") as f:
-            return f.read()
+        return read_bytes(self.path(rel))
 
     def run_console(self, *args, stdout=subprocess.PIPE, cwd=None):
         env = dict(os.environ, TMPDIR=self.tmp,
                    XDG_STATE_HOME=os.path.join(self.tmp, "state"))
-        return subprocess.run([BIN, *args], stdout=stdout, stderr=subprocess.PIPE,
-                              cwd=cwd or self.tmp, env=env, timeout=120)
+        return run([BIN, *args], stdout=stdout, cwd=cwd or self.tmp, env=env)
 
     def snapshot(self, top):
         """Every file under `top` with its bytes, to prove nothing changed."""
@@ -55,8 +45,7 @@ class ConsoleCase(unittest.TestCase):
         for dirpath, _, names in os.walk(top):
             for name in names:
                 p = os.path.join(dirpath, name)
-                with open(p, "rb") as f:
-                    files[p] = f.read()
+                files[p] = read_bytes(p)
         return files
 
     def backup_dirs(self, cwd=None):

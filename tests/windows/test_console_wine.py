@@ -7,10 +7,10 @@ directory; a failed write leaves the file as it was and exits 1. The Python
 launcher is the stand-in py.exe, which echoes its arguments."""
 
 import os
-import shutil
 import subprocess
-import tempfile
 import unittest
+
+from wine_support import read_bytes, run, scratch_dir, write_tree
 
 CONSOLE = os.environ["TORVANE_CONSOLE_EXE"]
 CRATESEEK = os.environ["CRATESEEK_EXE"]
@@ -54,24 +54,14 @@ def hex_of(text):
 
 class WineCase(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="torvane-wine-")
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
-        for name, data in FIXTURE.items():
-            path = os.path.join(self.tmp, name)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
+        self.tmp = write_tree(scratch_dir(self, "torvane-wine-"), FIXTURE)
 
     def run_exe(self, exe, *args, env=None):
-        full = dict(os.environ)
-        full.update(env or {})
-        return subprocess.run(["wine", exe, *args], cwd=self.tmp, env=full,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               timeout=120)
+        return run(["wine", exe, *args], cwd=self.tmp,
+                   env=dict(os.environ, **(env or {})))
 
     def read(self, name):
-        with open(os.path.join(self.tmp, name), "rb") as f:
-            return f.read()
+        return read_bytes(os.path.join(self.tmp, name))
 
     def lock(self, name):
         """Makes `name` impossible to open for writing, from Wine too."""

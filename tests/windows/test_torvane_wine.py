@@ -93,7 +93,7 @@ class TorvaneUnderWine(unittest.TestCase):
     def backups(self):
         """The backup directories the program made; none in tmp, where it
         runs."""
-        self.assertEqual([n for n in os.listdir(self.tmp.name)
+        self.assertEqual([n for n in os.listdir(self.tmp)
                           if n.startswith(".torvane-backup-")], [])
         if not os.path.isdir(self.backup_home):
             return []
@@ -105,7 +105,7 @@ class TorvaneUnderWine(unittest.TestCase):
         Find; the preview must then show results instead of the
         introduction."""
         p = WineProgram([wine_path(self.tree), "--tab", str(tab), "--pos",
-                         "0,0", "--size", "1280x800"], self.tmp.name)
+                         "0,0", "--size", "1280x800"], self.tmp)
         self.addCleanup(p.stop)
         blank = b"\xff" * (PREVIEW[2] * PREVIEW[3] * 3)
         # Wine maps and paints a new window some time after it appears.
@@ -134,7 +134,7 @@ class TorvaneUnderWine(unittest.TestCase):
         clipboard both ways, which Wine shares with X's CLIPBOARD (set and
         read here with xclip)."""
         p = WineProgram([wine_path(self.tree), "--pos", "0,0", "--size",
-                         "1280x800"], self.tmp.name)
+                         "1280x800"], self.tmp)
         self.addCleanup(p.stop)
         blank = b"\xff" * (PREVIEW[2] * PREVIEW[3] * 3)
         self.preview_until(p, "wine-keys-open", lambda shown: shown != blank)
@@ -217,7 +217,7 @@ class TorvaneUnderWine(unittest.TestCase):
     def test_tab4_runs_the_helper_through_the_launcher(self):
         # The stand-in py.exe records its command line and answers for the
         # helper with canned records.
-        record = os.path.join(self.tmp.name, "cmdline.txt")
+        record = os.path.join(self.tmp, "cmdline.txt")
         canned = "|".join([
             "PROGRESS\t1\t1",
             "ARCHIVE\tpack \u00e9.zip\t" + "0" * 64 + "\t1\t10\tzip",

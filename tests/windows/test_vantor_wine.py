@@ -18,7 +18,6 @@ NO_HANDLES_EXE); DISPLAY a private server with a screen of at least
 
 import os
 import re
-import shutil
 import stat
 import subprocess
 import sys
@@ -31,7 +30,8 @@ sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 import screenshot  # noqa: E402
 import test_window_console_wine as window_console  # noqa: E402
 from window_screen import H, TIMEOUT, W, run, wait_for  # noqa: E402
-from wine_support import restart_wineserver, wine_path  # noqa: E402
+from wine_support import (restart_wineserver, scratch_dir,  # noqa: E402
+                          wine_path)
 
 EXE = os.environ["VANTOR_EXE"]
 POST_CLOSE = os.environ["POST_CLOSE_EXE"]
@@ -205,8 +205,7 @@ class VantorUnderWine(unittest.TestCase):
         restart_wineserver()
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="vantor-wine.")
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.tmp = scratch_dir(self, "vantor-wine.")
 
     def test_fields_reach_the_core_unchanged_and_its_output_is_shown(self):
         archive = 'C:\\some dir\\a "b" & c|d %PATH% ^!\\'
@@ -287,8 +286,7 @@ class CommandLineUnderWine(unittest.TestCase):
     reach the pipe or console it was started from."""
 
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="vantor-wine.")
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.tmp = scratch_dir(self, "vantor-wine.")
 
     def test_a_window_program(self):
         self.assertEqual(window_console.subsystem(EXE), 2)

@@ -15,13 +15,13 @@ import os
 import pty
 import re
 import select
-import shutil
 import struct
 import subprocess
-import tempfile
 import termios
 import time
 import unittest
+
+from wine_support import scratch_dir, write_tree
 
 TORVANE = os.environ["TORVANE_EXE"]
 NO_HANDLES = os.environ["NO_HANDLES_EXE"]
@@ -68,13 +68,10 @@ def subsystem(exe):
 
 class WindowProgramConsole(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.mkdtemp(prefix="torvane-wine-console-")
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
-        with open(os.path.join(self.tmp, "a.txt"), "w") as f:
-            f.write("needle here\nnothing\n")
-        os.mkdir(os.path.join(self.tmp, "d\u00e9j\u00e0"))
-        with open(os.path.join(self.tmp, "d\u00e9j\u00e0", "b.txt"), "w") as f:
-            f.write("a needle\n")
+        self.tmp = write_tree(scratch_dir(self, "torvane-wine-console-"), {
+            "a.txt": "needle here\nnothing\n",
+            "d\u00e9j\u00e0/b.txt": "a needle\n",
+        })
 
     def on_pipes(self, *cmd):
         r = subprocess.run(["wine", *cmd], cwd=self.tmp,

@@ -1,7 +1,14 @@
 """What the end-to-end tests under Wine share: paths as a Windows program
-names them, and a wineserver of a test's own."""
+names them, a wineserver of a test's own, and the tests' fixture
+(tests/fixture.py)."""
 
+import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
+from fixture import read_bytes, run, scratch_dir, write_tree  # noqa: E402,F401
 
 
 def wine_path(path):
