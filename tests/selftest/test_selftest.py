@@ -2,10 +2,13 @@
 exit status and the files a run leaves behind."""
 
 import os
-import shutil
 import subprocess
-import tempfile
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
+from fixture import read_bytes, run, scratch_dir, write_file  # noqa: E402
 
 LAYOUT_LINES = 25  # five window sizes, five tabs each
 
@@ -36,13 +39,11 @@ GROUP_CHECKS = set(range(len(NAMES) - 4, len(NAMES)))
 class SelftestCase(unittest.TestCase):
     def setUp(self):
         self.binary = os.environ["TORVANE_CONSOLE"]
-        self.tmp = tempfile.mkdtemp(prefix="selftest-e2e-")
-        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        self.tmp = scratch_dir(self, "selftest-e2e-")
 
     def run_selftest(self, tmpdir=None):
-        env = dict(os.environ, TMPDIR=tmpdir or self.tmp)
-        return subprocess.run([self.binary, "--selftest"], cwd=self.tmp,
-                              env=env, capture_output=True, timeout=120)
+        return run([self.binary, "--selftest"], cwd=self.tmp,
+                   env=dict(os.environ, TMPDIR=tmpdir or self.tmp))
 
     def assert_lines(self, r, failing=()):
         lines = r.stdout.decode().split("\n")
@@ -55,8 +56,7 @@ class SelftestCase(unittest.TestCase):
         self.assertEqual(r.returncode, 1 if failing else 0)
 
     def read(self, *parts):
-        with open(os.path.join(*parts), "rb") as f:
-            return f.read()
+        return read_bytes(os.path.join(*parts))
 
 
 class SelftestTest(SelftestCase):
@@ -80,9 +80,7 @@ class SelftestTest(SelftestCase):
 
     def test_checks_without_their_files_fail_and_the_run_goes_on(self):
         # A temporary "directory" that is a file: nothing can be prepared.
-        not_a_dir = os.path.join(self.tmp, "plain-file")
-        with open(not_a_dir, "wb") as f:
-            f.write(b"x")
+        not_a_dir = write_file(os.path.join(self.tmp, "plain-file"), b"x")
         r = self.run_selftest(tmpdir=not_a_dir)
         self.assert_lines(r, failing=REPLACE_CHECKS | GROUP_CHECKS)
         self.assertIn(b"selftest: cannot create", r.stderr)
@@ -96,11 +94,7 @@ class SelftestTest(SelftestCase):
                  "vtf-groups/b.txt": b"foo theirs\n",
                  "vtf-selftest/e.txt": b"theirs@example\n"}
         for rel, data in files.items():
-            path = os.path.join(tmpdir, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-            os.chmod(path, 0o666)
+            write_file(os.path.join(tmpdir, rel), data, 0o666)
         as_other = {}
         if os.geteuid() == 0:
             # Root may write anything: run as another user in a shared,
@@ -112,9 +106,8 @@ class SelftestTest(SelftestCase):
             for d in ("vtf-groups", "vtf-selftest"):
                 os.chmod(os.path.join(tmpdir, d), 0o555)
                 self.addCleanup(os.chmod, os.path.join(tmpdir, d), 0o755)
-        r = subprocess.run([self.binary, "--selftest"], cwd=tmpdir,
-                           env=dict(os.environ, TMPDIR=tmpdir),
-                           capture_output=True, timeout=120, **as_other)
+        r = run([self.binary, "--selftest"], cwd=tmpdir,
+                env=dict(os.environ, TMPDIR=tmpdir), **as_other)
         self.assert_lines(r)
         for rel, data in files.items():
             self.assertEqual(self.read(tmpdir, rel), data, rel)
@@ -134,9 +127,8 @@ class SelftestTest(SelftestCase):
         outside = os.path.join(self.tmp, "outside")
         os.makedirs(os.path.join(outside, "groups"))
         os.makedirs(os.path.join(outside, "one"))
-        kept = os.path.join(outside, "groups", "keep.txt")
-        with open(kept, "wb") as f:
-            f.write(b"foo must stay\n")
+        kept = write_file(os.path.join(outside, "groups", "keep.txt"),
+                          b"foo must stay\n")
         tmpdir = os.path.join(self.tmp, "t")
         os.mkdir(tmpdir)
         os.symlink(os.path.join(outside, "groups"),
