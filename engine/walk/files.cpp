@@ -240,31 +240,33 @@ size_t first_read(size_t capacity, std::optional<std::uintmax_t> known) {
   return want;
 }
 
-// Opens `file` as FileBuffer::read says; -1 for a refused file. `stamp`,
-// when not null, receives the opened file's stamp. A file opened by its
-// path is always looked at, and one known to be over the cap is refused
-// before it is read.
-int open_to_search(const WalkFile& file, FileStamp* stamp) {
+// Opens `file` as FileBuffer::read says: true with the descriptor in `fd`,
+// false for a refused file. `stamp`, when not null, receives the opened
+// file's stamp. A file opened by its path is always looked at, and one
+// known to be over the cap is refused before it is read.
+bool open_to_search(const WalkFile& file, int& fd, FileStamp* stamp) {
   FileStamp opened;
   FileStamp* const look = stamp != nullptr || !file.dir ? &opened : nullptr;
-  const int fd = file.dir ? open_listed_to_read(file, look)
-                          : open_regular_to_read(file.path.c_str(), opened);
-  if (fd < 0) return -1;
+  int opened_fd = -1;
+  if (!(file.dir ? open_listed_to_read(file, opened_fd, look)
+                 : open_regular_to_read(file.path.c_str(), opened_fd, opened)))
+    return false;
   if (look != nullptr && opened.size > kMaxFileSize) {
     std::string ignored;
-    close_file(fd, ignored);
-    return -1;
+    close_file(opened_fd, ignored);
+    return false;
   }
   if (stamp != nullptr) *stamp = opened;
-  return fd;
+  fd = opened_fd;
+  return true;
 }
 
 }  // namespace
 
 bool read_file(const std::filesystem::path& file, std::string& out) {
   FileStamp stamp;
-  const int fd = open_to_search(WalkFile(path_text(file)), &stamp);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (!open_to_search(WalkFile(path_text(file)), fd, &stamp)) return false;
   const std::optional<std::string_view> content =
       read_whole(fd, first_read(0, stamp.size), [&out](size_t want, size_t) {
         out.resize(want);
@@ -277,8 +279,8 @@ bool read_file(const std::filesystem::path& file, std::string& out) {
 
 std::optional<std::string_view> FileBuffer::read(const WalkFile& file,
                                                  FileStamp* stamp) {
-  const int fd = open_to_search(file, stamp);
-  if (fd < 0) return std::nullopt;
+  int fd = -1;
+  if (!open_to_search(file, fd, stamp)) return std::nullopt;
   const std::optional<std::uintmax_t> known =
       stamp != nullptr ? std::optional<std::uintmax_t>(stamp->size) : std::nullopt;
   return read_whole(fd, first_read(capacity_, known),

@@ -72,17 +72,19 @@ class WalkRoot {
 bool is_regular_file(const std::string& path);
 
 // Opens the regular file `file` (links followed) for reading, in binary
-// mode. Returns its descriptor with `stamp` set, or -1 for a file that
-// cannot be opened or is not a regular file.
-int open_regular_to_read(const char* file, FileStamp& stamp);
+// mode. Returns true with the descriptor in `fd` and `stamp` set; false for
+// a file that cannot be opened or is not a regular file (the walk passes
+// such a file over without a word, so no reason is given).
+bool open_regular_to_read(const char* file, int& fd, FileStamp& stamp);
 
 // Opens the walk's `file` (file.dir not null) for reading, in binary mode,
 // as FileBuffer::read says: relative to its directory on POSIX, without
 // following a link unless it was listed as one, in which case the target
 // must be a regular file; on Windows by its path, refused unless its final
 // path lies below the root's. `stamp`, when given, is set (and the file
-// then must be a regular file). Returns the descriptor or -1.
-int open_listed_to_read(const WalkFile& file, FileStamp* stamp);
+// then must be a regular file). Returns true with the descriptor in `fd`;
+// false for a file refused or not opened, as above.
+bool open_listed_to_read(const WalkFile& file, int& fd, FileStamp* stamp);
 
 // Whether the walk's `path` (not empty) ends in a separator of its own, so
 // that a name follows it without one.

@@ -145,31 +145,35 @@ bool is_regular_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int open_regular_to_read(const char* file, FileStamp& stamp) {
-  const int fd = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
+bool open_regular_to_read(const char* file, int& fd, FileStamp& stamp) {
+  const int opened = open(file, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (opened < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
+  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(opened);
+    return false;
   }
   stamp = stamp_of(st);
-  return fd;
+  fd = opened;
+  return true;
 }
 
-int open_listed_to_read(const WalkFile& file, FileStamp* stamp) {
-  const int fd = openat(file.dir->fd(), file.path.c_str() + file.name_at,
-                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                            (file.link ? 0 : O_NOFOLLOW));
-  if (fd < 0 || (stamp == nullptr && !file.link)) return fd;
-  // A link's target is looked at, since the listing saw another moment's.
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
+bool open_listed_to_read(const WalkFile& file, int& fd, FileStamp* stamp) {
+  const int opened = openat(file.dir->fd(), file.path.c_str() + file.name_at,
+                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                                (file.link ? 0 : O_NOFOLLOW));
+  if (opened < 0) return false;
+  if (stamp != nullptr || file.link) {
+    // A link's target is looked at, since the listing saw another moment's.
+    struct stat st;
+    if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(opened);
+      return false;
+    }
+    if (stamp != nullptr) *stamp = stamp_of(st);
   }
-  if (stamp != nullptr) *stamp = stamp_of(st);
-  return fd;
+  fd = opened;
+  return true;
 }
 
 bool ends_in_separator(const std::string& path) { return path.back() == '/'; }

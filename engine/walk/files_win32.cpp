@@ -98,50 +98,52 @@ namespace {
 
 // Opens the regular file `file` (links followed) for reading, in binary
 // mode, refusing it unless `accept` (given the handle) says yes. Returns
-// its descriptor with `stamp` set, or -1.
+// true with the descriptor in `fd` and `stamp` set.
 template <typename Accept>
-int open_disk_file(const char* file, FileStamp& stamp, Accept&& accept) {
+bool open_disk_file(const char* file, int& fd, FileStamp& stamp,
+                    Accept&& accept) {
   HANDLE h = CreateFileW(widen(file).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
+  if (h == INVALID_HANDLE_VALUE) return false;
   if (GetFileType(h) != FILE_TYPE_DISK || !stamp_of_handle(h, stamp) ||
       !accept(h)) {
     CloseHandle(h);
-    return -1;
+    return false;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
-                                 _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
+  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                                     _O_RDONLY | _O_BINARY);
+  if (opened < 0) {
     CloseHandle(h);
-    return -1;
+    return false;
   }
-  return fd;
+  fd = opened;
+  return true;
 }
 
 }  // namespace
 
-int open_regular_to_read(const char* file, FileStamp& stamp) {
-  return open_disk_file(file, stamp, [](HANDLE) { return true; });
+bool open_regular_to_read(const char* file, int& fd, FileStamp& stamp) {
+  return open_disk_file(file, fd, stamp, [](HANDLE) { return true; });
 }
 
 // A directory of the tree swapped for a link after its listing would lead
 // the path elsewhere: the opened file must still lie below the root, or,
 // for a file listed as a link (whose target may lie anywhere), the
 // directory it is listed in.
-int open_listed_to_read(const WalkFile& file, FileStamp* stamp) {
+bool open_listed_to_read(const WalkFile& file, int& fd, FileStamp* stamp) {
   const std::string& root = file.dir->root_real();
   FileStamp opened;
-  const int fd = open_disk_file(file.path.c_str(), opened, [&](HANDLE h) {
+  const bool ok = open_disk_file(file.path.c_str(), fd, opened, [&](HANDLE h) {
     std::string real, err;
     const bool found =
         file.link ? real_path(file.path.substr(0, file.name_at), real, err)
                   : handle_real_path(h, real, err);
     return found && !root.empty() && path_within(root, real);
   });
-  if (fd >= 0 && stamp != nullptr) *stamp = opened;
-  return fd;
+  if (ok && stamp != nullptr) *stamp = opened;
+  return ok;
 }
 
 bool ends_in_separator(const std::string& path) {
