@@ -30,6 +30,12 @@ void set_env(const char* name, const std::string& value) {
   _putenv_s(name, value.c_str());  // "" unsets it
 }
 
+// Writes `text` as the test's script; a failure ends the test.
+void write_script(PythonScript& script, const std::string& text) {
+  std::string err;
+  ASSERT_TRUE(script.create(text, "torvane-child-", "s.py", err)) << err;
+}
+
 // Runs `script` with `args`; returns every line it printed.
 std::vector<std::string> run(const PythonScript& script,
                              const std::vector<std::string>& options,
@@ -48,9 +54,7 @@ std::vector<std::string> run(const PythonScript& script,
 
 TEST(WindowsChild, ArgumentsReachTheLauncherUnchanged) {
   PythonScript script;
-  std::string made_err;
-  ASSERT_TRUE(script.create("print('x')\n", "torvane-child-", "s.py", made_err))
-      << made_err;
+  ASSERT_NO_FATAL_FAILURE(write_script(script, "print('x')\n"));
   set_env("STANDIN_LINES", "");
   set_env("STANDIN_STATUS", "");
   const std::vector<std::string> args = {
@@ -78,9 +82,7 @@ TEST(WindowsChild, ArgumentsReachTheLauncherUnchanged) {
 
 TEST(WindowsChild, OutputLinesAndStatusComeBack) {
   PythonScript script;
-  std::string made_err;
-  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
-      << made_err;
+  ASSERT_NO_FATAL_FAILURE(write_script(script, ""));
   const struct {
     const char* status;
     int want;
@@ -101,9 +103,7 @@ TEST(WindowsChild, OutputLinesAndStatusComeBack) {
 
 TEST(WindowsChild, ACancelledChildIsKilled) {
   PythonScript script;
-  std::string made_err;
-  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
-      << made_err;
+  ASSERT_NO_FATAL_FAILURE(write_script(script, ""));
   set_env("STANDIN_HANG", "1");
   Child child;
   std::string err;
@@ -125,9 +125,7 @@ TEST(WindowsChild, ACancelledChildIsKilled) {
 // the status follow.
 TEST(WindowsChild, AGroupIsReadWithoutWaitingAndStoppedWhole) {
   PythonScript script;
-  std::string made_err;
-  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
-      << made_err;
+  ASSERT_NO_FATAL_FAILURE(write_script(script, ""));
   set_env("STANDIN_HANG", "1");
   Child child;
   child.own_group();
@@ -159,9 +157,7 @@ TEST(WindowsChild, AGroupIsReadWithoutWaitingAndStoppedWhole) {
 
 TEST(WindowsChild, MissingLauncherIsReported) {
   PythonScript script;
-  std::string made_err;
-  ASSERT_TRUE(script.create("", "torvane-child-", "s.py", made_err))
-      << made_err;
+  ASSERT_NO_FATAL_FAILURE(write_script(script, ""));
   char old[32768];
   const DWORD n = GetEnvironmentVariableA("PATH", old, sizeof old);
   set_env("PATH", "C:\\nowhere");
