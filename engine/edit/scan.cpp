@@ -82,7 +82,7 @@ FileScan ScanJob::run(const std::string& file, FileBuffer& buffer) const {
   if (!read) return out;
   out.read = true;
   const std::string_view content = *read;
-  const Regex re = compiled.for_text(content);
+  const Regex re = compiled.for_text(content).with_cancel(cancel);
   FileGroup& group = out.group;
   group.path = file;
   const int32_t before = total_so_far.load(std::memory_order_relaxed);

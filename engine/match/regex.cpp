@@ -25,6 +25,22 @@ constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 8 * 1024 * 1024;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr uint32_t kMatchLimit = 10'000'000;
+// A match watching a cancel flag looks at it on every kCalloutsPerCheck-th
+// callout.
+constexpr uint32_t kCalloutsPerCheck = 256;
+
+// What the callouts of one match look at.
+struct CancelWatch {
+  const std::atomic<bool>* cancel = nullptr;
+  uint32_t calls = 0;
+};
+
+int check_cancel(pcre2_callout_block*, void* data) {
+  auto* watch = static_cast<CancelWatch*>(data);
+  if (++watch->calls % kCalloutsPerCheck != 0) return 0;
+  return watch->cancel->load(std::memory_order_relaxed) ? PCRE2_ERROR_CALLOUT
+                                                         : 0;
+}
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -50,7 +66,16 @@ class ThreadState {
   ThreadState(const ThreadState&) = delete;
   ThreadState& operator=(const ThreadState&) = delete;
 
-  pcre2_match_context* context() const { return context_; }
+  // The match context for a match that watches `cancel` (null: none).
+  pcre2_match_context* context(const std::atomic<bool>* cancel) {
+    if (cancel != watch_.cancel) {
+      watch_.cancel = cancel;
+      pcre2_set_callout(context_, cancel != nullptr ? check_cancel : nullptr,
+                        &watch_);
+    }
+    watch_.calls = 0;
+    return context_;
+  }
 
   pcre2_match_data* data(uint32_t pairs) {
     if (data_ == nullptr || pairs > pairs_) {
@@ -64,6 +89,7 @@ class ThreadState {
  private:
   pcre2_match_context* context_;
   pcre2_jit_stack* stack_;
+  CancelWatch watch_;
   pcre2_match_data* data_ = nullptr;
   uint32_t pairs_ = 0;
 };
@@ -194,11 +220,12 @@ struct Regex::Impl {
   const Form& form(TextForm f) const { return forms[f == TextForm::kUtf8]; }
 
   MatchStatus run(const Form& f, const pcre2_code* code,
-                  std::string_view subject, size_t pos, Match* m) const;
+                  std::string_view subject, size_t pos, Match* m,
+                  const std::atomic<bool>* cancel) const;
   MatchStatus find_literal(const Form& f, std::string_view subject, size_t pos,
                            Match* m) const;
   MatchStatus prefiltered(const Form& f, std::string_view buf, size_t pos,
-                          Match* m) const;
+                          Match* m, const std::atomic<bool>* cancel) const;
 };
 
 namespace {
@@ -238,7 +265,8 @@ size_t char_boundary(std::string_view text, size_t pos) {
 }  // namespace
 
 MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
-                                     size_t pos, Match* m) const {
+                                     size_t pos, Match* m,
+                                     const std::atomic<bool>* cancel) const {
   while (pos < buf.size()) {
     const size_t at = f.prefilter->find(buf, pos);
     if (at == Prefilter::npos) return MatchStatus::kNoMatch;
@@ -251,7 +279,8 @@ MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
     const size_t end = feed == nullptr
                            ? buf.size()
                            : static_cast<const char*>(feed) - buf.data();
-    const MatchStatus st = run(f, f.buffer.get(), buf.substr(0, end), start, m);
+    const MatchStatus st =
+        run(f, f.buffer.get(), buf.substr(0, end), start, m, cancel);
     if (st != MatchStatus::kNoMatch) return st;
     pos = end + 1;
   }
@@ -267,19 +296,20 @@ MatchStatus Regex::Impl::find_literal(const Form& f, std::string_view subject,
 }
 
 MatchStatus Regex::Impl::run(const Form& f, const pcre2_code* code,
-                             std::string_view subject, size_t pos,
-                             Match* m) const {
+                             std::string_view subject, size_t pos, Match* m,
+                             const std::atomic<bool>* cancel) const {
   ThreadState& ts = thread_state();
+  pcre2_match_context* context = ts.context(cancel);
   pcre2_match_data* md = ts.data(static_cast<uint32_t>(groups + 1));
   static const char kEmpty[1] = {0};
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty
                                                                : subject.data());
   // The caller has checked the text once for the whole file.
   const uint32_t options = f.utf8 ? PCRE2_NO_UTF_CHECK : 0;
-  int rc = pcre2_match(code, s, subject.size(), pos, options, md, ts.context());
+  int rc = pcre2_match(code, s, subject.size(), pos, options, md, context);
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
     rc = pcre2_match(code, s, subject.size(), pos, options | PCRE2_NO_JIT, md,
-                     ts.context());
+                     context);
   if (rc == PCRE2_ERROR_NOMATCH) return MatchStatus::kNoMatch;
   if (rc < 0) return MatchStatus::kLimit;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
@@ -292,8 +322,9 @@ MatchStatus Regex::Impl::run(const Form& f, const pcre2_code* code,
   return MatchStatus::kMatch;
 }
 
-Regex::Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form)
-    : impl_(std::move(impl)), form_(form) {}
+Regex::Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form,
+             const std::atomic<bool>* cancel)
+    : impl_(std::move(impl)), form_(form), cancel_(cancel) {}
 
 Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   const std::string source = whole_word
@@ -311,7 +342,7 @@ Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   uint32_t count = 0;
   pcre2_pattern_info(impl->forms[0].line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
   impl->groups = count;
-  return Regex(std::move(impl), std::nullopt);
+  return Regex(std::move(impl), std::nullopt, nullptr);
 }
 
 TextForm Regex::form_of(std::string_view subject) const {
@@ -329,10 +360,17 @@ TextForm Regex::form_of(std::string_view subject) const {
 }
 
 Regex Regex::for_text(std::string_view text) const {
-  return Regex(impl_, Regex(impl_, std::nullopt).form_of(text));
+  return Regex(impl_, Regex(impl_, std::nullopt, nullptr).form_of(text),
+               cancel_);
 }
 
-Regex Regex::in_form(TextForm form) const { return Regex(impl_, form); }
+Regex Regex::in_form(TextForm form) const {
+  return Regex(impl_, form, cancel_);
+}
+
+Regex Regex::with_cancel(const std::atomic<bool>* cancel) const {
+  return Regex(impl_, form_, cancel);
+}
 
 size_t Regex::next_char(std::string_view subject, size_t pos) const {
   if (form_of(subject) == TextForm::kBytes) return pos + 1;
@@ -345,7 +383,7 @@ MatchStatus Regex::search(std::string_view subject, size_t pos,
   const Form& f = impl_->form(form_of(subject));
   if (f.utf8) pos = char_boundary(subject, pos);
   if (f.literal) return impl_->find_literal(f, subject, pos, m);
-  return impl_->run(f, f.line.get(), subject, pos, m);
+  return impl_->run(f, f.line.get(), subject, pos, m, cancel_);
 }
 
 MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
@@ -354,8 +392,8 @@ MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
   const Form& f = impl_->form(form_of(buf));
   if (f.utf8) pos = char_boundary(buf, pos);
   if (f.literal) return impl_->find_literal(f, buf, pos, m);
-  if (f.prefilter) return impl_->prefiltered(f, buf, pos, m);
-  const MatchStatus st = impl_->run(f, f.buffer.get(), buf, pos, m);
+  if (f.prefilter) return impl_->prefiltered(f, buf, pos, m, cancel_);
+  const MatchStatus st = impl_->run(f, f.buffer.get(), buf, pos, m, cancel_);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')
     return MatchStatus::kNoMatch;

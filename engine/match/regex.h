@@ -4,6 +4,7 @@
 // file sees the matcher's own API.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -86,6 +87,13 @@ class Regex {
   // This expression in `form`; in kUtf8 every subject must be valid UTF-8.
   Regex in_form(TextForm form) const;
 
+  // This expression, and every one made from it by for_text and in_form,
+  // watching `cancel`: once the flag is set, a search gives up with
+  // kLimit within a few microseconds of matching, also in the middle of a
+  // match that backtracks through one long line. Null watches nothing.
+  // The flag must outlive the searches.
+  Regex with_cancel(const std::atomic<bool>* cancel) const;
+
   // The offset just past the character that starts at `pos` (< size) of
   // `subject`.
   size_t next_char(std::string_view subject, size_t pos) const;
@@ -110,11 +118,13 @@ class Regex {
   struct Impl;
 
  private:
-  Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form);
+  Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form,
+        const std::atomic<bool>* cancel);
   TextForm form_of(std::string_view subject) const;
 
   std::shared_ptr<const Impl> impl_;
   std::optional<TextForm> form_;  // unset: chosen per subject
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace torvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <regex>
 #include <string>
@@ -619,15 +620,45 @@ TEST(Regex, LongLinesAreSearchedWithoutCrashing) {
       // Backtracking memory beyond the stack and heap budgets.
       {"^(a|b)*$", pairs + pairs + pairs + pairs + pairs, MatchStatus::kLimit, 0, 0},
   };
+  // Watching a flag that stays clear changes nothing.
+  const std::atomic<bool> clear{false};
   for (const Long& c : cases) {
-    const Regex re = Regex::compile(c.pattern, false);
-    Match m;
-    EXPECT_EQ(re.search(c.subject, 0, &m), c.status) << c.pattern;
-    if (c.status == MatchStatus::kMatch) {
-      EXPECT_EQ(m.start(), c.start) << c.pattern;
-      EXPECT_EQ(m.end(), c.end) << c.pattern;
+    const Regex plain = Regex::compile(c.pattern, false);
+    for (const Regex& re : {plain, plain.with_cancel(&clear)}) {
+      Match m;
+      EXPECT_EQ(re.search(c.subject, 0, &m), c.status) << c.pattern;
+      if (c.status == MatchStatus::kMatch) {
+        EXPECT_EQ(m.start(), c.start) << c.pattern;
+        EXPECT_EQ(m.end(), c.end) << c.pattern;
+      }
+      EXPECT_EQ(re.search_lines(c.subject + "\n", 0, &m), c.status)
+          << c.pattern;
     }
-    EXPECT_EQ(re.search_lines(c.subject + "\n", 0, &m), c.status)
+  }
+}
+
+// A match inside one long line stops once its cancel flag is set: a line
+// the search would match, and one it would backtrack through until the
+// match limit, in both forms and also after for_text.
+TEST(Regex, CancelStopsAMatchInsideOneLine) {
+  std::string pairs;
+  for (int i = 0; i < 50000; ++i) pairs += "ab";
+  std::string words;
+  for (int i = 0; i < 200; ++i) words += "word" + std::to_string(i) + " ";
+  struct Case {
+    const char* pattern;
+    std::string line;
+  } const cases[] = {
+      {"(a|b)*c", pairs + "c"},
+      {"(\\w+\\s?)+=", words + "(x) ="},
+  };
+  for (const Case& c : cases) {
+    const std::atomic<bool> cancel{true};
+    const Regex re =
+        Regex::compile(c.pattern, false).with_cancel(&cancel).for_text(c.line);
+    Match m;
+    EXPECT_EQ(re.search(c.line, 0, &m), MatchStatus::kLimit) << c.pattern;
+    EXPECT_EQ(re.search_lines(c.line + "\n", 0, &m), MatchStatus::kLimit)
         << c.pattern;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace {
 
 // PCRE2's largest repeat count.
 constexpr uint32_t kMaxRepeat = 65535;
+
+// The callout placed at the start of every repeated group (see
+// Translation::line).
+constexpr char kCallout[] = "(?C)";
 
 std::string hex_char(uint32_t c) {
   char buf[16];
@@ -75,6 +80,7 @@ class Translator {
   void begin_atom() {
     atom_ = here();
     quantified_ = false;
+    atom_body_.reset();
   }
 
   // Starts an atom that consumes a character.
@@ -182,6 +188,8 @@ class Translator {
         groups_.pop_back();
         atom_ = group.start;
         quantified_ = false;
+        atom_body_.reset();
+        if (!group.assertion) atom_body_ = group.body;
         if (!group.assertion) consumed_.back() = true;
         return;
       }
@@ -197,12 +205,13 @@ class Translator {
   void open_group(const Token& t) {
     const bool assertion = t.group == Token::Group::kLookahead ||
                            t.group == Token::Group::kNegativeLookahead;
-    groups_.push_back({here(), assertion});
+    const Pos start = here();
     consumed_.push_back(false);
     if (assertion) out_.no_start_optimize = true;
     if (t.group == Token::Group::kCapture)
       captured_in_lookahead_.push_back(in_lookahead());
     emit(t.text);
+    groups_.push_back({start, here(), assertion});
   }
 
   // Whether the innermost open group lies inside a look-ahead.
@@ -222,6 +231,11 @@ class Translator {
       out_.line.insert(atom_.line, "(?:");
       out_.buffer.insert(atom_.buffer, "(?:");
       emit(")");
+    } else if (atom_body_ && (t.max == Token::kUnbounded || t.max > 1)) {
+      // A repeated group is where backtracking can run away: each pass
+      // into it calls out, so that a match can be stopped part way.
+      out_.line.insert(atom_body_->line, kCallout);
+      out_.buffer.insert(atom_body_->buffer, kCallout);
     }
     emit(t.text);
     quantified_ = true;
@@ -254,8 +268,12 @@ class Translator {
   bool quantified_ = false;
   struct Group {
     Pos start;
+    Pos body;        // just past the group's opening
     bool assertion;  // a look-ahead
   };
+  // The body of the group that is the current atom; unset when the atom is
+  // no group, or a look-ahead.
+  std::optional<Pos> atom_body_;
   std::vector<Group> groups_;
   // Per open group, innermost last, and for the whole pattern first:
   // whether the current alternative has consumed a character yet. A

@@ -11,7 +11,9 @@ namespace torvane {
 
 struct Translation {
   // For subjects that are one line without its line feed. To be compiled
-  // with PCRE2_DOLLAR_ENDONLY.
+  // with PCRE2_DOLLAR_ENDONLY. The body of every group repeated more than
+  // once starts with the callout (?C), which matches the empty string: the
+  // matcher's chance to stop a match that backtracks without end.
   std::string line;
   // For buffers of lines separated by line feeds: the same pattern with the
   // line feed removed from everything an atom can match, so that no match
