@@ -199,7 +199,8 @@ TEST_F(AcceptReport, ProgressLinesLeaveTheNoticeAndTheReportInPlace) {
   auto progress_seen = [](TorvaneWindow& w) {
     const auto end =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (w.scan_done.load() != 1 && std::chrono::steady_clock::now() < end)
+    while (w.workers.current()->done.load() != 1 &&
+           std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     w.after_events(0);
     return w.shown_done == 1 && w.scanning;

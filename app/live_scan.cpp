@@ -26,14 +26,15 @@ struct ScanJob {
   int64_t gen = 0;
 };
 
-ScanResult run_scan(const ScanJob& job, const std::atomic<bool>& cancel,
-                    std::atomic<int32_t>& done, std::atomic<int32_t>& total) {
+ScanResult run_scan(const ScanJob& job, WorkerChannel& ch) {
   if (searches_archives(job.tab)) {
     return scan_archives(job.path, job.find, job.repl, job.opts,
-                         job.replace_mode, job.dravex, &cancel, &done, &total);
+                         job.replace_mode, job.dravex, &ch.cancel, &ch.done,
+                         &ch.total);
   }
   return scan_groups(job.path, job.find, job.repl, job.opts, job.replace_mode,
-                     &cancel, &done, &total);
+                     &ch.cancel, &ch.done, &ch.total,
+                     [&ch](const FileGroup& g) { ch.hand_over(g); });
 }
 
 // The scan's summary, with what the counts alone would not explain: a
@@ -105,30 +106,29 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   }
   if (take_due(debounce, now_ms) && live_check.active) start_scan();
 
-  if (scanning && scan_done.load() != shown_done) {
-    shown_done = scan_done.load();
+  WorkerChannel* ch = workers.current();
+  workers.reap();
+  if (scanning && ch != nullptr && ch->done.load() != shown_done) {
+    shown_done = ch->done.load();
     if (scan_gen.load() != kept_status_gen) {
       set_text(status_label, "scanning " + std::to_string(shown_done) + "/" +
-                                 std::to_string(scan_total.load()) +
+                                 std::to_string(ch->total.load()) +
                                  " files... (Cancel stops)");
       dirty = true;
     }
   }
-
-  std::optional<ScanResult> taken;
-  int64_t gen = 0;
-  {
-    std::lock_guard<std::mutex> lock(result_mutex);
-    if (result_slot) {
-      taken = std::move(result_slot);
-      result_slot.reset();
-      gen = result_gen;
-    }
+  if (!scanning || ch == nullptr) return;
+  std::optional<ScanResult> taken = ch->take_result();
+  if (!taken) {
+    // The groups found so far, unless the scan was overtaken or cancelled.
+    std::vector<FileGroup> found = ch->take_streamed();
+    if (!found.empty() && !scan_is_stale(ch->gen, scan_gen.load(), false))
+      show_streamed(std::move(found));
+    return;
   }
-  if (!taken) return;
   scanning = false;
-  if (worker.joinable()) worker.join();
-  if (scan_is_stale(gen, scan_gen.load(), taken->cancelled)) {
+  streaming_gen = -1;
+  if (scan_is_stale(ch->gen, scan_gen.load(), taken->cancelled)) {
     set_text(status_label, "stale scan discarded");
   } else {
     std::string status =
@@ -136,7 +136,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
             ? summary(*taken, scan_path, searches_archives(scan_tab))
             : taken->error;
     // The report of an accept or undo outlasts the rescan that follows it.
-    if (gen == kept_status_gen && kept_past_result && taken->error.empty())
+    if (ch->gen == kept_status_gen && kept_past_result && taken->error.empty())
       status = kept_status;
     if (taken->capped)
       status += "  |  showing the first " + std::to_string(kScanItemCap) +
@@ -158,6 +158,21 @@ void TorvaneWindow::after_events(int64_t now_ms) {
   dirty = true;
 }
 
+void TorvaneWindow::show_streamed(std::vector<FileGroup> found) {
+  const int64_t gen = workers.current()->gen;
+  if (streaming_gen != gen) {
+    // The first groups of this scan take the place of the last result's,
+    // which can no longer be accepted.
+    streaming_gen = gen;
+    groups.clear();
+    shown_sig.clear();
+    scroll = 0;
+  }
+  for (FileGroup& g : found) groups.push_back(std::move(g));
+  rebuild_rows();
+  dirty = true;
+}
+
 Opts TorvaneWindow::scan_opts() const {
   Opts o;
   o.find_regex = find_rx_check.active;
@@ -171,19 +186,10 @@ Opts TorvaneWindow::scan_opts() const {
 }
 
 void TorvaneWindow::start_scan() {
-  if (worker.joinable()) {
-    discard_scan();
-    worker.join();
-    // The slot now holds at most the old worker's result: it is stale, and
-    // collecting it would join the new worker and freeze the window.
-    std::lock_guard<std::mutex> lock(result_mutex);
-    result_slot.reset();
-  }
   ScanJob job;
+  // A running worker's result is stale from here on; it is not waited for.
+  if (scanning) discard_scan();
   job.gen = ++scan_gen;
-  scan_cancel = false;
-  scan_done = 0;
-  scan_total = 0;
   scanning = true;
   redact = redact_next;
   job.path = path_entry.text;
@@ -198,10 +204,10 @@ void TorvaneWindow::start_scan() {
   debounce.last_sig = query_signature();
   scan_sig = debounce.last_sig;
   set_text(status_label, "scanning...");
-  worker = std::thread([this, job = std::move(job)] {
+  workers.start(job.gen, [job = std::move(job)](WorkerChannel& ch) {
     ScanResult result;
     try {
-      result = run_scan(job, scan_cancel, scan_done, scan_total);
+      result = run_scan(job, ch);
     } catch (const std::exception& e) {
       result = ScanResult{};
       result.error = e.what();
@@ -209,14 +215,12 @@ void TorvaneWindow::start_scan() {
       result = ScanResult{};
       result.error = "scan failed";
     }
-    std::lock_guard<std::mutex> lock(result_mutex);
-    result_slot = std::move(result);
-    result_gen = job.gen;
+    ch.publish(std::move(result));
   });
 }
 
 void TorvaneWindow::discard_scan() {
-  scan_cancel = true;
+  if (WorkerChannel* ch = workers.current()) ch->cancel = true;
   ++scan_gen;
 }
 

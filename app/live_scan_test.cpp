@@ -90,6 +90,14 @@ class Fixture {
 
 bool process_exists(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
+// Whether `pid` is gone (killed and reaped) within five seconds.
+bool process_ends(pid_t pid) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (process_exists(pid) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return !process_exists(pid);
+}
+
 StartOptions start_on(const fs::path& root, int tab = 1) {
   StartOptions s;
   s.root = root.string();
@@ -320,7 +328,7 @@ TEST(LiveScan, ArchiveScanReadsTheHelpersAnswer) {
 
 // A slow helper is killed when its scan is overtaken, the next scan does
 // not wait for it, and no helper is left running; the window is never
-// blocked by a result of an overtaken scan.
+// blocked by an overtaken scan.
 TEST(LiveScan, ASlowArchiveScanIsStoppedWhenOvertaken) {
   Fixture f;
   testing::ScopedEnv path("PATH", f.path_with_fake());
@@ -342,11 +350,12 @@ TEST(LiveScan, ASlowArchiveScanIsStoppedWhenOvertaken) {
   EXPECT_TRUE(w.scanning);
   EXPECT_TRUE(process_exists(pid));
 
-  // The next scan cancels the slow one: its helper is killed and reaped.
+  // The next scan cancels the slow one: it starts at once, and the old
+  // helper is killed and reaped beside it.
   w.find_entry.set_text("hello");
   w.start_scan();
-  EXPECT_FALSE(process_exists(pid));
   collect(w, 0);
+  EXPECT_TRUE(process_ends(pid));
   EXPECT_EQ(w.status_label.text,
             "live: 2 match(es) in 1 file(s), scanned 7/7 files");
 
@@ -360,7 +369,7 @@ TEST(LiveScan, ASlowArchiveScanIsStoppedWhenOvertaken) {
   click(w, w.cancel_button);
   collect(w, 0);
   EXPECT_EQ(w.status_label.text, "stale scan discarded");
-  EXPECT_FALSE(process_exists(pid2));
+  EXPECT_TRUE(process_ends(pid2));
   EXPECT_EQ(w.groups.size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +67,15 @@ int run_window(const StartOptions& start) {
   auto window = std::make_unique<TorvaneWindow>(handles, start);
   window->redraw();
   run_event_loop(display, *window);
-  window.reset();  // cancels and joins the scan worker
+  // A close is answered at once: work that does not stop in time is cut
+  // off with the process. Every file and archive is written whole or not
+  // at all, so none is left half-written.
+  if (!window->stop_work()) {
+    XCloseDisplay(display);
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  window.reset();
   XCloseDisplay(display);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/text_marks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "engine/walk/langs.h"
@@ -220,9 +221,11 @@ TorvaneWindow::TorvaneWindow(const ShellWindow& h, const StartOptions& start)
   if (!find_entry.text.empty()) start_scan();
 }
 
-TorvaneWindow::~TorvaneWindow() {
-  discard_scan();
-  if (worker.joinable()) worker.join();
+TorvaneWindow::~TorvaneWindow() { stop_work(); }
+
+bool TorvaneWindow::stop_work() {
+  ++scan_gen;
+  return workers.stop(std::chrono::milliseconds(kStopWaitMs));
 }
 
 void TorvaneWindow::start_values(const StartOptions& start) {

@@ -4,9 +4,9 @@
 // toolkit/event_loop.h, and tests drive it with real XEvent values and a
 // clock of their own.
 //
-// Everything here runs on the main thread except the scan worker, which
-// touches no widget: it gets copies of what it needs and hands its result
-// back through `result_slot`.
+// Everything here runs on the main thread except the scan workers, which
+// touch no widget: each gets copies of what it needs and hands the groups it
+// finds and its result back through its channel (app/scan_workers.h).
 #pragma once
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/layout.h"
+#include "app/scan_workers.h"
 #include "app/schedule.h"
 #include "app/start_options.h"
 #include "draw/xlib.h"
@@ -81,8 +82,14 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   // `start.demo`), lays out the current tab, writes the introduction and,
   // when Find is not empty, starts a scan. Nothing is drawn yet.
   TorvaneWindow(const ShellWindow& shell, const StartOptions& start);
-  // Cancels and joins the worker. The display stays open.
+  // stop_work(). The display stays open.
   ~TorvaneWindow();
+
+  // Tells the background work to stop and waits for it at most
+  // kStopWaitMs; returns false when some is still running then (it is
+  // left to the process's exit).
+  bool stop_work();
+  static constexpr int kStopWaitMs = 150;
   TorvaneWindow(const TorvaneWindow&) = delete;
   TorvaneWindow& operator=(const TorvaneWindow&) = delete;
 
@@ -154,8 +161,8 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
 
   // tab|path|find|replace|language|f1..f7 from the widgets.
   std::string query_signature() const;
-  // Cancels and joins a running worker, then starts one for the current
-  // widget values.
+  // Starts a worker for the current widget values; a running one is told
+  // to stop and its result will be dropped, without waiting for it.
   void start_scan();
   // Cancel button: the running scan's result will be discarded.
   void cancel_scan();
@@ -254,15 +261,12 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   Layout layout;
   Debounce debounce;  // last_sig, deadline_ms, debounce_ms
   std::atomic<int64_t> scan_gen{0};
-  std::atomic<bool> scan_cancel{false};
-  std::atomic<int32_t> scan_done{0};
-  std::atomic<int32_t> scan_total{0};
   int32_t shown_done = -1;  // the progress count last shown
   bool scanning = false;
-  std::thread worker;
-  std::optional<ScanResult> result_slot;
-  int64_t result_gen = 0;
-  std::mutex result_mutex;
+  ScanWorkers workers;
+  // The scan generation whose streamed groups `groups` holds, -1 when it
+  // holds a whole result (or nothing).
+  int64_t streaming_gen = -1;
   std::vector<FileGroup> groups;
   std::string scan_sig;   // the signature the running (last started) scan uses
   std::string scan_path;  // ... and its Path and tab
@@ -315,6 +319,9 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   void start_values(const StartOptions& start);
   // Tells the running worker, if any, to stop, and makes its result stale.
   void discard_scan();
+  // Shows the groups the current scan has found so far, after those it
+  // showed before.
+  void show_streamed(std::vector<FileGroup> found);
   // After a start_scan: the status line is `text`, cut to its width, while
   // that scan runs and, with `past_result`, when its result is installed.
   void keep_status_through_rescan(const std::string& text, bool past_result);

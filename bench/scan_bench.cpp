@@ -1,8 +1,10 @@
 // Times the grouped scan in replace mode over a tree:
 //   scan_bench ROOT FIND REPL [RUNS]
 // Prints the files, groups, matches and the best wall time of RUNS runs
-// (default 5) as one line: "files=N groups=G matches=M best_s=T".
+// (default 5) as one line: "files=N groups=G matches=M best_s=T". The scan
+// watches a cancel flag, as the window's does.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +22,11 @@ int main(int argc, char** argv) {
   torvane::Opts opts;
   double best = 0;
   torvane::ScanResult result;
+  const std::atomic<bool> cancel{false};
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
-    result = torvane::scan_groups(argv[1], argv[2], argv[3], opts, true);
+    result =
+        torvane::scan_groups(argv[1], argv[2], argv[3], opts, true, &cancel);
     std::chrono::duration<double> took =
         std::chrono::steady_clock::now() - start;
     if (i == 0 || took.count() < best) best = took.count();

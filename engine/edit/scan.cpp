@@ -158,7 +158,8 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
                        const std::string& repl, const Opts& opts,
                        bool replace_mode, const std::atomic<bool>* cancel,
                        std::atomic<int32_t>* done_counter,
-                       std::atomic<int32_t>* total_counter) {
+                       std::atomic<int32_t>* total_counter,
+                       const std::function<void(const FileGroup&)>& on_group) {
   ScanResult result;
   if (find.empty()) {
     result.error = "type a Find pattern (live)";
@@ -167,12 +168,8 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
   std::optional<Regex> compiled;
   if (!compile_find_or_error(find, opts, compiled, result.error)) return result;
 
-  const auto files = iter_files(root, opts, [&result](const std::string& w) {
-    result.warnings.push_back(w);
-  });
-  result.files_total = static_cast<int32_t>(files.size());
-  if (total_counter) total_counter->exchange(result.files_total);
-
+  // The walk's warnings come first in the result, whenever they were met.
+  std::vector<std::string> walk_warnings;
   std::atomic<int32_t> total_so_far{0};
   const ScanJob job{*compiled, replace_mode ? &repl : nullptr,
                     opts.replace_regex, cancel, total_so_far};
@@ -218,6 +215,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
         result.total += added;
         total_so_far.store(result.total, std::memory_order_relaxed);
         result.groups.push_back(std::move(scan.group));
+        if (on_group) on_group(result.groups.back());
         return true;
       },
       [&] {
@@ -229,10 +227,21 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
         if (done_counter) done_counter->exchange(result.files_done);
         return true;
       });
-  for (const auto& file : files) {
-    if (!scans.add(path_text(file))) break;
-  }
+  walk_files(
+      root, opts,
+      [&](const std::string& file) {
+        if (job.cancelled()) {
+          result.cancelled = true;
+          return false;
+        }
+        result.files_total += 1;
+        if (total_counter) total_counter->exchange(result.files_total);
+        return scans.add(file);
+      },
+      [&walk_warnings](const std::string& w) { walk_warnings.push_back(w); });
   scans.finish();
+  result.warnings.insert(result.warnings.begin(), walk_warnings.begin(),
+                         walk_warnings.end());
   return result;
 }
 

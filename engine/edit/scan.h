@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/match/opts.h"
@@ -29,10 +30,14 @@ constexpr int32_t kScanItemCap = 10000;
 // `total` counts the matches of the items in the result.
 //
 // `cancel` is polled before each file, between pieces of about 64 KiB of a
-// long file, and on reaching a matching line at or past each multiple of
-// 1024 lines; when set, the scan stops with `cancelled` set, dropping the
-// group of a file it was in the middle of. `total_counter` receives the number of files in the
-// walk and `done_counter` the number of files started, as the scan goes.
+// long file, on reaching a matching line at or past each multiple of 1024
+// lines, and by the matcher inside a long match (Regex::with_cancel); when
+// set, the scan stops with `cancelled` set, dropping the group of a file it
+// was in the middle of. The files are scanned as the walk finds them:
+// `total_counter` receives the number of files the walk has found and
+// `done_counter` the number of files started, as the scan goes, and
+// `on_group`, when given, each group as it is added to the result, in walk
+// order, on the calling thread.
 // An empty `find` gives "type a Find pattern (live)" and a bad one "bad
 // regex: ...", without touching the disk. A line on which the matcher hits a
 // resource limit is left out, and named in `warnings` ("PATH:N: pattern too
@@ -43,6 +48,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
                        bool replace_mode,
                        const std::atomic<bool>* cancel = nullptr,
                        std::atomic<int32_t>* done_counter = nullptr,
-                       std::atomic<int32_t>* total_counter = nullptr);
+                       std::atomic<int32_t>* total_counter = nullptr,
+                       const std::function<void(const FileGroup&)>& on_group = {});
 
 }  // namespace torvane

@@ -252,11 +252,12 @@ TEST(Scan, CountersAndCancel) {
   total = -1;
   r = scan_groups(dir.path().string(), "foo", "bar", Opts(), true, &cancel,
                   &done, &total);
+  // The walk itself stops at the cancel: no file was found.
   EXPECT_TRUE(r.cancelled);
   EXPECT_TRUE(r.groups.empty());
   EXPECT_EQ(r.files_done, 0);
-  EXPECT_EQ(r.files_total, 4);
-  EXPECT_EQ(total.load(), 4);
+  EXPECT_EQ(r.files_total, 0);
+  EXPECT_EQ(total.load(), -1);
   EXPECT_EQ(done.load(), -1);
   EXPECT_EQ(r.total, 0);
 }

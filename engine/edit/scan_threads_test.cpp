@@ -126,7 +126,7 @@ TEST(ScanThreads, ACancelledScanIsAPrefixOfTheFullOne) {
     EXPECT_TRUE(none.cancelled);
     EXPECT_EQ(none.files_done, 0);
     EXPECT_TRUE(none.groups.empty());
-    EXPECT_EQ(none.files_total, 60);
+    EXPECT_EQ(none.files_total, 0);  // the walk stopped at once
   }
 
   for (int threads : {1, 2, 8}) {

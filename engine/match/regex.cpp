@@ -25,8 +25,12 @@ constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 8 * 1024 * 1024;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr uint32_t kMatchLimit = 10'000'000;
-// A match watching a cancel flag looks at it on every kCalloutsPerCheck-th
-// callout.
+// A search that watches a cancel flag runs the code without callouts up to
+// this limit (a few milliseconds), and only a match that needs more is run
+// again by the code with callouts, which looks at the flag on every
+// kCalloutsPerCheck-th callout. Callouts slow a match that backtracks a lot
+// by a third; the common, short match never meets them.
+constexpr uint32_t kUnwatchedLimit = 1'000'000;
 constexpr uint32_t kCalloutsPerCheck = 256;
 
 // What the callouts of one match look at.
@@ -54,7 +58,7 @@ class ThreadState {
   ThreadState()
       : context_(pcre2_match_context_create(nullptr)),
         stack_(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
-    pcre2_set_match_limit(context_, kMatchLimit);
+    pcre2_set_match_limit(context_, limit_);
     pcre2_set_heap_limit(context_, kHeapLimitKiB);
     if (stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, stack_);
   }
@@ -66,12 +70,18 @@ class ThreadState {
   ThreadState(const ThreadState&) = delete;
   ThreadState& operator=(const ThreadState&) = delete;
 
-  // The match context for a match that watches `cancel` (null: none).
-  pcre2_match_context* context(const std::atomic<bool>* cancel) {
+  // The match context for a match that watches `cancel` (null: none) and
+  // gives up after `limit`.
+  pcre2_match_context* context(const std::atomic<bool>* cancel,
+                               uint32_t limit) {
     if (cancel != watch_.cancel) {
       watch_.cancel = cancel;
       pcre2_set_callout(context_, cancel != nullptr ? check_cancel : nullptr,
                         &watch_);
+    }
+    if (limit != limit_) {
+      pcre2_set_match_limit(context_, limit);
+      limit_ = limit;
     }
     watch_.calls = 0;
     return context_;
@@ -90,6 +100,7 @@ class ThreadState {
   pcre2_match_context* context_;
   pcre2_jit_stack* stack_;
   CancelWatch watch_;
+  uint32_t limit_ = kMatchLimit;
   pcre2_match_data* data_ = nullptr;
   uint32_t pairs_ = 0;
 };
@@ -197,11 +208,18 @@ bool alike_on_utf8(const std::vector<Token>& utf8, bool icase, bool whole_word) 
   return true;
 }
 
+// One translation compiled, and, when the pattern has a repeated group,
+// compiled again with the callouts that let a match be stopped.
+struct Code {
+  CodePtr plain;
+  CodePtr watched;  // null: the pattern has no callout point
+};
+
 // The compiled code of one reading of the pattern.
 struct Form {
   bool utf8 = false;
-  CodePtr line;
-  CodePtr buffer;
+  Code line;
+  Code buffer;
   // Serves patterns that are a plain string in place of the PCRE2 code.
   std::optional<LiteralSearch> literal;
   // Otherwise, when set, finds the lines that may hold a match of the
@@ -219,9 +237,8 @@ struct Regex::Impl {
 
   const Form& form(TextForm f) const { return forms[f == TextForm::kUtf8]; }
 
-  MatchStatus run(const Form& f, const pcre2_code* code,
-                  std::string_view subject, size_t pos, Match* m,
-                  const std::atomic<bool>* cancel) const;
+  MatchStatus run(const Form& f, const Code& code, std::string_view subject,
+                  size_t pos, Match* m, const std::atomic<bool>* cancel) const;
   MatchStatus find_literal(const Form& f, std::string_view subject, size_t pos,
                            Match* m) const;
   MatchStatus prefiltered(const Form& f, std::string_view buf, size_t pos,
@@ -238,8 +255,14 @@ Form make_form(const std::vector<Token>& tokens, TextForm form, bool icase,
   const uint32_t base = (icase ? PCRE2_CASELESS : 0) |
                         (t.no_start_optimize ? PCRE2_NO_START_OPTIMIZE : 0) |
                         (f.utf8 ? PCRE2_UTF : 0);
-  f.line = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
-  f.buffer = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);
+  f.line.plain = compile_pcre2(t.line, base | PCRE2_DOLLAR_ENDONLY);
+  f.buffer.plain = compile_pcre2(t.buffer, base | PCRE2_MULTILINE);
+  const Translation watched =
+      translate_ecmascript(tokens, form, icase, whole_word, true);
+  if (watched.line != t.line) {
+    f.line.watched = compile_pcre2(watched.line, base | PCRE2_DOLLAR_ENDONLY);
+    f.buffer.watched = compile_pcre2(watched.buffer, base | PCRE2_MULTILINE);
+  }
   // A line feed in the string never matches in the buffer form, so such a
   // string takes the general path.
   if (t.literal && t.literal_text.find('\n') == std::string::npos &&
@@ -280,7 +303,7 @@ MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
                            ? buf.size()
                            : static_cast<const char*>(feed) - buf.data();
     const MatchStatus st =
-        run(f, f.buffer.get(), buf.substr(0, end), start, m, cancel);
+        run(f, f.buffer, buf.substr(0, end), start, m, cancel);
     if (st != MatchStatus::kNoMatch) return st;
     pos = end + 1;
   }
@@ -295,21 +318,31 @@ MatchStatus Regex::Impl::find_literal(const Form& f, std::string_view subject,
   return MatchStatus::kMatch;
 }
 
-MatchStatus Regex::Impl::run(const Form& f, const pcre2_code* code,
+MatchStatus Regex::Impl::run(const Form& f, const Code& code,
                              std::string_view subject, size_t pos, Match* m,
                              const std::atomic<bool>* cancel) const {
   ThreadState& ts = thread_state();
-  pcre2_match_context* context = ts.context(cancel);
   pcre2_match_data* md = ts.data(static_cast<uint32_t>(groups + 1));
   static const char kEmpty[1] = {0};
   const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.empty() ? kEmpty
                                                                : subject.data());
   // The caller has checked the text once for the whole file.
   const uint32_t options = f.utf8 ? PCRE2_NO_UTF_CHECK : 0;
-  int rc = pcre2_match(code, s, subject.size(), pos, options, md, context);
-  if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-    rc = pcre2_match(code, s, subject.size(), pos, options | PCRE2_NO_JIT, md,
-                     context);
+  auto match = [&](const pcre2_code* c, pcre2_match_context* context) {
+    int rc = pcre2_match(c, s, subject.size(), pos, options, md, context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      rc = pcre2_match(c, s, subject.size(), pos, options | PCRE2_NO_JIT, md,
+                       context);
+    return rc;
+  };
+  // Without a repeated group the match limit alone keeps a match short.
+  const bool watch = cancel != nullptr && code.watched != nullptr;
+  int rc = match(code.plain.get(),
+                 ts.context(nullptr, watch ? kUnwatchedLimit : kMatchLimit));
+  if (watch && rc == PCRE2_ERROR_MATCHLIMIT) {
+    if (cancel->load(std::memory_order_relaxed)) return MatchStatus::kLimit;
+    rc = match(code.watched.get(), ts.context(cancel, kMatchLimit));
+  }
   if (rc == PCRE2_ERROR_NOMATCH) return MatchStatus::kNoMatch;
   if (rc < 0) return MatchStatus::kLimit;
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
@@ -340,7 +373,8 @@ Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   impl->alike_on_utf8 =
       impl->alike_on_ascii && alike_on_utf8(utf8, icase, whole_word);
   uint32_t count = 0;
-  pcre2_pattern_info(impl->forms[0].line.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+  pcre2_pattern_info(impl->forms[0].line.plain.get(), PCRE2_INFO_CAPTURECOUNT,
+                     &count);
   impl->groups = count;
   return Regex(std::move(impl), std::nullopt, nullptr);
 }
@@ -383,7 +417,7 @@ MatchStatus Regex::search(std::string_view subject, size_t pos,
   const Form& f = impl_->form(form_of(subject));
   if (f.utf8) pos = char_boundary(subject, pos);
   if (f.literal) return impl_->find_literal(f, subject, pos, m);
-  return impl_->run(f, f.line.get(), subject, pos, m, cancel_);
+  return impl_->run(f, f.line, subject, pos, m, cancel_);
 }
 
 MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
@@ -393,7 +427,7 @@ MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
   if (f.utf8) pos = char_boundary(buf, pos);
   if (f.literal) return impl_->find_literal(f, buf, pos, m);
   if (f.prefilter) return impl_->prefiltered(f, buf, pos, m, cancel_);
-  const MatchStatus st = impl_->run(f, f.buffer.get(), buf, pos, m, cancel_);
+  const MatchStatus st = impl_->run(f, f.buffer, buf, pos, m, cancel_);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')
     return MatchStatus::kNoMatch;

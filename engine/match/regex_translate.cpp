@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kMaxRepeat = 65535;
 
 // The callout placed at the start of every repeated group (see
-// Translation::line).
+// translate_ecmascript).
 constexpr char kCallout[] = "(?C)";
 
 std::string hex_char(uint32_t c) {
@@ -42,11 +42,12 @@ constexpr char kUnicodeBoundary[] =
 class Translator {
  public:
   Translator(const std::vector<Token>& tokens, TextForm form, bool icase,
-             bool whole_word)
+             bool whole_word, bool callouts)
       : tokens_(tokens),
         utf8_(form == TextForm::kUtf8),
         icase_(icase),
-        whole_word_(whole_word) {}
+        whole_word_(whole_word),
+        callouts_(callouts) {}
 
   Translation run() {
     for (k_ = 0; k_ < tokens_.size(); ++k_) step(tokens_[k_]);
@@ -231,7 +232,8 @@ class Translator {
       out_.line.insert(atom_.line, "(?:");
       out_.buffer.insert(atom_.buffer, "(?:");
       emit(")");
-    } else if (atom_body_ && (t.max == Token::kUnbounded || t.max > 1)) {
+    } else if (callouts_ && atom_body_ &&
+               (t.max == Token::kUnbounded || t.max > 1)) {
       // A repeated group is where backtracking can run away: each pass
       // into it calls out, so that a match can be stopped part way.
       out_.line.insert(atom_body_->line, kCallout);
@@ -262,6 +264,7 @@ class Translator {
   bool utf8_;
   bool icase_;
   bool whole_word_;
+  bool callouts_;
   size_t k_ = 0;
   Translation out_;
   Pos atom_;
@@ -289,8 +292,8 @@ class Translator {
 }  // namespace
 
 Translation translate_ecmascript(const std::vector<Token>& tokens, TextForm form,
-                                 bool icase, bool whole_word) {
-  return Translator(tokens, form, icase, whole_word).run();
+                                 bool icase, bool whole_word, bool callouts) {
+  return Translator(tokens, form, icase, whole_word, callouts).run();
 }
 
 }  // namespace torvane

@@ -11,9 +11,7 @@ namespace torvane {
 
 struct Translation {
   // For subjects that are one line without its line feed. To be compiled
-  // with PCRE2_DOLLAR_ENDONLY. The body of every group repeated more than
-  // once starts with the callout (?C), which matches the empty string: the
-  // matcher's chance to stop a match that backtracks without end.
+  // with PCRE2_DOLLAR_ENDONLY.
   std::string line;
   // For buffers of lines separated by line feeds: the same pattern with the
   // line feed removed from everything an atom can match, so that no match
@@ -39,8 +37,12 @@ struct Translation {
 // the "\b" that wrap the pattern into a whole word; in the UTF-8 reading
 // they become boundaries between characters that are letters, marks,
 // decimal digits or connector punctuation in any script and those that are
-// not. Throws RegexError for a repeat count past what PCRE2 allows.
+// not. With `callouts` the body of every group repeated more than once
+// starts with the callout (?C), which matches the empty string: the
+// matcher's chance to stop a match that backtracks without end. Throws
+// RegexError for a repeat count past what PCRE2 allows.
 Translation translate_ecmascript(const std::vector<Token>& tokens, TextForm form,
-                                 bool icase, bool whole_word);
+                                 bool icase, bool whole_word,
+                                 bool callouts = false);
 
 }  // namespace torvane
