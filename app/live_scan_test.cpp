@@ -388,5 +388,47 @@ TEST(LiveScan, ClosingDuringASlowArchiveScanLeavesNoHelper) {
   EXPECT_FALSE(process_exists(pid));
 }
 
+// The groups of a scan show while it runs, in walk order; a scan
+// overtaken in the middle of a match that backtracks through one long line
+// after another stops within a second (it would take seconds to its end),
+// and the window never waits for it.
+TEST(LiveScan, GroupsStreamInAndAnOvertakenScanStopsInsideAMatch) {
+  testing::TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  testing::write_bytes(dir / "a.txt", "hello\n");
+  std::string slow;
+  for (int i = 0; i < 200; ++i) slow += "word" + std::to_string(i) + " ";
+  slow += "(x) =\n";
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += slow;
+  testing::write_bytes(dir / "z.txt", lines);
+  TestWindow tw(start_on(dir.path()));
+  TorvaneWindow& w = tw.window();
+  w.find_entry.set_text("(\\w+\\s?)+=|hello");
+  w.start_scan();
+  const auto end = std::chrono::steady_clock::now() + kWorkerLimit;
+  while (w.groups.empty() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(0);
+  }
+  ASSERT_EQ(w.groups.size(), 1u);
+  EXPECT_EQ(w.groups[0].path, (dir / "a.txt").string());
+  EXPECT_TRUE(w.scanning);
+  EXPECT_NE(w.preview_view.text.find("a.txt"), std::string::npos);
+
+  w.find_entry.set_text("hello");
+  const auto overtaken = std::chrono::steady_clock::now();
+  w.start_scan();
+  collect(w, 0);
+  EXPECT_EQ(w.status_label.text,
+            "live: 1 match(es) in 1 file(s), scanned 2/2 files");
+  while (w.workers.unjoined() > 0 &&
+         std::chrono::steady_clock::now() - overtaken < std::chrono::seconds(1)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.workers.reap();
+  }
+  EXPECT_EQ(w.workers.unjoined(), 0u);
+}
+
 }  // namespace
 }  // namespace torvane

@@ -28,12 +28,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 tsan=build-tsan
 cmake -S . -B "$tsan" -G Ninja -DTORVANE_WERROR=ON -DTORVANE_BENCHMARKS=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
-cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_window_test \
+cmake --build "$tsan" -j "$jobs" --target app_live_scan_test app_scan_workers_test app_window_test \
   sys_spawn_test torvane-console engine_ordered_files_test \
   engine_scan_threads_test engine_scan_test sys_wait_word_test \
   sys_thread_owned_test engine_walk_ahead_test engine_files_test
 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 600 \
-    -R "^(app_live_scan_test|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|WalkAhead\.|WalkTest\.|Walk\.|console_test_(parallel|parallel_walk|replace|cli|file_choice|switches)$)"
+    -R "^(app_live_scan_test|ScanWorkers\.|app_window_test|ChildCancel\.|OrderedFiles\.|ScanThreads\.|Scan\.|WaitWord\.|ThreadOwned\.|WalkAhead\.|WalkTest\.|Walk\.|console_test_(parallel|parallel_walk|replace|cli|file_choice|switches)$)"
 
 ./scripts/test-windows.sh
