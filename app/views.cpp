@@ -1,5 +1,6 @@
 // The list rows and the preview views of the current groups.
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace torvane {
 namespace {
 
 constexpr std::size_t kListingCap = 200000;
+// The matches of a listing are marked for at most this long; the lines
+// after that stay unmarked, so that a pattern that is slow to match never
+// holds the window.
+constexpr auto kMarkBudget = std::chrono::milliseconds(10);
 constexpr const char* kTruncated = "\n... [preview truncated]\n";
 
 // The sum of `count` over the items, or over the selected ones only.
@@ -133,6 +138,8 @@ void TorvaneWindow::render_views() {
     std::string err;
     std::optional<Regex> re;
     if (!redact) compile_find_or_error(find_entry.text, scan_opts(), re, err);
+    if (re) re = re->bounded();
+    const auto mark_until = std::chrono::steady_clock::now() + kMarkBudget;
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
       const FileGroup& g = groups[gi];
       add_line(g.path + "  (" + std::to_string(g.items.size()) +
@@ -145,7 +152,9 @@ void TorvaneWindow::render_views() {
             redact ? std::string("[redacted secret line]") : it.text;
         const int at =
             add_line("  " + std::to_string(it.line) + ":  ", shown, nullptr);
-        if (re) mark_matches(*re, shown, at, marks);
+        if (re && listing.size() <= kListingCap &&
+            std::chrono::steady_clock::now() < mark_until)
+          mark_matches(*re, shown, at, marks);
       }
       listing += "\n";
     }

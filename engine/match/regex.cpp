@@ -29,7 +29,8 @@ constexpr uint32_t kMatchLimit = 10'000'000;
 // this limit (a few milliseconds), and only a match that needs more is run
 // again by the code with callouts, which looks at the flag on every
 // kCalloutsPerCheck-th callout. Callouts slow a match that backtracks a lot
-// by a third; the common, short match never meets them.
+// by a third; the common, short match never meets them. A bounded search
+// stops at this limit.
 constexpr uint32_t kUnwatchedLimit = 1'000'000;
 constexpr uint32_t kCalloutsPerCheck = 256;
 
@@ -238,11 +239,11 @@ struct Regex::Impl {
   const Form& form(TextForm f) const { return forms[f == TextForm::kUtf8]; }
 
   MatchStatus run(const Form& f, const Code& code, std::string_view subject,
-                  size_t pos, Match* m, const std::atomic<bool>* cancel) const;
+                  size_t pos, Match* m, Watch watch) const;
   MatchStatus find_literal(const Form& f, std::string_view subject, size_t pos,
                            Match* m) const;
   MatchStatus prefiltered(const Form& f, std::string_view buf, size_t pos,
-                          Match* m, const std::atomic<bool>* cancel) const;
+                          Match* m, Watch watch) const;
 };
 
 namespace {
@@ -288,8 +289,7 @@ size_t char_boundary(std::string_view text, size_t pos) {
 }  // namespace
 
 MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
-                                     size_t pos, Match* m,
-                                     const std::atomic<bool>* cancel) const {
+                                     size_t pos, Match* m, Watch watch) const {
   while (pos < buf.size()) {
     const size_t at = f.prefilter->find(buf, pos);
     if (at == Prefilter::npos) return MatchStatus::kNoMatch;
@@ -303,7 +303,7 @@ MatchStatus Regex::Impl::prefiltered(const Form& f, std::string_view buf,
                            ? buf.size()
                            : static_cast<const char*>(feed) - buf.data();
     const MatchStatus st =
-        run(f, f.buffer, buf.substr(0, end), start, m, cancel);
+        run(f, f.buffer, buf.substr(0, end), start, m, watch);
     if (st != MatchStatus::kNoMatch) return st;
     pos = end + 1;
   }
@@ -320,7 +320,7 @@ MatchStatus Regex::Impl::find_literal(const Form& f, std::string_view subject,
 
 MatchStatus Regex::Impl::run(const Form& f, const Code& code,
                              std::string_view subject, size_t pos, Match* m,
-                             const std::atomic<bool>* cancel) const {
+                             Watch watch) const {
   ThreadState& ts = thread_state();
   pcre2_match_data* md = ts.data(static_cast<uint32_t>(groups + 1));
   static const char kEmpty[1] = {0};
@@ -336,12 +336,13 @@ MatchStatus Regex::Impl::run(const Form& f, const Code& code,
     return rc;
   };
   // Without a repeated group the match limit alone keeps a match short.
-  const bool watch = cancel != nullptr && code.watched != nullptr;
+  const bool watched = watch.cancel != nullptr && code.watched != nullptr;
   int rc = match(code.plain.get(),
-                 ts.context(nullptr, watch ? kUnwatchedLimit : kMatchLimit));
-  if (watch && rc == PCRE2_ERROR_MATCHLIMIT) {
-    if (cancel->load(std::memory_order_relaxed)) return MatchStatus::kLimit;
-    rc = match(code.watched.get(), ts.context(cancel, kMatchLimit));
+                 ts.context(nullptr, watched || watch.bounded ? kUnwatchedLimit
+                                                              : kMatchLimit));
+  if (watched && !watch.bounded && rc == PCRE2_ERROR_MATCHLIMIT) {
+    if (watch.cancel->load(std::memory_order_relaxed)) return MatchStatus::kLimit;
+    rc = match(code.watched.get(), ts.context(watch.cancel, kMatchLimit));
   }
   if (rc == PCRE2_ERROR_NOMATCH) return MatchStatus::kNoMatch;
   if (rc < 0) return MatchStatus::kLimit;
@@ -356,8 +357,8 @@ MatchStatus Regex::Impl::run(const Form& f, const Code& code,
 }
 
 Regex::Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form,
-             const std::atomic<bool>* cancel)
-    : impl_(std::move(impl)), form_(form), cancel_(cancel) {}
+             Watch watch)
+    : impl_(std::move(impl)), form_(form), watch_(watch) {}
 
 Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   const std::string source = whole_word
@@ -376,7 +377,7 @@ Regex Regex::compile(std::string_view pattern, bool icase, bool whole_word) {
   pcre2_pattern_info(impl->forms[0].line.plain.get(), PCRE2_INFO_CAPTURECOUNT,
                      &count);
   impl->groups = count;
-  return Regex(std::move(impl), std::nullopt, nullptr);
+  return Regex(std::move(impl), std::nullopt, Watch{});
 }
 
 TextForm Regex::form_of(std::string_view subject) const {
@@ -394,16 +395,18 @@ TextForm Regex::form_of(std::string_view subject) const {
 }
 
 Regex Regex::for_text(std::string_view text) const {
-  return Regex(impl_, Regex(impl_, std::nullopt, nullptr).form_of(text),
-               cancel_);
+  return Regex(impl_, Regex(impl_, std::nullopt, Watch{}).form_of(text),
+               watch_);
 }
 
-Regex Regex::in_form(TextForm form) const {
-  return Regex(impl_, form, cancel_);
-}
+Regex Regex::in_form(TextForm form) const { return Regex(impl_, form, watch_); }
 
 Regex Regex::with_cancel(const std::atomic<bool>* cancel) const {
-  return Regex(impl_, form_, cancel);
+  return Regex(impl_, form_, {cancel, watch_.bounded});
+}
+
+Regex Regex::bounded() const {
+  return Regex(impl_, form_, {watch_.cancel, true});
 }
 
 size_t Regex::next_char(std::string_view subject, size_t pos) const {
@@ -417,7 +420,7 @@ MatchStatus Regex::search(std::string_view subject, size_t pos,
   const Form& f = impl_->form(form_of(subject));
   if (f.utf8) pos = char_boundary(subject, pos);
   if (f.literal) return impl_->find_literal(f, subject, pos, m);
-  return impl_->run(f, f.line, subject, pos, m, cancel_);
+  return impl_->run(f, f.line, subject, pos, m, watch_);
 }
 
 MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
@@ -426,8 +429,8 @@ MatchStatus Regex::search_lines(std::string_view buf, size_t pos,
   const Form& f = impl_->form(form_of(buf));
   if (f.utf8) pos = char_boundary(buf, pos);
   if (f.literal) return impl_->find_literal(f, buf, pos, m);
-  if (f.prefilter) return impl_->prefiltered(f, buf, pos, m, cancel_);
-  const MatchStatus st = impl_->run(f, f.buffer, buf, pos, m, cancel_);
+  if (f.prefilter) return impl_->prefiltered(f, buf, pos, m, watch_);
+  const MatchStatus st = impl_->run(f, f.buffer, buf, pos, m, watch_);
   if (st == MatchStatus::kMatch && !buf.empty() && m->start() == buf.size() &&
       buf.back() == '\n')
     return MatchStatus::kNoMatch;

@@ -94,6 +94,11 @@ class Regex {
   // The flag must outlive the searches.
   Regex with_cancel(const std::atomic<bool>* cancel) const;
 
+  // This expression, and every one made from it, giving up with kLimit
+  // after a tenth of the usual steps of one search (a few milliseconds):
+  // for a search done while the user waits.
+  Regex bounded() const;
+
   // The offset just past the character that starts at `pos` (< size) of
   // `subject`.
   size_t next_char(std::string_view subject, size_t pos) const;
@@ -118,13 +123,19 @@ class Regex {
   struct Impl;
 
  private:
+  // What a search watches besides its subject.
+  struct Watch {
+    const std::atomic<bool>* cancel = nullptr;
+    bool bounded = false;
+  };
+
   Regex(std::shared_ptr<const Impl> impl, std::optional<TextForm> form,
-        const std::atomic<bool>* cancel);
+        Watch watch);
   TextForm form_of(std::string_view subject) const;
 
   std::shared_ptr<const Impl> impl_;
   std::optional<TextForm> form_;  // unset: chosen per subject
-  const std::atomic<bool>* cancel_ = nullptr;
+  Watch watch_;
 };
 
 }  // namespace torvane
