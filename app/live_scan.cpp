@@ -143,7 +143,7 @@ void TorvaneWindow::after_events(int64_t now_ms) {
                 " matches; the scan stopped there";
     for (const std::string& w : taken->warnings) print_warning(w);
     // The report stays above the listing of its own rescan only.
-    if (gen != report_gen) report.clear();
+    if (ch->gen != report_gen) report.clear();
     groups = std::move(taken->groups);
     shown_sig = scan_sig;
     shown_capped = taken->capped;

@@ -229,7 +229,7 @@ ScanResult scan_groups(const std::string& root, const std::string& find,
       });
   walk_files(
       root, opts,
-      [&](const std::string& file) {
+      [&](const WalkFile& file) {
         if (job.cancelled()) {
           result.cancelled = true;
           return false;

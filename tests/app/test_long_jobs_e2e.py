@@ -3,6 +3,8 @@ through every line of a file keeps the scan busy for seconds, and meanwhile
 the files found so far show in the preview, a typed key shows in Find at
 once, Cancel ends the work, and a close request ends the program."""
 
+import ctypes
+import ctypes.util
 import os
 import subprocess
 import sys
@@ -10,8 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import (Program, SETTLE, fixture_tree, region,  # noqa: E402
-                           xdotool)
+from window_driver import Program, SETTLE, fixture_tree, xdotool  # noqa: E402
 
 # Each line of the slow file makes the matcher backtrack until its step
 # limit (tens of milliseconds a line), without a match.
@@ -20,6 +21,44 @@ PATTERN = r"(\w+\s?)+=|hello"
 # Rectangles of the window at 1280x800 in tab 1 (the layout's).
 FIND = (96, 238, 1152, 30)
 PREVIEW_POINT = (400, 500)
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+                ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int)]
+
+
+class Pixels:
+    """Reads a window's pixels straight from the X server, in about a
+    millisecond (a screenshot program takes tens)."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                     ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(None)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+    def region(self, window, x, y, w, h):
+        img = self.x.XGetImage(self.display, window, x, y, w, h,
+                               0xFFFFFFFF, 2)  # AllPlanes, ZPixmap
+        data = ctypes.string_at(img.contents.data,
+                                img.contents.bytes_per_line * h)
+        self.x.XFree(img.contents.data)
+        self.x.XFree(img)
+        return data
 
 
 def threads(pid):
@@ -41,12 +80,11 @@ class LongScan(unittest.TestCase):
                           "--size", "1280x800"], self.tmp.name)
         self.addCleanup(self.p.stop)
         xdotool("windowfocus", "--sync", self.p.window)
+        self.pixels = Pixels()
+        self.addCleanup(self.pixels.close)
 
     def find_field(self):
-        path = os.path.join(self.tmp.name, "find.png")
-        subprocess.run(["import", "-window", str(self.p.window), "png:" + path],
-                       check=True, timeout=30)
-        return region(path, *FIND)
+        return self.pixels.region(self.p.window, *FIND)
 
     def preview_text(self):
         self.p.click(*PREVIEW_POINT)
@@ -65,6 +103,7 @@ class LongScan(unittest.TestCase):
         # started (250 ms later) overtakes the last.
         for key in "xyz":
             before = self.find_field()
+            self.assertEqual(self.find_field(), before)  # nothing typed yet
             typed = time.monotonic()
             xdotool("key", "--window", self.p.window, key)
             while self.find_field() == before:
