@@ -204,9 +204,16 @@ bool read_history(std::vector<HistoryRecord>& records, int& damaged,
                   std::string& err) {
   records.clear();
   damaged = 0;
+  // A reader makes nothing: with no state directory yet there is no
+  // history, and the directory is checked (and made) only by a writer.
+  const StatePlace place = state_place();
+  std::error_code ec;
+  if (place.base.empty() ||
+      !std::filesystem::exists(std::filesystem::symlink_status(
+          text_path(place.base) / text_path(place.name), ec)))
+    return true;
   std::string path;
   if (!history_path(path, err)) return false;
-  std::error_code ec;
   if (!std::filesystem::exists(
           std::filesystem::symlink_status(text_path(path), ec)))
     return true;

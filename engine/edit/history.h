@@ -49,8 +49,9 @@ std::vector<HistoryRecord> parse_history(std::string_view text,
                                          int& damaged);
 
 // Reads the history.tsv of the state directory: true with `records` (none
-// when there is no history yet); false with `err` set when it cannot be
-// read or is not a regular file of this user.
+// when there is no history yet, and then nothing is made on disk); false
+// with `err` set when it cannot be read or is not a regular file of this
+// user.
 bool read_history(std::vector<HistoryRecord>& records, int& damaged,
                   std::string& err);
 

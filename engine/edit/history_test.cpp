@@ -71,6 +71,27 @@ TEST(History, TwoWritersAtOnceKeepEveryLineWhole) {
   EXPECT_FALSE(append_history_line(path, {"apply", "a\tb"}, err));
 }
 
+TEST(History, ReadingWithNoStateDirectoryYetMakesNothing) {
+  testing::TempDir tmp;
+  ASSERT_TRUE(tmp.ok());
+  const std::filesystem::path base = tmp / "state";
+  testing::ScopedEnv state("XDG_STATE_HOME", base.string());
+  std::vector<HistoryRecord> records;
+  int damaged = 0;
+  std::string err;
+  ASSERT_TRUE(read_history(records, damaged, err)) << err;
+  EXPECT_TRUE(records.empty());
+  EXPECT_FALSE(std::filesystem::exists(base));
+  // The first record makes the directory; the reader then finds it.
+  HistoryRecord r;
+  r.program = "torvane";
+  r.root = "/t";
+  r.backup_dir = "/s/b1";
+  ASSERT_TRUE(record_apply(r, err)) << err;
+  ASSERT_TRUE(read_history(records, damaged, err)) << err;
+  EXPECT_EQ(records.size(), 1u);
+}
+
 TEST(History, RecordedPathsAreAbsoluteAndNormal) {
   const std::string cwd = std::filesystem::current_path().string();
   const struct {
