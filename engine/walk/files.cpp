@@ -161,7 +161,7 @@ void walk_files(const std::string& root, const Opts& opts,
       [&opts, &root, &handle](const std::string& dir) {
         return walk_listing(dir, root, handle, opts);
       },
-      join_path, root);
+      join_path, root, WalkAhead::kHeldEntries, held_dirs_room() / 4);
   WalkFile file(root);
   walk(ahead, ahead.root(), file, visit, warn);
 }
@@ -212,7 +212,15 @@ std::optional<std::string_view> read_whole(int fd, size_t first,
         ok = false;  // over the cap
         break;
       }
-      want = std::min(limit, want * 2);
+      // A file larger than the storage at hand: its size, where the
+      // system tells it, saves growing the storage step by step (every
+      // step copies, and keeps the smaller storage in the heap).
+      FileStamp now;
+      std::string unknown;
+      const size_t told = stamp_of_fd(fd, now, unknown) && now.size < limit
+                              ? static_cast<size_t>(now.size) + 1
+                              : 0;
+      want = std::min(limit, std::max(want * 2, told));
       data = reserve(want, got);
     }
     const long n = read_some(fd, data + got, want - got);

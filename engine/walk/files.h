@@ -83,13 +83,20 @@ using FileVisitor = std::function<bool(const WalkFile& file)>;
 // Ends early when `visit` returns false. The file is valid during the call
 // only; a copy keeps its directory held.
 //
-// Held directories are bounded: the helpers list ahead no more than
-// WalkAhead::kHeldDirs directories, a directory with no file to visit is not held
-// at all, and the walk lets go of a directory once its last file has been
-// visited, so that what stays held past the walk's own position is what
-// copies of its files (bounded by their consumer, see ordered_files.h) hold.
+// Held directories are bounded: the helpers list ahead no more than a
+// quarter of held_dirs_room() directories, a directory with no file to
+// visit is not held at all, and the walk lets go of a directory once its
+// last file has been visited, so that what stays held past the walk's own
+// position is what copies of its files hold (at most the rest of
+// held_dirs_room() in an OrderedFiles, see ordered_files.h).
 void walk_files(const std::string& root, const Opts& opts,
                 const FileVisitor& visit, const WalkWarning& warn = {});
+
+// How many directories a walk and the consumer of its files may hold open
+// at once: on POSIX half the descriptors the process may open (after the
+// soft limit is raised to the hard one, once), less a reserve, between 64
+// and 16384; on Windows, where no directory is held, 16384.
+std::size_t held_dirs_room();
 
 // Whether `file` passes the language filter `lang`: true for an empty lang,
 // "(any)" or a name not in LANGS; otherwise exactly when the file name's

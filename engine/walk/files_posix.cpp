@@ -2,6 +2,7 @@
 // refusing a link in any element, and files relative to their directory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -174,6 +176,24 @@ bool open_listed_to_read(const WalkFile& file, int& fd, FileStamp* stamp) {
   }
   fd = opened;
   return true;
+}
+
+size_t held_dirs_room() {
+  static const size_t room = [] {
+    rlimit lim;
+    if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return size_t{64};
+    if (lim.rlim_cur < lim.rlim_max) {
+      // Every descriptor the system grants: a walk of many small
+      // directories runs no faster than the directories it may hold.
+      rlimit raised = lim;
+      raised.rlim_cur = std::min<rlim_t>(lim.rlim_max, rlim_t{1} << 20);
+      if (setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    }
+    constexpr rlim_t kReserve = 256;  // for everything else the process opens
+    const rlim_t spare = lim.rlim_cur > 2 * kReserve ? (lim.rlim_cur - kReserve) / 2 : 0;
+    return static_cast<size_t>(std::clamp<rlim_t>(spare, 64, 16384));
+  }();
+  return room;
 }
 
 bool ends_in_separator(const std::string& path) { return path.back() == '/'; }

@@ -282,7 +282,7 @@ TEST(Walk, HoldsNoDirectoryOnceItsFilesAreGone) {
   // Each kept file holds its directory; the directories without files, and
   // those the helpers listed ahead, are not held past the walk.
   EXPECT_EQ(open_descriptors(), before + 40);
-  EXPECT_LE(most, before + 40 + WalkAhead::kHeldDirs + 4);
+  EXPECT_LE(most, before + 40 + held_dirs_room() / 4 + 4);
   kept.clear();
   EXPECT_EQ(open_descriptors(), before);
 }

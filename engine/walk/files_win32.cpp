@@ -146,6 +146,8 @@ bool open_listed_to_read(const WalkFile& file, int& fd, FileStamp* stamp) {
   return ok;
 }
 
+size_t held_dirs_room() { return 16384; }
+
 bool ends_in_separator(const std::string& path) {
   return path.back() == '\\' || path.back() == '/' || path.back() == ':';
 }

@@ -8,16 +8,19 @@
 // At most window() files are in hand at once (queued, being worked on, or
 // done and waiting for their turn), and no file is queued while the results
 // waiting for their turn hold more than kHeldBytes (as Result::bytes() counts
-// them), nor while the files in hand come from kHeldDirs directories or more
-// (each may hold its directory open: see files.h). Memory thus stays under
+// them), nor while the files in hand come from three quarters of
+// held_dirs_room() directories or more (each may hold its directory open:
+// see files.h). Memory thus stays under
 // kHeldBytes plus, per thread, its file buffer and the result it is making. With one thread no worker is started:
 // add() runs `work` and `deliver` at once on the caller's thread.
 //
 // Files are handed to the workers in batches. A worker with nothing to do
 // sleeps (it never spins); the caller wakes one sleeping worker per batch,
-// and a worker that takes a file while more are waiting wakes the next, so
-// the wake-ups are spread over the workers instead of all falling on the
-// caller.
+// and a worker that takes a file while a batch or more is waiting wakes the
+// next, so the wake-ups are spread over the workers instead of all falling
+// on the caller, and no worker is woken for a file that another takes
+// soon. While the caller waits for a result, a worker that takes a file
+// wakes the next while any file is left.
 //
 // `begin`, when given, is called on the caller's thread for each file in
 // turn once every file before it has been delivered: the point at which a
@@ -48,7 +51,6 @@ class OrderedFiles {
   static constexpr size_t kWindowPerThread = 256;
   static constexpr size_t kHeldBytes = size_t{16} << 20;
   static constexpr size_t kBatch = 16;
-  static constexpr size_t kHeldDirs = 256;
 
   // Runs on a worker thread; `buffer` is that worker's own.
   using Work = std::function<Result(const WalkFile& file, FileBuffer& buffer)>;
@@ -60,7 +62,8 @@ class OrderedFiles {
       : work_(std::move(work)),
         deliver_(std::move(deliver)),
         begin_(std::move(begin)),
-        slots_(threads > 1 ? kWindowPerThread * static_cast<size_t>(threads) : 1) {
+        slots_(threads > 1 ? kWindowPerThread * static_cast<size_t>(threads) : 1),
+        dir_room_(held_dirs_room() - held_dirs_room() / 4) {
     if (threads <= 1) return;
     workers_.reserve(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
@@ -92,7 +95,7 @@ class OrderedFiles {
     const bool new_dir = file.dir && file.dir.get() != last_dir_;
     while (added_ - delivered_ == slots_.size() ||
            held_.load(std::memory_order_relaxed) > kHeldBytes ||
-           (new_dir && dirs_ >= kHeldDirs)) {
+           (new_dir && dirs_ >= dir_room_)) {
       if (!deliver_front(true)) return false;
     }
     Slot& slot = slots_[added_ % slots_.size()];
@@ -147,8 +150,17 @@ class OrderedFiles {
     Slot& slot = slots_[delivered_ % slots_.size()];
     if (slot.done.load(std::memory_order_acquire) == 0) {
       if (!wait) return false;
-      publish();
+      // While the caller waits, every file in hand may be worked on at
+      // once: the workers pass the wake-up on while files are left.
+      draining_.store(true, std::memory_order_relaxed);
+      if (published_.load(std::memory_order_relaxed) == added_) {
+        signal_.fetch_add(1, std::memory_order_release);
+        signal_.notify_one();
+      } else {
+        publish();
+      }
       slot.done.wait(0, std::memory_order_acquire);
+      draining_.store(false, std::memory_order_relaxed);
     }
     Result r = std::move(*slot.result);
     slot.result.reset();
@@ -185,9 +197,14 @@ class OrderedFiles {
           if (claimed_.compare_exchange_weak(claim, claim + 1,
                                              std::memory_order_acquire,
                                              std::memory_order_relaxed)) {
-            // Pass the wake-up on while files are left, so that the caller
-            // wakes one worker per batch and not all of them.
-            if (claim + 1 < published_.load(std::memory_order_relaxed))
+            // Pass the wake-up on while a batch or more is left (or while
+            // the caller waits and any file is), so that the caller wakes
+            // one worker per batch and workers are woken only for work
+            // that would otherwise wait.
+            const size_t left =
+                published_.load(std::memory_order_relaxed) - (claim + 1);
+            if (left >= kBatch ||
+                (left > 0 && draining_.load(std::memory_order_relaxed)))
               signal_.notify_one();
             break;
           }
@@ -210,10 +227,12 @@ class OrderedFiles {
   Deliver deliver_;
   Begin begin_;
   std::vector<Slot> slots_;   // a ring: file number n is in slots_[n % size]
+  const size_t dir_room_;     // the most directories of the files in hand
   FileBuffer inline_buffer_;  // the caller's, when there are no workers
   std::vector<std::thread> workers_;
 
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> draining_{false};  // the caller waits for a result
   std::atomic<size_t> published_{0};  // files that workers may take
   std::atomic<size_t> claimed_{0};    // files taken by a worker
   std::atomic<size_t> held_{0};       // bytes() of the undelivered results

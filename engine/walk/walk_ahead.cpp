@@ -51,18 +51,29 @@ DirListing& WalkAhead::take(Dir& dir) {
     list(dir);
     lock.lock();
     publish(dir);
-    const bool wake = !dir.subdirs_.empty() && !helpers_.empty();
     lock.unlock();
-    if (wake) work_ready_.notify_all();
+    wake_helpers(dir.subdirs_.size());
     return dir.listing_;
   }
   awaited_ = &dir;
   listing_done_.wait(lock, [&dir] { return dir.state_ == State::kListed; });
   awaited_ = nullptr;
-  const bool wake = ahead_-- == dir_room_;
+  // Helpers held back by the room are woken once a quarter of it is free,
+  // not for every directory taken.
+  const bool wake = ahead_-- == dir_room_ - dir_room_ / 4;
   lock.unlock();
   if (wake) work_ready_.notify_all();
   return dir.listing_;
+}
+
+void WalkAhead::wake_helpers(size_t n) {
+  // Waking every helper for one directory would have all but one find
+  // nothing to do.
+  if (n >= helpers_.size()) {
+    work_ready_.notify_all();
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) work_ready_.notify_one();
 }
 
 WalkAhead::Dir& WalkAhead::subdir(Dir& dir, size_t k) {
@@ -100,7 +111,8 @@ void WalkAhead::run() {
     publish(dir);
     ++ahead_;
     if (awaited_ == &dir) listing_done_.notify_one();
-    if (dir.subdirs_.size() > 1) work_ready_.notify_all();
+    // This helper takes one of them itself.
+    if (dir.subdirs_.size() > 1) wake_helpers(dir.subdirs_.size() - 1);
   }
 }
 

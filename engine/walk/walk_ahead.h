@@ -80,6 +80,8 @@ class WalkAhead {
   void list(Dir& dir);    // without the lock
   void publish(Dir& dir);  // with the lock: `dir` is listed
   void run();
+  // Wakes up to `n` waiting helpers, for `n` directories newly queued.
+  void wake_helpers(size_t n);
 
   ListDir list_;
   JoinPath join_;
