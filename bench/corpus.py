@@ -95,6 +95,45 @@ def ensure_corpus(path=None):
     return tree
 
 
+SMALL_DONE_MARK = "small-complete"
+SMALL_FILES = 500_000
+
+
+def default_small_dir():
+    return os.environ.get("TORVANE_BENCH_SMALL") or os.path.join(
+        "build", "bench-small")
+
+
+def ensure_small_tree(path=None):
+    """Builds, unless it is there already, a tree of 500,000 small files
+    (two lines each) in 5,000 directories of 100, under 20 x 25 x 10 levels,
+    and returns its root. Every thousandth file also holds "needle N"."""
+    base = os.path.abspath(path or default_small_dir())
+    tree = os.path.join(base, "tree")
+    if os.path.exists(os.path.join(base, SMALL_DONE_MARK)):
+        return tree
+    if os.path.exists(tree):
+        shutil.rmtree(tree)
+    n = 0
+    for p in range(20):
+        for q in range(25):
+            for r in range(10):
+                d = os.path.join(tree, "p%d" % p, "q%d" % q, "r%d" % r)
+                os.makedirs(d)
+                for i in range(SMALL_FILES // 5000):
+                    text = b"line one of %d\nline two\n" % n
+                    if n % 1000 == 0:
+                        text += b"needle %d\n" % n
+                    fd = os.open(os.path.join(d, "f%d.txt" % i),
+                                 os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+                    os.write(fd, text)
+                    os.close(fd)
+                    n += 1
+    with open(os.path.join(base, SMALL_DONE_MARK), "w") as f:
+        f.write("%d files\n" % n)
+    return tree
+
+
 def main(argv):
     print(ensure_corpus(argv[1] if len(argv) > 1 else None))
     return 0

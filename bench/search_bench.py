@@ -1,17 +1,22 @@
 """Times `torvane-console search` on every core and on one
 (TORVANE_THREADS=1) against ripgrep (at its default thread count and with
--j1), ugrep (at its default) and GNU grep on the benchmark corpus, checks
-that all of them report the same lines, and measures the peak memory of our
-search.
+-j1), ugrep (at its default) and GNU grep on the benchmark corpus and on a
+tree of 500,000 small files, checks that all of them report the same
+lines, and measures the peak memory of our search on every core and on one.
 
     python3 -I bench/search_bench.py [--console PATH] [--corpus DIR]
+                                     [--small DIR] [--no-small]
                                      [--runs N] [--only NAME]
 
-Every pattern matches fewer lines than the search's 5,000-hit cap, so no
-search ends early. Each tool runs once to warm the page cache, then --runs
-times, round-robin; the median is reported. "ratio" is ours against rg,
-both at their default thread counts; "ratio -j1" is ours on one thread
-against rg -j1.
+--corpus is the corpus's directory (see corpus.py), --small the small-file
+tree's (made there once; default $TORVANE_BENCH_SMALL, else
+build/bench-small). Every pattern matches fewer lines than the search's
+5,000-hit cap, so no search ends early. Each tool runs once to warm the
+page cache, then --runs times, round-robin; the median is reported. "ratio"
+is ours against rg, both at their default thread counts; "ratio -j1" is
+ours on one thread against rg -j1. The load average is printed before and
+after each table: the machine's other work slows all tools alike only
+while it stays level.
 """
 
 import argparse
@@ -25,7 +30,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corpus import ensure_corpus  # noqa: E402
+from corpus import ensure_corpus, ensure_small_tree  # noqa: E402
 
 MIB = 1024 * 1024
 HIT_CAP = 5000
@@ -54,6 +59,13 @@ PATTERNS = [
     Pattern("class repeat", r"0x[0-9a-fA-F]{16}"),
     Pattern("alternation", "malloc|calloc|realloc"),
     Pattern("3 alternatives", "obsolete|legacy|superseded"),
+]
+
+# On the small-file tree: a literal in one file of a thousand, and a
+# pattern whose literal part is in every file.
+SMALL_PATTERNS = [
+    Pattern("small: rare literal", "needle", grep_mode="-F"),
+    Pattern("small: regex", r"of [0-9]*7777\b"),
 ]
 
 TOOLS = ["ours", "ours -j1", "rg", "rg -j1", "ugrep", "grep"]
@@ -135,11 +147,71 @@ def largest_file(corpus):
     return size
 
 
+def uptime():
+    with open("/proc/loadavg") as f:
+        return "load average " + ", ".join(f.read().split()[:3])
+
+
+def run_table(label, console, tree, patterns, runs, only, scratch, peaks,
+              failures):
+    """Times every tool on each of `patterns` over `tree`, printing one row
+    per pattern; adds the peak memory of ours to `peaks` and what missed a
+    target to `failures`."""
+    print("%s %s; %d hardware threads; %s" % (
+        label, tree, os.cpu_count() or 1, uptime()))
+    print("%-20s %s %7s %9s  %s" % (
+        "pattern", " ".join("%9s" % t for t in TOOLS), "ratio",
+        "ratio -j1", "lines"))
+    for p in patterns:
+        if only and p.name != only:
+            continue
+        outs = {t: os.path.join(scratch, t.replace(" ", "") + ".out")
+                for t in TOOLS}
+        argvs = {t: tool_argv(t, console, p, tree) for t in TOOLS}
+        envs = {t: tool_env(t) for t in TOOLS}
+        times = {t: [] for t in TOOLS}
+        for t in TOOLS:
+            run(argvs[t], outs[t], envs[t])  # warm-up
+        # Round-robin, so that a burst of load elsewhere on the machine
+        # falls on all tools alike.
+        for _ in range(runs):
+            for t in TOOLS:
+                seconds, kib = run(argvs[t], outs[t], envs[t])
+                times[t].append(seconds)
+                if t in peaks:
+                    peaks[t] = max(peaks[t], kib * 1024)
+        medians = {t: statistics.median(times[t]) for t in TOOLS}
+        outputs = {t: hits(outs[t], t.startswith("ours")) for t in TOOLS}
+        ratio = medians["ours"] / medians["rg"]
+        ratio1 = medians["ours -j1"] / medians["rg -j1"]
+        n = len(outputs["ours"])
+        print("%-20s %s %7.2f %9.2f  %d" % (
+            p.name, " ".join("%8.3fs" % medians[t] for t in TOOLS),
+            ratio, ratio1, n))
+        sys.stdout.flush()
+        if n >= HIT_CAP:
+            failures.append("%s: %d lines reach the hit cap" % (p.name, n))
+        for other in TOOLS[1:]:
+            if outputs[other] != outputs["ours"]:
+                only_ours = len(outputs["ours"] - outputs[other])
+                only_other = len(outputs[other] - outputs["ours"])
+                failures.append("%s: %d lines only ours, %d only %s" % (
+                    p.name, only_ours, only_other, other))
+        for name, r in (("ratio", ratio), ("ratio -j1", ratio1)):
+            if r > TARGET:
+                failures.append("%s: %s %.2f over %.1f" % (
+                    p.name, name, r, TARGET))
+    print("(%s)" % uptime())
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--console", default=os.path.join(
         "build", "console", "torvane-console"))
     ap.add_argument("--corpus", default=None)
+    ap.add_argument("--small", default=None)
+    ap.add_argument("--no-small", action="store_true",
+                    help="leave out the small-file tree")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--only", default=None,
                     help="run only the pattern of this name")
@@ -150,57 +222,25 @@ def main(argv):
     threads = os.cpu_count() or 1
     memory_target = 64 * MIB + 3 * threads * largest_file(corpus)
     failures = []
+    peaks = {"ours": 0, "ours -j1": 0}
     scratch = tempfile.mkdtemp(prefix="torvane-bench.")
     try:
-        print("corpus %s; %d hardware threads; load average %.1f" % (
-            corpus, threads, os.getloadavg()[0]))
-        print("%-18s %s %7s %9s  %s" % (
-            "pattern", " ".join("%9s" % t for t in TOOLS), "ratio",
-            "ratio -j1", "lines"))
-        peak = 0
-        for p in PATTERNS:
-            if args.only and p.name != args.only:
-                continue
-            outs = {t: os.path.join(scratch, t.replace(" ", "") + ".out")
-                    for t in TOOLS}
-            argvs = {t: tool_argv(t, console, p, corpus) for t in TOOLS}
-            envs = {t: tool_env(t) for t in TOOLS}
-            times = {t: [] for t in TOOLS}
-            for t in TOOLS:
-                run(argvs[t], outs[t], envs[t])  # warm-up
-            # Round-robin, so that a burst of load elsewhere on the machine
-            # falls on all tools alike.
-            for _ in range(args.runs):
-                for t in TOOLS:
-                    seconds, kib = run(argvs[t], outs[t], envs[t])
-                    times[t].append(seconds)
-                    if t == "ours":
-                        peak = max(peak, kib * 1024)
-            medians = {t: statistics.median(times[t]) for t in TOOLS}
-            outputs = {t: hits(outs[t], t.startswith("ours")) for t in TOOLS}
-            ratio = medians["ours"] / medians["rg"]
-            ratio1 = medians["ours -j1"] / medians["rg -j1"]
-            n = len(outputs["ours"])
-            print("%-18s %s %7.2f %9.2f  %d" % (
-                p.name, " ".join("%8.3fs" % medians[t] for t in TOOLS),
-                ratio, ratio1, n))
-            sys.stdout.flush()
-            if n >= HIT_CAP:
-                failures.append("%s: %d lines reach the hit cap" % (p.name, n))
-            for other in TOOLS[1:]:
-                if outputs[other] != outputs["ours"]:
-                    only_ours = len(outputs["ours"] - outputs[other])
-                    only_other = len(outputs[other] - outputs["ours"])
-                    failures.append("%s: %d lines only ours, %d only %s" % (
-                        p.name, only_ours, only_other, other))
-            for name, r in (("ratio", ratio), ("ratio -j1", ratio1)):
-                if r > TARGET:
-                    failures.append("%s: %s %.2f over %.1f" % (
-                        p.name, name, r, TARGET))
-        print("peak memory of our search: %.1f MiB (target under %.1f MiB)" % (
-            peak / MIB, memory_target / MIB))
-        if peak >= memory_target:
+        run_table("corpus", console, corpus, PATTERNS, args.runs, args.only,
+                  scratch, peaks, failures)
+        print("peak memory of our search on the corpus: %.1f MiB on every "
+              "core (target under %.1f MiB), %.1f MiB on one thread" % (
+                  peaks["ours"] / MIB, memory_target / MIB,
+                  peaks["ours -j1"] / MIB))
+        if peaks["ours"] >= memory_target:
             failures.append("peak memory over target")
+        if not args.no_small:
+            small = ensure_small_tree(args.small)
+            peaks = {"ours": 0, "ours -j1": 0}
+            run_table("small files", console, small, SMALL_PATTERNS,
+                      args.runs, args.only, scratch, peaks, failures)
+            print("peak memory of our search on the small files: %.1f MiB "
+                  "on every core, %.1f MiB on one thread" % (
+                      peaks["ours"] / MIB, peaks["ours -j1"] / MIB))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for f in failures:

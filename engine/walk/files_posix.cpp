@@ -191,7 +191,19 @@ size_t held_dirs_room() {
     }
     constexpr rlim_t kReserve = 256;  // for everything else the process opens
     const rlim_t spare = lim.rlim_cur > 2 * kReserve ? (lim.rlim_cur - kReserve) / 2 : 0;
-    return static_cast<size_t>(std::clamp<rlim_t>(spare, 64, 16384));
+    const size_t room = static_cast<size_t>(std::clamp<rlim_t>(spare, 64, 16384));
+    // Each time the descriptor table grows while other threads run, the
+    // kernel waits for every processor to pass a quiescent point, which
+    // made a walk of many small directories twice as slow; grown once
+    // here, before the walk's threads start, it never grows again.
+    const int probe = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (probe >= 0) {
+      const int top = fcntl(probe, F_DUPFD_CLOEXEC,
+                            static_cast<int>(room + kReserve));
+      if (top >= 0) close(top);
+      close(probe);
+    }
+    return room;
   }();
   return room;
 }

@@ -19,8 +19,9 @@
 // and a worker that takes a file while a batch or more is waiting wakes the
 // next, so the wake-ups are spread over the workers instead of all falling
 // on the caller, and no worker is woken for a file that another takes
-// soon. While the caller waits for a result, a worker that takes a file
-// wakes the next while any file is left.
+// soon. A caller that must wait for a result works on the files no worker
+// has taken yet, and sleeps only when there are none; meanwhile a worker
+// that takes a file wakes the next while any file is left.
 //
 // `begin`, when given, is called on the caller's thread for each file in
 // turn once every file before it has been delivered: the point at which a
@@ -52,7 +53,8 @@ class OrderedFiles {
   static constexpr size_t kHeldBytes = size_t{16} << 20;
   static constexpr size_t kBatch = 16;
 
-  // Runs on a worker thread; `buffer` is that worker's own.
+  // Runs on a worker thread, or on the caller's while it waits for a
+  // result; `buffer` is that thread's own.
   using Work = std::function<Result(const WalkFile& file, FileBuffer& buffer)>;
   // Run on the caller's thread, in add() order; false stops everything.
   using Deliver = std::function<bool(Result& result)>;
@@ -151,7 +153,7 @@ class OrderedFiles {
     if (slot.done.load(std::memory_order_acquire) == 0) {
       if (!wait) return false;
       // While the caller waits, every file in hand may be worked on at
-      // once: the workers pass the wake-up on while files are left.
+      // once: the workers pass the wake-up on while any file is left.
       draining_.store(true, std::memory_order_relaxed);
       if (published_.load(std::memory_order_relaxed) == added_) {
         signal_.fetch_add(1, std::memory_order_release);
@@ -159,7 +161,19 @@ class OrderedFiles {
       } else {
         publish();
       }
-      slot.done.wait(0, std::memory_order_acquire);
+      // Rather than wait, the caller works on the files nobody has taken,
+      // the oldest first; it sleeps only once every file in hand is taken.
+      for (;;) {
+        size_t claim = claimed_.load(std::memory_order_relaxed);
+        if (claim >= added_ || stopped_.load(std::memory_order_relaxed)) break;
+        if (claimed_.compare_exchange_weak(claim, claim + 1,
+                                           std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+          work_on(claim, inline_buffer_);
+        if (slot.done.load(std::memory_order_acquire) != 0) break;
+      }
+      if (slot.done.load(std::memory_order_acquire) == 0)
+        slot.done.wait(0, std::memory_order_acquire);
       draining_.store(false, std::memory_order_relaxed);
     }
     Result r = std::move(*slot.result);
@@ -213,14 +227,19 @@ class OrderedFiles {
         signal_.wait(seen, std::memory_order_acquire);
         claim = claimed_.load(std::memory_order_relaxed);
       }
-      // The slot is not handed out again before its result is delivered,
-      // which waits for `done`.
-      Slot& slot = slots_[claim % slots_.size()];
-      slot.result.emplace(work_(slot.file, buffer));
-      held_.fetch_add(slot.result->bytes(), std::memory_order_relaxed);
-      slot.done.store(1, std::memory_order_release);
-      slot.done.notify_one();
+      work_on(claim, buffer);
     }
+  }
+
+  // Works on file number `claim`, taken by this thread.
+  void work_on(size_t claim, FileBuffer& buffer) {
+    // The slot is not handed out again before its result is delivered,
+    // which waits for `done`.
+    Slot& slot = slots_[claim % slots_.size()];
+    slot.result.emplace(work_(slot.file, buffer));
+    held_.fetch_add(slot.result->bytes(), std::memory_order_relaxed);
+    slot.done.store(1, std::memory_order_release);
+    slot.done.notify_one();
   }
 
   Work work_;
@@ -228,7 +247,7 @@ class OrderedFiles {
   Begin begin_;
   std::vector<Slot> slots_;   // a ring: file number n is in slots_[n % size]
   const size_t dir_room_;     // the most directories of the files in hand
-  FileBuffer inline_buffer_;  // the caller's, when there are no workers
+  FileBuffer inline_buffer_;  // the caller's own
   std::vector<std::thread> workers_;
 
   std::atomic<bool> stopped_{false};

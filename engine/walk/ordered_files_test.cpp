@@ -110,7 +110,43 @@ TEST(OrderedFiles, KeepsTheWindowAndGivesEachWorkerItsOwnBuffer) {
   }
   files.finish();
   EXPECT_LE(most.load(), static_cast<int>(files.window()) + 1);
-  EXPECT_LE(buffers.size(), 4u);
+  // The four workers' and the caller's, which works while it waits.
+  EXPECT_LE(buffers.size(), 5u);
+}
+
+// A caller that must wait for a result works on the files no worker has
+// taken: here each worker holds its first file until every other file is
+// done, which only the caller is left to do.
+TEST(OrderedFiles, CallerThatWaitsWorksOnTheFilesNobodyTook) {
+  constexpr int kThreads = 2, kFiles = 10;
+  std::mutex mu;
+  std::condition_variable others_done;
+  int done = 0;
+  std::set<std::thread::id> held;
+  std::vector<std::string> delivered;
+  OrderedFiles<Done> files(
+      kThreads,
+      [&](const WalkFile& file, FileBuffer&) {
+        std::unique_lock<std::mutex> lk(mu);
+        if (held.size() < kThreads &&
+            held.insert(std::this_thread::get_id()).second) {
+          others_done.wait(lk, [&] { return done == kFiles - kThreads; });
+        } else {
+          if (++done == kFiles - kThreads) others_done.notify_all();
+        }
+        return Done{file.path};
+      },
+      [&](Done& d) {
+        delivered.push_back(d.path);
+        return true;
+      });
+  std::vector<std::string> want;
+  for (int i = 0; i < kFiles; ++i) {
+    want.push_back(std::to_string(i));
+    ASSERT_TRUE(files.add(want.back()));
+  }
+  files.finish();
+  EXPECT_EQ(delivered, want);
 }
 
 // The caller wakes one worker for a batch and each worker that takes a file
