@@ -77,22 +77,29 @@ def _gather(src_root, dst_root, wanted):
     return count
 
 
-def ensure_corpus(path=None):
-    """Builds the corpus under `path` unless it is there already; returns
-    the root of the tree to search."""
-    base = os.path.abspath(path or default_dir())
+def _ensure_tree(base, mark, fill):
+    """The tree under `base`, made by fill(tree) (which returns how many
+    files it made) unless `mark` says it is complete already."""
     tree = os.path.join(base, "tree")
-    if os.path.exists(os.path.join(base, DONE_MARK)):
+    if os.path.exists(os.path.join(base, mark)):
         return tree
     if os.path.exists(tree):
         shutil.rmtree(tree)
     os.makedirs(tree)
-    total = 0
-    for src_root, name, wanted in _sources():
-        total += _gather(src_root, os.path.join(tree, name), wanted)
-    with open(os.path.join(base, DONE_MARK), "w") as f:
+    total = fill(tree)
+    with open(os.path.join(base, mark), "w") as f:
         f.write("%d files\n" % total)
     return tree
+
+
+def ensure_corpus(path=None):
+    """Builds the corpus under `path` unless it is there already; returns
+    the root of the tree to search."""
+    def fill(tree):
+        return sum(_gather(src_root, os.path.join(tree, name), wanted)
+                   for src_root, name, wanted in _sources())
+    return _ensure_tree(os.path.abspath(path or default_dir()), DONE_MARK,
+                        fill)
 
 
 SMALL_DONE_MARK = "small-complete"
@@ -104,16 +111,7 @@ def default_small_dir():
         "build", "bench-small")
 
 
-def ensure_small_tree(path=None):
-    """Builds, unless it is there already, a tree of 500,000 small files
-    (two lines each) in 5,000 directories of 100, under 20 x 25 x 10 levels,
-    and returns its root. Every thousandth file also holds "needle N"."""
-    base = os.path.abspath(path or default_small_dir())
-    tree = os.path.join(base, "tree")
-    if os.path.exists(os.path.join(base, SMALL_DONE_MARK)):
-        return tree
-    if os.path.exists(tree):
-        shutil.rmtree(tree)
+def _fill_small(tree):
     n = 0
     for p in range(20):
         for q in range(25):
@@ -129,9 +127,15 @@ def ensure_small_tree(path=None):
                     os.write(fd, text)
                     os.close(fd)
                     n += 1
-    with open(os.path.join(base, SMALL_DONE_MARK), "w") as f:
-        f.write("%d files\n" % n)
-    return tree
+    return n
+
+
+def ensure_small_tree(path=None):
+    """Builds, unless it is there already, a tree of 500,000 small files
+    (two lines each) in 5,000 directories of 100, under 20 x 25 x 10 levels,
+    and returns its root. Every thousandth file also holds "needle N"."""
+    return _ensure_tree(os.path.abspath(path or default_small_dir()),
+                        SMALL_DONE_MARK, _fill_small)
 
 
 def main(argv):
