@@ -77,7 +77,7 @@ class LongScan(unittest.TestCase):
             "z.txt": SLOW_LINE * 150,
         })
         self.p = Program([self.root, "--find", PATTERN, "--pos", "0,0",
-                          "--size", "1280x800"], self.tmp.name)
+                          "--size", "1280x800"], self.tmp)
         self.addCleanup(self.p.stop)
         xdotool("windowfocus", "--sync", self.p.window)
         self.pixels = Pixels()
