@@ -6,14 +6,15 @@ each step are kept in SHOT_DIR (see window_driver.py)."""
 
 import os
 import sys
-import tempfile
 import time
 import unittest
 from unittest import mock
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, fixture_tree, xdotool  # noqa: E402
+from window_driver import (Program, fixture_tree, read_bytes,  # noqa: E402
+                           scratch_dir, write_file, xdotool, zip_bytes,
+                           zip_members)
 
 # Where things are at 1280x800 in tabs 3 and 5 (the window's layout).
 FIND = (150, 252)
@@ -29,16 +30,6 @@ def row_check(i):
     return 64, 388 + 24 * i + 4 + 11
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def members(zip_path):
-    with zipfile.ZipFile(zip_path) as z:
-        return {n: z.read(n) for n in z.namelist()}
-
-
 class AcceptRun(unittest.TestCase):
     program = Program  # how the program is run and its window closed
 
@@ -46,12 +37,11 @@ class AcceptRun(unittest.TestCase):
         self.tmp, self.root = fixture_tree(self, {})
         # The program starts in tmp and keeps its backups in a state
         # directory elsewhere.
-        state = tempfile.TemporaryDirectory()
-        self.addCleanup(state.cleanup)
-        env = mock.patch.dict(os.environ, {"XDG_STATE_HOME": state.name})
+        state = scratch_dir(self, "torvane-state-")
+        env = mock.patch.dict(os.environ, {"XDG_STATE_HOME": state})
         env.start()
         self.addCleanup(env.stop)
-        self.backup_home = os.path.join(state.name, "torvane", "backups")
+        self.backup_home = os.path.join(state, "torvane", "backups")
         self.addCleanup(self.assert_nothing_in_start_folder)
 
     def assert_nothing_in_start_folder(self):
@@ -107,7 +97,7 @@ class AcceptRun(unittest.TestCase):
         p.click(*ACCEPT)
         time.sleep(SCAN_WAIT)
         p.shot("tab2-utf8-accepted")
-        self.assertEqual(read(path), "un tea noir\nnaïve\n".encode())
+        self.assertEqual(read_bytes(path), "un tea noir\nnaïve\n".encode())
         self.assertEqual(len(self.backups()), 1)
         status, _, err = p.close()
         self.assertEqual(status, 0, err)
@@ -119,58 +109,58 @@ class AcceptRun(unittest.TestCase):
             f.write(b"hello one\r\nkeep\nhello two")
         with open(b, "wb") as f:
             f.write(b"say hello\n")
-        original = {a: read(a), b: read(b)}
+        original = {a: read_bytes(a), b: read_bytes(b)}
         # Rows: a.txt, its two matches, b.txt: b.txt is unticked.
         p = self.accept_selected(self.root, 3, 3, "accept-tab3")
-        self.assertEqual(read(a), b"bye one\r\nkeep\nbye two")
-        self.assertEqual(read(b), original[b])
+        self.assertEqual(read_bytes(a), b"bye one\r\nkeep\nbye two")
+        self.assertEqual(read_bytes(b), original[b])
         backups = self.backups()
         self.assertEqual(len(backups), 1)
         backup = os.path.join(self.backup_home, backups[0])
-        self.assertEqual(read(os.path.join(backup, "0-a.txt")), original[a])
+        self.assertEqual(read_bytes(os.path.join(backup, "0-a.txt")),
+                         original[a])
         with open(os.path.join(backup, "manifest.tsv")) as f:
             self.assertEqual(len(f.read().splitlines()), 1)
         self.undo_and_close(p, "accept-tab3")
         for path, content in original.items():
-            self.assertEqual(read(path), content, path)
+            self.assertEqual(read_bytes(path), content, path)
         # Undo saved what it overwrote in a backup of its own.
         self.assertEqual(len(self.backups()), 2)
 
     def test_tab5_accept_selected_then_undo(self):
         zip_path = os.path.join(self.root, "t.zip")
-        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
-            z.writestr("one.txt", "hello one\nkeep\n")
-            z.writestr("two.txt", "two hello\n")
-            z.writestr("three.txt", "nothing\n")
-        original = read(zip_path)
+        write_file(zip_path, zip_bytes([("one.txt", "hello one\nkeep\n"),
+                                        ("two.txt", "two hello\n"),
+                                        ("three.txt", "nothing\n")]))
+        original = read_bytes(zip_path)
         # Rows: one.txt, its match, two.txt: two.txt is unticked.
         p = self.accept_selected(zip_path, 5, 2, "accept-tab5")
-        self.assertEqual(members(zip_path), {
+        self.assertEqual(zip_members(zip_path), {
             "one.txt": b"bye one\nkeep\n",
             "two.txt": b"two hello\n",
             "three.txt": b"nothing\n"})
         backups = self.backups()
         self.assertEqual(len(backups), 1)
-        self.assertEqual(
-            read(os.path.join(self.backup_home, backups[0], "0-t.zip")), original)
+        self.assertEqual(read_bytes(os.path.join(self.backup_home, backups[0],
+                                                 "0-t.zip")), original)
         self.undo_and_close(p, "accept-tab5")
-        self.assertEqual(read(zip_path), original)
+        self.assertEqual(read_bytes(zip_path), original)
 
     def test_tab5_archive_outside_the_root_through_a_link_is_refused(self):
         inside = os.path.join(self.root, "in.zip")
-        with zipfile.ZipFile(inside, "w") as z:
-            z.writestr("one.txt", "hello one\n")
+        write_file(inside, zip_bytes({"one.txt": "hello one\n"},
+                                     zipfile.ZIP_STORED))
         outside = os.path.join(self.tmp, "outside")
         os.mkdir(outside)
         target = os.path.join(outside, "v.zip")
-        with zipfile.ZipFile(target, "w") as z:
-            z.writestr("two.txt", "hello two\n")
-        original = read(target)
+        write_file(target, zip_bytes({"two.txt": "hello two\n"},
+                                     zipfile.ZIP_STORED))
+        original = read_bytes(target)
         os.symlink(target, os.path.join(self.root, "l.zip"))
         # Both are listed; only the one inside the root is rewritten.
         p = self.accept_selected(self.root, 5, None, "accept-tab5-link")
-        self.assertEqual(members(inside), {"one.txt": b"bye one\n"})
-        self.assertEqual(read(target), original)
+        self.assertEqual(zip_members(inside), {"one.txt": b"bye one\n"})
+        self.assertEqual(read_bytes(target), original)
         self.assertEqual(os.listdir(outside), ["v.zip"])
         status, _, err = p.close()
         self.assertEqual(status, 0, err)

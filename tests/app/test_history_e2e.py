@@ -9,15 +9,14 @@ files are back byte for byte, nothing is written in the start folder,
 the reports are kept in SHOT_DIR (see window_driver.py)."""
 
 import os
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, xdotool  # noqa: E402
+from window_driver import (Program, read_bytes, run,  # noqa: E402
+                           scratch_dir, write_file, write_tree, xdotool)
 
 CONSOLE = os.environ.get("TORVANE_CONSOLE", "")
 
@@ -31,24 +30,12 @@ SCAN_WAIT = 2.0  # seconds for the debounce and a scan
 ORIGINAL = {"a.txt": b"hello one\nhello two\n", "b.txt": b"say hello\r\n"}
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 class HistoryRun(unittest.TestCase):
 
     def setUp(self):
         if not CONSOLE:
             self.fail("TORVANE_CONSOLE is not set")
-        tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(tmp.cleanup)
-        self.tmp = tmp.name
+        self.tmp = scratch_dir(self, "torvane-history-")
         for d in ("start", "state", "tree", "elsewhere", "console-tree",
                   "console-start"):
             os.mkdir(os.path.join(self.tmp, d))
@@ -58,15 +45,13 @@ class HistoryRun(unittest.TestCase):
             "XDG_STATE_HOME": os.path.join(self.tmp, "state")})
         env.start()
         self.addCleanup(env.stop)
-        for name, data in ORIGINAL.items():
-            write(os.path.join(self.tree, name), data)
+        write_tree(self.tree, ORIGINAL)
 
     def files(self):
-        return {n: read(os.path.join(self.tree, n)) for n in ORIGINAL}
+        return {n: read_bytes(os.path.join(self.tree, n)) for n in ORIGINAL}
 
     def console(self, *args, cwd):
-        return subprocess.run([CONSOLE, *args], capture_output=True, cwd=cwd,
-                              timeout=60)
+        return run([CONSOLE, *args], cwd=cwd, timeout=60)
 
     def type_into(self, p, where, text):
         """Replaces the text of the field at `where` with `text`."""
@@ -92,7 +77,7 @@ class HistoryRun(unittest.TestCase):
         self.type_into(p, REPLACE, "ciao")
         time.sleep(SCAN_WAIT)
         edited = b"say bye, edited\r\n"
-        write(os.path.join(self.tree, "b.txt"), edited)
+        write_file(os.path.join(self.tree, "b.txt"), edited)
         p.click(*ACCEPT)
         time.sleep(SCAN_WAIT)
         p.shot("history-accept-conflict")
@@ -134,16 +119,16 @@ class HistoryRun(unittest.TestCase):
 
         # A console apply, undone from another folder.
         ctree = os.path.join(self.tmp, "console-tree")
-        write(os.path.join(ctree, "c.txt"), b"foo\n")
+        write_file(os.path.join(ctree, "c.txt"), b"foo\n")
         r = self.console("replace", ctree, "foo", "bar", "--apply",
                          cwd=os.path.join(self.tmp, "console-start"))
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(read(os.path.join(ctree, "c.txt")), b"bar\n")
+        self.assertEqual(read_bytes(os.path.join(ctree, "c.txt")), b"bar\n")
         r = self.console("undo", cwd=os.path.join(self.tmp, "elsewhere"))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(b"restored " + os.path.join(ctree, "c.txt").encode(),
                       r.stdout)
-        self.assertEqual(read(os.path.join(ctree, "c.txt")), b"foo\n")
+        self.assertEqual(read_bytes(os.path.join(ctree, "c.txt")), b"foo\n")
         self.assertEqual(os.listdir(self.start), [])
 
 

@@ -15,6 +15,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "toolkit"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 import fixture  # noqa: E402
 import screenshot  # noqa: E402
+from fixture import (read_bytes, run, scratch_dir,  # noqa: E402,F401
+                     write_file, write_tree, zip_bytes, zip_members)
 
 TORVANE = os.environ["TORVANE"]
 SEND_CLOSE = os.environ["SEND_CLOSE"]

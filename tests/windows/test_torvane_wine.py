@@ -23,7 +23,7 @@ from unittest import mock
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "app"))
 from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
-                           fixture_tree, region, xdotool)
+                           fixture_tree, read_bytes, region, xdotool)
 from wine_support import restart_wineserver, wine_path  # noqa: E402
 import test_accept_e2e as x11_accept  # noqa: E402
 import test_window_e2e as x11_window  # noqa: E402
@@ -35,11 +35,6 @@ ACCEPT = (1068, 288)
 UNDO = (1173, 337)
 PREVIEW = (24, 392, 1232, 356)  # inside the preview view: x, y, w, h
 SCAN_WAIT = 2.0  # seconds for the debounce and a scan
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class WineProgram(Program):
@@ -88,7 +83,7 @@ class TorvaneUnderWine(unittest.TestCase):
                 f.write(data)
 
     def file(self, name):
-        return read(os.path.join(self.tree, name))
+        return read_bytes(os.path.join(self.tree, name))
 
     def backups(self):
         """The backup directories the program made; none in tmp, where it
@@ -194,7 +189,7 @@ class TorvaneUnderWine(unittest.TestCase):
                    for fields in manifest}
         for name in ("a.txt", "na\u00efve \u20ac.txt"):
             copy = by_path[wine_path(os.path.join(self.tree, name))]
-            self.assertEqual(read(os.path.join(backup, copy)),
+            self.assertEqual(read_bytes(os.path.join(backup, copy)),
                              self.original[name])
 
         p.click(*UNDO)
@@ -207,7 +202,7 @@ class TorvaneUnderWine(unittest.TestCase):
         self.assertEqual(len(backups), 2)
         saved = os.path.join(self.backup_home, backups[1])
         self.assertEqual(
-            sorted(read(os.path.join(saved, n))
+            sorted(read_bytes(os.path.join(saved, n))
                    for n in os.listdir(saved)
                    if n not in ("manifest.tsv", "root.txt")),
             [b"bye one\r\nkeep\nbye two", "say bye \u00e9\n".encode()])
