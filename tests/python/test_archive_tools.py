@@ -18,7 +18,10 @@ MODULE_DIR = os.environ["ARCHIVE_TOOLS_DIR"]
 JOINED = os.environ["JOINED_SCRIPTS"].split(os.pathsep)
 
 sys.path.insert(0, MODULE_DIR)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
 import archive_tools  # noqa: E402
+from fixture import scratch_dir, write_file  # noqa: E402
 
 
 def zip_info(stored, utf8_flag):
@@ -55,8 +58,7 @@ class FindToolTest(unittest.TestCase):
     temporary directories are the test's."""
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="archive-tools-test-")
-        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.dir = scratch_dir(self, "archive-tools-test-")
         self.tmp = self.mkdir("tmp")
         self.env = {"TMPDIR": self.tmp}
 
@@ -66,11 +68,7 @@ class FindToolTest(unittest.TestCase):
         return path
 
     def program(self, directory, name, mode=0o755):
-        path = os.path.join(directory, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n")
-        os.chmod(path, mode)
-        return path
+        return write_file(os.path.join(directory, name), "#!/bin/sh\n", mode)
 
     def find(self, *args, **env):
         proc = subprocess.run(
