@@ -61,8 +61,9 @@ class Child {
   // argument is put in double quotes by the C runtime's rules (a double
   // quote, and the backslashes in front of one or of the closing quote,
   // escaped with a backslash each), and the child inherits nothing but its
-  // three standard handles. On POSIX the child also inherits the
-  // descriptor `pass_fd` (when not -1) under the same number, while this
+  // three standard handles; started from a process without a console (a
+  // window program), it gets no console window. On POSIX the child also
+  // inherits the descriptor `pass_fd` (when not -1) under the same number, while this
   // process's copy stays close-on-exec, so that children other threads
   // start meanwhile do not get it. Returns false
   // with `err` set when it cannot be started (also for an empty `argv`, or

@@ -157,7 +157,10 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
       widen(argv[0]).c_str(), line.data(), nullptr, nullptr,
       handles.empty() ? FALSE : TRUE,
       EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT |
-          (job != nullptr ? CREATE_SUSPENDED : 0),
+          (job != nullptr ? CREATE_SUSPENDED : 0) |
+          // A window program has no console to share: a console child
+          // would open a console window of its own over the window.
+          (GetConsoleWindow() == nullptr ? CREATE_NO_WINDOW : 0),
       nullptr, nullptr, &si.StartupInfo, &pi);
   const DWORD code = GetLastError();
   DeleteProcThreadAttributeList(attrs);

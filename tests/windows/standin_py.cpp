@@ -12,7 +12,8 @@
 // a Python script prints on Windows, in text mode (each line end a CR LF):
 // "canned: " + the core's command (the argument after the script) and
 // "canned line 2" on standard output, then "canned warning" on standard
-// error, and exits 1.
+// error, and exits 1 (or, with STANDIN_HANG set, waits for ever, as a core
+// stuck on a large member would).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -67,6 +68,8 @@ int canned_core(const std::wstring& log, int argc, wchar_t** argv) {
   std::printf("canned: %s\ncanned line 2\n", command.c_str());
   std::fflush(stdout);
   std::fputs("canned warning\n", stderr);
+  std::fflush(stderr);
+  if (!env(L"STANDIN_HANG").empty()) Sleep(INFINITE);
   return 1;
 }
 

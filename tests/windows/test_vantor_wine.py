@@ -80,10 +80,10 @@ def text_rows(screen):
 class WineWindow:
     """One run of the program; each core run leaves a file in self.log."""
 
-    def __init__(self, test, args):
+    def __init__(self, test, args, **env_extra):
         self.test = test
         self.log = tempfile.mkdtemp(dir=test.tmp)
-        env = dict(os.environ, STANDIN_LOG=wine_path(self.log))
+        env = dict(os.environ, STANDIN_LOG=wine_path(self.log), **env_extra)
         self.proc = subprocess.Popen(
             [WINE, EXE] + args, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -206,6 +206,42 @@ class VantorUnderWine(unittest.TestCase):
 
     def setUp(self):
         self.tmp = scratch_dir(self, "vantor-wine.")
+
+    def test_output_shows_while_the_core_runs_and_esc_stops_it(self):
+        # The stand-in prints its lines, then runs on; its arguments name
+        # an archive no other process but the window has on its command
+        # line, and only the core's have --progress.
+        archive = "hang-%d.zip" % os.getpid()
+        win = WineWindow(self, ["--archive", archive], STANDIN_HANG="1")
+
+        def cores():
+            found = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/cmdline" % pid, "rb") as f:
+                        line = f.read()
+                        if archive.encode() in line and b"--progress" in line:
+                            found.append(pid)
+                except OSError:
+                    pass
+            return found
+
+        win.xdotool(*win.click(W - 225, 101))  # SEARCH
+        wait_for(lambda: len(text_rows(win.screen())) == 3,
+                 "the canned lines while the core runs")
+        self.assertTrue(cores())
+        self.assertNotEqual(win.screen().pixel(*PROGRESS_END), BAR)
+        start = time.monotonic()
+        win.xdotool("key", "Escape")
+        wait_for(lambda: not cores(), "the core to end")
+        self.assertLess(time.monotonic() - start, 1.0 + SETTLE)
+        # Idle again: SEARCH runs the core once more.
+        before = len(win.runs())
+        win.xdotool(*win.click(W - 225, 101))
+        wait_for(lambda: len(win.runs()) > before, "another run")
+        win.xdotool("key", "Escape")
+        wait_for(lambda: not cores(), "the second core to end")
+        win.close()
 
     def test_fields_reach_the_core_unchanged_and_its_output_is_shown(self):
         archive = 'C:\\some dir\\a "b" & c|d %PATH% ^!\\'
