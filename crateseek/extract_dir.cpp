@@ -27,6 +27,36 @@ bool check(const std::string& path, const FolderFacts& f, std::string& err) {
   return false;
 }
 
+// Whether no one but this user (or the system) can rename names in the
+// folders above `path`, its real path up to the root (parent_refusal).
+bool parents_check(const std::string& path, std::string& err) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path up = fs::canonical(fs::absolute(text_path(path), ec).parent_path(),
+                              ec);
+  if (ec) {
+    err = "cannot read the folders above " + path + ": " + ec.message();
+    return false;
+  }
+  while (true) {
+    const std::string shown = path_text(up);
+    const bool root = up == up.parent_path();
+    FolderFacts f;
+    std::string why;
+    if (look_at_folder(shown, f, why) != FolderLook::kFound) {
+      err = "cannot read " + shown + ": " + why;
+      return false;
+    }
+    why = parent_refusal(f, root);
+    if (!why.empty()) {
+      err = shown + ", above " + path + ", " + why;
+      return false;
+    }
+    if (root) return true;
+    up = up.parent_path();
+  }
+}
+
 }  // namespace
 
 bool prepare_extract_dir(const std::string& path, std::string& err) {

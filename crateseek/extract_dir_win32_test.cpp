@@ -143,5 +143,51 @@ TEST(ExtractDirWindows, RefusesUnsafeFoldersAndChangesNothing) {
   EXPECT_FALSE(fs::exists(std::string(links) + "\\gone"));
 }
 
+// A folder is refused below one that lets others remove names in it;
+// below one they may only read, it is taken. (Wine keeps a folder's access
+// list as Unix permissions: a right to remove names comes back only with
+// the write bit, as part of every right to write; DELETE alone, which is
+// refused too, does not come back at all; and a right to add names alone,
+// which a drive root gives and which is taken, comes back as one to remove
+// them as well. So those cases cannot be shown here.)
+TEST(ExtractDirWindows, RefusesAFolderBelowOneOthersMaySwap) {
+  TempDir tmp;
+  std::vector<BYTE> remove_names = shared_acl(
+      FILE_GENERIC_READ | FILE_GENERIC_EXECUTE | FILE_GENERIC_WRITE |
+      FILE_DELETE_CHILD);
+  std::vector<BYTE> read_only = shared_acl(
+      FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
+  const struct {
+    const char* name;
+    ACL* dacl;
+    bool taken;
+  } parents[] = {
+      {"remove-names", reinterpret_cast<ACL*>(remove_names.data()), false},
+      {"read-only", reinterpret_cast<ACL*>(read_only.data()), true},
+  };
+  for (const auto& p : parents) {
+    SCOPED_TRACE(p.name);
+    const fs::path parent = tmp / p.name;
+    fs::create_directory(parent);
+    // The folder itself, made before the parent's list is set, and one
+    // still to be made.
+    const fs::path there = parent / "there";
+    const fs::path made = parent / "made";
+    std::string err;
+    ASSERT_TRUE(prepare_extract_dir(there.string(), err)) << err;
+    ASSERT_TRUE(set_dacl(parent.string(), p.dacl));
+    for (const fs::path& dir : {there, made}) {
+      EXPECT_EQ(prepare_extract_dir(dir.string(), err), p.taken) << err;
+      if (!p.taken) {
+        EXPECT_NE(err.find(parent.string() + ", above "), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("lets others rename or remove what is in it"),
+                  std::string::npos) << err;
+      }
+    }
+    EXPECT_EQ(fs::exists(made), p.taken);
+  }
+}
+
 }  // namespace
 }  // namespace torvane

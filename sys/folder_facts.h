@@ -20,8 +20,8 @@ struct FolderFacts {
   // owner its new files get, which for an elevated administrator is the
   // Administrators group). Only read for a folder.
   bool ours = false;
-  // Owned by the system: on POSIX by root; on Windows by SYSTEM or the
-  // Administrators. Only read for a folder.
+  // Owned by the system: on POSIX by root; on Windows by SYSTEM, the
+  // Administrators or TrustedInstaller. Only read for a folder.
   bool system = false;
   // Someone besides this user may create or remove names in it: on POSIX
   // the group or others have write permission; on Windows an allowing
@@ -32,6 +32,17 @@ struct FolderFacts {
   // On POSIX the sticky bit is set, so that only a name's owner may rename
   // or remove it; never on Windows. Only read for a folder.
   bool sticky = false;
+  // On Windows an allowing entry of its access list lets an account other
+  // than this user, SYSTEM or the Administrators rename or remove the
+  // folder itself (DELETE), or give itself that right; never on POSIX,
+  // where that is the parent's `shared`. Only read for a folder.
+  bool removable = false;
+  // On Windows an allowing entry lets such an account rename or remove the
+  // names in it (FILE_DELETE_CHILD), or give itself that right; a right to
+  // add names alone (a drive root's usual "create folders") is not one.
+  // Never on POSIX, where `shared` and `sticky` say it. Only read for a
+  // folder.
+  bool names_removable = false;
 };
 
 enum class FolderLook {

@@ -2,6 +2,7 @@
 // owner and the access list of the folder for its owner and mode.
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <memory>
 #include <vector>
@@ -18,6 +19,16 @@ namespace {
 constexpr ACCESS_MASK kWriteRights =
     FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE |
     WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+// The rights that let someone give themselves any other.
+constexpr ACCESS_MASK kControlRights = WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+// The rights that let someone rename or remove the folder itself, and those
+// that let them rename or remove the names in it.
+constexpr ACCESS_MASK kRemoveRights = DELETE | kControlRights;
+constexpr ACCESS_MASK kRemoveNameRights = FILE_DELETE_CHILD | kControlRights;
+
+// The service account that owns much of the system's own folders.
+constexpr wchar_t kTrustedInstaller[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1856292357-2271214729";
 
 struct HandleCloser {
   void operator()(void* h) const { CloseHandle(h); }
@@ -64,9 +75,17 @@ bool is_well_known(PSID sid, WELL_KNOWN_SID_TYPE type) {
   return IsWellKnownSid(sid, type) != 0;
 }
 
+bool is_trusted_installer(PSID sid) {
+  PSID ti = nullptr;
+  if (!ConvertStringSidToSidW(kTrustedInstaller, &ti)) return false;
+  const bool same = EqualSid(sid, ti) != 0;
+  LocalFree(ti);
+  return same;
+}
+
 // Whether an allowing entry of `dacl` (null: everyone may do anything)
-// gives a write right to an account other than ours or the system's.
-bool others_may_write(const ACL* dacl, const Accounts& a) {
+// gives one of `rights` to an account other than ours or the system's.
+bool others_may(const ACL* dacl, const Accounts& a, ACCESS_MASK rights) {
   if (dacl == nullptr) return true;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* raw = nullptr;
@@ -75,7 +94,7 @@ bool others_may_write(const ACL* dacl, const Accounts& a) {
     if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // for the children
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
     const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
-    if ((ace->Mask & kWriteRights) == 0) continue;
+    if ((ace->Mask & rights) == 0) continue;
     PSID sid = const_cast<DWORD*>(&ace->SidStart);
     if (EqualSid(sid, a.user_sid()) || EqualSid(sid, a.owner_sid()) ||
         is_well_known(sid, WinLocalSystemSid) ||
@@ -148,8 +167,11 @@ FolderLook look_at_folder(const std::string& path, FolderFacts& facts,
                                     EqualSid(owner, accounts.owner_sid()));
   facts.system = owner != nullptr &&
                  (is_well_known(owner, WinLocalSystemSid) ||
-                  is_well_known(owner, WinBuiltinAdministratorsSid));
-  facts.shared = others_may_write(dacl, accounts);
+                  is_well_known(owner, WinBuiltinAdministratorsSid) ||
+                  is_trusted_installer(owner));
+  facts.shared = others_may(dacl, accounts, kWriteRights);
+  facts.removable = others_may(dacl, accounts, kRemoveRights);
+  facts.names_removable = others_may(dacl, accounts, kRemoveNameRights);
   LocalFree(sd);
   return FolderLook::kFound;
 }

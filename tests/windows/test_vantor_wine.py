@@ -289,12 +289,19 @@ class VantorUnderWine(unittest.TestCase):
                                     wine_path(archive)])
 
         # EXTRACT, once ticked, makes the folder private and runs the core.
+        # The folder is reached through a drive of its own: Wine shows /tmp,
+        # which is sticky, as a folder where everyone may remove names, and
+        # EXTRACT refuses a folder below such a one.
+        drive = os.path.join(os.environ["WINEPREFIX"], "dosdevices", "t:")
+        os.symlink(self.tmp, drive)
+        self.addCleanup(os.unlink, drive)
         out = os.path.join(self.tmp, "out dir")
-        win.enter(EXTRACT_FIELD, wine_path(out))
+        win.enter(EXTRACT_FIELD, "T:\\out dir")
         win.xdotool(*win.click(190, 219))  # the dravex box
         args = win.act(*win.click(W - 85, 145))
         self.assertEqual(args[3:], ["extract", "-i", "--extract",
-                                    wine_path(out), "--progress", "--", "Needle",
+                                    "T:\\out dir", "--progress", "--",
+                                    "Needle",
                                     wine_path(archive)])
         # Others get nothing. (Wine maps the access list's one entry, for
         # this user, to the Unix owner and group alike, less the umask.)
