@@ -15,7 +15,8 @@ bool numbers(std::string_view text, int64_t* out, int n) {
   for (int i = 0; i < n; ++i) {
     if (text.empty() || text[0] != '\t') return false;
     text.remove_prefix(1);
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), out[i]);
+    const auto r =
+        std::from_chars(text.data(), text.data() + text.size(), out[i]);
     if (r.ec != std::errc() || out[i] < 0) return false;
     text.remove_prefix(static_cast<std::size_t>(r.ptr - text.data()));
   }

@@ -336,7 +336,8 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.w->archive_field.set_text("b.tar.gz");
          t.click(t.w->search);
        },
-       {{"search", "-e", "--binary", "--no-nested", "--progress", "--", "Needle",
+       {{"search", "-e", "--binary", "--no-nested", "--progress", "--",
+         "Needle",
          "b.tar.gz"}}},
       {"LIST sends only --no-nested of the options",
        [](WindowTest& t) {
@@ -347,7 +348,8 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.click(t.w->nested);
          t.click(t.w->list);
        },
-       {{"list", "--progress", "--", ""}, {"list", "--no-nested", "--progress", "--", ""}}},
+       {{"list", "--progress", "--", ""},
+        {"list", "--no-nested", "--progress", "--", ""}}},
       {"Return searches wherever the focus is",
        [](WindowTest& t) {
          t.click(t.w->output);
@@ -363,7 +365,8 @@ TEST_F(WindowTest, ActionsSendTheFieldsToTheCore) {
          t.w->archive_field.set_text("-rf");
          t.click(t.w->search);
        },
-       {{"search", "-i", "--progress", "--", "--overwrite \"q\" & | % 'x' $HOME;",
+       {{"search", "-i", "--progress", "--",
+         "--overwrite \"q\" & | % 'x' $HOME;",
          "-rf"}}},
       {"FORMATS runs constructs, then formats",
        [](WindowTest& t) { t.click(t.w->formats); },
@@ -489,7 +492,8 @@ TEST_F(WindowTest, ExtractIsGatedAndChecksItsFolder) {
   win.extract_field.set_text(out.string());
   click(win.extract);
   EXPECT_EQ(runs(), (std::vector<Args>{{"extract", "-i", "--extract",
-                                        out.string(), "--progress", "--", "Needle", ""}}));
+                                        out.string(), "--progress", "--",
+                                        "Needle", ""}}));
   struct stat st;
   ASSERT_EQ(lstat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -552,9 +556,9 @@ TEST_F(WindowTest, TheKeyboardAloneDrivesTheWindow) {
   ASSERT_EQ(focused(), "regex");
   key(XK_space);
   EXPECT_TRUE(win.regex.active);
-  EXPECT_EQ(runs(), (std::vector<Args>{{"list", "--progress", "--", "a"},
-                                       {"search", "-i", "--progress", "--", "Needle", "a"},
-                                       {"search", "-i", "--progress", "--", "Needle", "a"}}));
+  const Args search = {"search", "-i", "--progress", "--", "Needle", "a"};
+  EXPECT_EQ(runs(), (std::vector<Args>{
+                        {"list", "--progress", "--", "a"}, search, search}));
 }
 
 // The window as the core's child sees it at its start: the busy state is

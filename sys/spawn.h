@@ -63,9 +63,9 @@ class Child {
   // escaped with a backslash each), and the child inherits nothing but its
   // three standard handles; started from a process without a console (a
   // window program), it gets no console window. On POSIX the child also
-  // inherits the descriptor `pass_fd` (when not -1) under the same number, while this
-  // process's copy stays close-on-exec, so that children other threads
-  // start meanwhile do not get it. Returns false
+  // inherits the descriptor `pass_fd` (when not -1) under the same number,
+  // while this process's copy stays close-on-exec, so that children other
+  // threads start meanwhile do not get it. Returns false
   // with `err` set when it cannot be started (also for an empty `argv`, or
   // when already started).
   bool start(const std::vector<std::string>& argv, ChildOutput output,
@@ -119,8 +119,8 @@ class Child {
   // Ends a started child that was not waited for with SIGKILL (on Windows
   // TerminateProcess, with the status 128 + 9 a SIGKILL gives); wait()
   // then reaps it. Since only wait() and try_wait() reap, the process id
-  // cannot have been reused by then. Nothing for a child that was not started or already
-  // waited for.
+  // cannot have been reused by then. Nothing for a child that was not
+  // started or already waited for.
   void kill();
 
   // Asks a started child that was not waited for to end (SIGTERM), so that
