@@ -36,9 +36,15 @@ def remove_tree(top):
     except FileNotFoundError:
         return
     except OSError:
-        subprocess.run(["chattr", "-R", "-i", top], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
+        quiet("chattr", "-R", "-i", top)
         shutil.rmtree(top, ignore_errors=True)
+
+
+def quiet(*argv):
+    """Whether `argv` (a tool such as chattr or mount) runs and exits 0; what
+    it prints is thrown away."""
+    return subprocess.run(argv, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def read_bytes(path):

@@ -7,7 +7,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 ".."))
-from fixture import read_bytes, run, scratch_dir, write_file  # noqa: E402
+from fixture import (quiet, read_bytes, run, scratch_dir,  # noqa: E402,F401
+                     write_file)
 
 BIN = os.environ.get("TORVANE_CONSOLE", "")
 

@@ -5,14 +5,8 @@ read-only bind mount, or a tiny tmpfs that fills up. A test that cannot set
 its fault up here (no root, no mount rights) is reported as skipped."""
 
 import os
-import subprocess
 
-from support import ConsoleCase
-
-
-def quiet(*cmd):
-    return subprocess.run(list(cmd), stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
+from support import ConsoleCase, quiet
 
 
 class ApplyFailureTest(ConsoleCase):

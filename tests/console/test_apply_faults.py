@@ -12,14 +12,9 @@ import signal
 import subprocess
 import time
 
-from support import BIN, ConsoleCase
+from support import BIN, ConsoleCase, quiet
 
 HOOKED = os.environ.get("TORVANE_CONSOLE_HOOKED", "")
-
-
-def quiet(*cmd):
-    return subprocess.run(list(cmd), stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 class PausedApply:

@@ -7,10 +7,9 @@ directory; a failed write leaves the file as it was and exits 1. The Python
 launcher is the stand-in py.exe, which echoes its arguments."""
 
 import os
-import subprocess
 import unittest
 
-from wine_support import read_bytes, run, scratch_dir, write_tree
+from wine_support import quiet, read_bytes, run, scratch_dir, write_tree
 
 CONSOLE = os.environ["TORVANE_CONSOLE_EXE"]
 CRATESEEK = os.environ["CRATESEEK_EXE"]
@@ -41,11 +40,6 @@ HITS = [
 # No py.exe anywhere on the Windows PATH.
 NO_LAUNCHER = {"WINEPATH": "C:\\nowhere"}
 PY_MISSING = b"Python 3 is needed for archives (py -3 was not found)"
-
-
-def quiet(*cmd):
-    return subprocess.run(list(cmd), stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 def hex_of(text):
@@ -82,9 +76,7 @@ class ConsoleUnderWine(WineCase):
         self.assertEqual(r.stdout.decode().split("\n"), want + [""])
         self.assertIn(f"{len(want)} result(s)".encode(), r.stderr)
         if LINUX_CONSOLE:
-            linux = subprocess.run([LINUX_CONSOLE, "search", ".", "foo"],
-                                   cwd=self.tmp, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+            linux = run([LINUX_CONSOLE, "search", ".", "foo"], cwd=self.tmp)
             self.assertEqual(r.stdout.replace(b"\\", b"/"), linux.stdout)
             self.assertEqual(r.stderr, linux.stderr)
 

@@ -8,7 +8,8 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 ".."))
-from fixture import read_bytes, run, scratch_dir, write_tree  # noqa: E402,F401
+from fixture import (quiet, read_bytes, run, scratch_dir,  # noqa: E402,F401
+                     write_tree)
 
 
 def wine_path(path):
