@@ -11,7 +11,8 @@ WalkAhead::WalkAhead(int helpers, ListDir list, JoinPath join,
       join_(std::move(join)),
       root_(std::make_unique<Dir>(root)),
       room_(room),
-      dir_room_(dir_room) {
+      dir_room_(dir_room),
+      helper_count_(helpers > 0 ? static_cast<size_t>(helpers) : 0) {
   stack_.push_back(root_.get());
   for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { run(); });
 }
@@ -69,7 +70,8 @@ DirListing& WalkAhead::take(Dir& dir) {
 void WalkAhead::wake_helpers(size_t n) {
   // Waking every helper for one directory would have all but one find
   // nothing to do.
-  if (n >= helpers_.size()) {
+  if (n == 0 || helper_count_ == 0) return;
+  if (n >= helper_count_) {
     work_ready_.notify_all();
     return;
   }

@@ -92,6 +92,7 @@ class WalkAhead {
   std::vector<Dir*> stack_;               // queued directories, next on top
   const size_t room_;
   const size_t dir_room_;
+  const size_t helper_count_;  // helpers_.size(), known before they start
   size_t held_ = 0;   // entries of the listings not released
   size_t ahead_ = 0;  // directories listed by helpers and not yet taken
   bool stopped_ = false;
