@@ -4,7 +4,8 @@
 tree of 500,000 small files, checks that all of them report the same
 lines, and measures the peak memory of our search on every core and on one.
 
-    python3 -I bench/search_bench.py [--console PATH] [--corpus DIR]
+    python3 -I bench/search_bench.py [--console PATH] [--before PATH]
+                                     [--corpus DIR]
                                      [--small DIR] [--no-small]
                                      [--runs N] [--only NAME]
 
@@ -69,12 +70,19 @@ SMALL_PATTERNS = [
 ]
 
 TOOLS = ["ours", "ours -j1", "rg", "rg -j1", "ugrep", "grep"]
+# With --before: an earlier build of ours, timed in the same rounds.
+BEFORE_TOOLS = ["before", "before -j1"]
 
 
-def tool_argv(tool, console, pattern, corpus):
+def ours_like(tool):
+    return tool.split()[0] in ("ours", "before")
+
+
+def tool_argv(tool, consoles, pattern, corpus):
     icase = ["-i"] if pattern.icase else []
-    if tool.startswith("ours"):
-        return [console, "search", corpus, pattern.text] + icase
+    if ours_like(tool):
+        return [consoles[tool.split()[0]], "search", corpus,
+                pattern.text] + icase
     if tool.startswith("rg"):
         # Bytes, not Unicode: \w, \s, \b and case folding are ASCII only,
         # as in our grammar.
@@ -94,7 +102,7 @@ def tool_argv(tool, console, pattern, corpus):
 def tool_env(tool):
     env = dict(os.environ, LC_ALL="C")
     env.pop("TORVANE_THREADS", None)
-    if tool == "ours -j1":
+    if ours_like(tool) and tool.endswith("-j1"):
         env["TORVANE_THREADS"] = "1"
     return env
 
@@ -152,46 +160,53 @@ def uptime():
         return "load average " + ", ".join(f.read().split()[:3])
 
 
-def run_table(label, console, tree, patterns, runs, only, scratch, peaks,
+def run_table(label, consoles, tree, patterns, runs, only, scratch, peaks,
               failures):
     """Times every tool on each of `patterns` over `tree`, printing one row
-    per pattern; adds the peak memory of ours to `peaks` and what missed a
-    target to `failures`."""
+    per pattern; adds the peak memory of ours (and of the build before) to
+    `peaks` and what missed a target to `failures`."""
+    tools = TOOLS + (BEFORE_TOOLS if "before" in consoles else [])
     print("%s %s; %d hardware threads; %s" % (
         label, tree, os.cpu_count() or 1, uptime()))
-    print("%-20s %s %7s %9s  %s" % (
-        "pattern", " ".join("%9s" % t for t in TOOLS), "ratio",
-        "ratio -j1", "lines"))
+    before_head = " %7s %9s" % ("before", "before -j1") \
+        if "before" in consoles else ""
+    print("%-20s %s %7s %9s%s  %s" % (
+        "pattern", " ".join("%9s" % t for t in tools), "ratio",
+        "ratio -j1", before_head, "lines"))
     for p in patterns:
         if only and p.name != only:
             continue
         outs = {t: os.path.join(scratch, t.replace(" ", "") + ".out")
-                for t in TOOLS}
-        argvs = {t: tool_argv(t, console, p, tree) for t in TOOLS}
-        envs = {t: tool_env(t) for t in TOOLS}
-        times = {t: [] for t in TOOLS}
-        for t in TOOLS:
+                for t in tools}
+        argvs = {t: tool_argv(t, consoles, p, tree) for t in tools}
+        envs = {t: tool_env(t) for t in tools}
+        times = {t: [] for t in tools}
+        for t in tools:
             run(argvs[t], outs[t], envs[t])  # warm-up
         # Round-robin, so that a burst of load elsewhere on the machine
         # falls on all tools alike.
         for _ in range(runs):
-            for t in TOOLS:
+            for t in tools:
                 seconds, kib = run(argvs[t], outs[t], envs[t])
                 times[t].append(seconds)
                 if t in peaks:
                     peaks[t] = max(peaks[t], kib * 1024)
-        medians = {t: statistics.median(times[t]) for t in TOOLS}
-        outputs = {t: hits(outs[t], t.startswith("ours")) for t in TOOLS}
+        medians = {t: statistics.median(times[t]) for t in tools}
+        outputs = {t: hits(outs[t], ours_like(t)) for t in tools}
         ratio = medians["ours"] / medians["rg"]
         ratio1 = medians["ours -j1"] / medians["rg -j1"]
+        before_ratios = " %7.2f %9.2f" % (
+            medians["before"] / medians["rg"],
+            medians["before -j1"] / medians["rg -j1"]) \
+            if "before" in consoles else ""
         n = len(outputs["ours"])
-        print("%-20s %s %7.2f %9.2f  %d" % (
-            p.name, " ".join("%8.3fs" % medians[t] for t in TOOLS),
-            ratio, ratio1, n))
+        print("%-20s %s %7.2f %9.2f%s  %d" % (
+            p.name, " ".join("%8.3fs" % medians[t] for t in tools),
+            ratio, ratio1, before_ratios, n))
         sys.stdout.flush()
         if n >= HIT_CAP:
             failures.append("%s: %d lines reach the hit cap" % (p.name, n))
-        for other in TOOLS[1:]:
+        for other in tools[1:]:
             if outputs[other] != outputs["ours"]:
                 only_ours = len(outputs["ours"] - outputs[other])
                 only_other = len(outputs[other] - outputs["ours"])
@@ -204,10 +219,20 @@ def run_table(label, console, tree, patterns, runs, only, scratch, peaks,
     print("(%s)" % uptime())
 
 
+def print_peaks(where, peaks, consoles):
+    for name in consoles:
+        print("peak memory of %s's search on %s: %.1f MiB on every core, "
+              "%.1f MiB on one thread" % (
+                  name, where, peaks[name] / MIB, peaks[name + " -j1"] / MIB))
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--console", default=os.path.join(
         "build", "console", "torvane-console"))
+    ap.add_argument("--before", default=None,
+                    help="an earlier build of torvane-console to time "
+                    "beside this one")
     ap.add_argument("--corpus", default=None)
     ap.add_argument("--small", default=None)
     ap.add_argument("--no-small", action="store_true",
@@ -217,30 +242,28 @@ def main(argv):
                     help="run only the pattern of this name")
     args = ap.parse_args(argv[1:])
 
-    console = os.path.abspath(args.console)
+    consoles = {"ours": os.path.abspath(args.console)}
+    if args.before:
+        consoles["before"] = os.path.abspath(args.before)
     corpus = ensure_corpus(args.corpus)
     threads = os.cpu_count() or 1
     memory_target = 64 * MIB + 3 * threads * largest_file(corpus)
     failures = []
-    peaks = {"ours": 0, "ours -j1": 0}
+    peaks = {t: 0 for t in ["ours", "ours -j1"] + BEFORE_TOOLS}
     scratch = tempfile.mkdtemp(prefix="torvane-bench.")
     try:
-        run_table("corpus", console, corpus, PATTERNS, args.runs, args.only,
+        run_table("corpus", consoles, corpus, PATTERNS, args.runs, args.only,
                   scratch, peaks, failures)
-        print("peak memory of our search on the corpus: %.1f MiB on every "
-              "core (target under %.1f MiB), %.1f MiB on one thread" % (
-                  peaks["ours"] / MIB, memory_target / MIB,
-                  peaks["ours -j1"] / MIB))
+        print_peaks("the corpus", peaks, consoles)
+        print("(target under %.1f MiB on every core)" % (memory_target / MIB))
         if peaks["ours"] >= memory_target:
             failures.append("peak memory over target")
         if not args.no_small:
             small = ensure_small_tree(args.small)
-            peaks = {"ours": 0, "ours -j1": 0}
-            run_table("small files", console, small, SMALL_PATTERNS,
+            peaks = {t: 0 for t in peaks}
+            run_table("small files", consoles, small, SMALL_PATTERNS,
                       args.runs, args.only, scratch, peaks, failures)
-            print("peak memory of our search on the small files: %.1f MiB "
-                  "on every core, %.1f MiB on one thread" % (
-                      peaks["ours"] / MIB, peaks["ours -j1"] / MIB))
+            print_peaks("the small files", peaks, consoles)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for f in failures:
