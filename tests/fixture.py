@@ -22,9 +22,13 @@ TIMEOUT = 120  # seconds for one run of a program under test
 
 def scratch_dir(case, prefix="torvane-test-"):
     """A new private directory, removed with all it holds when the test
-    `case` ends."""
+    `case` ends; for a test class (from setUpClass), when its last test
+    has run."""
     path = tempfile.mkdtemp(prefix=prefix)
-    case.addCleanup(remove_tree, path)
+    if isinstance(case, type):
+        case.addClassCleanup(remove_tree, path)
+    else:
+        case.addCleanup(remove_tree, path)
     return path
 
 

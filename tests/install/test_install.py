@@ -5,12 +5,16 @@ used from there."""
 import gzip
 import os
 import re
-import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                ".."))
+from fixture import scratch_dir  # noqa: E402
 
 BUILD_DIR = os.environ.get("TORVANE_BUILD_DIR", "")
 SOURCE_DIR = os.environ.get("TORVANE_SOURCE_DIR", "")
@@ -61,7 +65,7 @@ class InstalledTree(unittest.TestCase):
         if not BUILD_DIR or not PROGRAMS:
             raise RuntimeError("TORVANE_BUILD_DIR and "
                                "TORVANE_INSTALLED_PROGRAMS must be set")
-        cls.tmp = tempfile.mkdtemp(prefix="torvane-install-")
+        cls.tmp = scratch_dir(cls, "torvane-install-")
         cls.root = os.path.join(cls.tmp, "root")
         env = dict(os.environ, DESTDIR=cls.root)
         done = run(["cmake", "--install", BUILD_DIR, "--prefix", "/" + PREFIX],
@@ -72,10 +76,6 @@ class InstalledTree(unittest.TestCase):
         cls.env = dict(os.environ, TMPDIR=cls.tmp, LC_ALL="C.UTF-8",
                        PATH=cls.path("bin") + os.pathsep + os.environ["PATH"])
         cls.env.pop("DISPLAY", None)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
 
     @classmethod
     def path(cls, *parts):

@@ -5,11 +5,12 @@ separated by os.pathsep)."""
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKER = os.path.join(HERE, "check_xlib_subset.py")
+sys.path.insert(0, os.path.join(HERE, ".."))
+from fixture import scratch_dir  # noqa: E402
 
 
 def run_checker(*dirs):
@@ -27,11 +28,7 @@ class CheckedTree(unittest.TestCase):
 
 class Checker(unittest.TestCase):
     def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = self.tmp.name
-
-    def tearDown(self):
-        self.tmp.cleanup()
+        self.dir = scratch_dir(self, "xlib-subset-test-")
 
     def write(self, name, text):
         with open(os.path.join(self.dir, name), "w", encoding="utf-8") as f:
