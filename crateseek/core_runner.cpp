@@ -1,5 +1,7 @@
 #include "crateseek/core_runner.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "crateseek/core_script.h"
@@ -7,7 +9,17 @@
 namespace torvane {
 
 CoreRunner::~CoreRunner() {
-  if (child_) child_->stop_group(true);
+  if (!child_) return;
+  // Asked first, so that the core and its workers take their temporary
+  // files with them; killed once kStopGraceMs have passed.
+  child_->stop_group(false);
+  const auto kill_at = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(kStopGraceMs);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < kill_at &&
+         (!child_->try_wait(status) || child_->group_running()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  child_->stop_group(true);
   // ~Child reaps the core.
 }
 

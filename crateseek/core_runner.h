@@ -41,7 +41,8 @@ constexpr int64_t kStopGraceMs = 400;
 class CoreRunner {
  public:
   CoreRunner() = default;
-  // A run still going is killed, with its group.
+  // A run still going is stopped with its group: asked to end, and killed
+  // if it has not within kStopGraceMs.
   ~CoreRunner();
   CoreRunner(const CoreRunner&) = delete;
   CoreRunner& operator=(const CoreRunner&) = delete;

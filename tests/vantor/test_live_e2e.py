@@ -179,6 +179,22 @@ class LiveWindow(unittest.TestCase):
                 self.stops_within_a_second(proc, lambda: self.click(*CANCEL),
                                            workers=action == SEARCH)
 
+    def test_closing_mid_search_ends_the_core_and_its_workers(self):
+        # As the session's end closes it; close() then checks that the
+        # window exits 0, that nothing below it is left and that the core
+        # and its workers took their temporary files with them.
+        proc = self.open()
+        self.click(*SEARCH)
+        wait_for(lambda: len(process_tree.descendants(proc.pid)) > 1,
+                 "the core and its workers")
+        below = process_tree.descendants(proc.pid)
+        start = time.monotonic()
+        proc.terminate()
+        proc.wait(timeout=TIMEOUT)
+        self.assertLess(time.monotonic() - start, 1.0)
+        self.assertTrue(process_tree.wait_until(
+            lambda: not process_tree.alive(below), 5))
+
     def test_formats_shows_the_busy_state(self):
         self.open()
         self.click(*FORMATS)
