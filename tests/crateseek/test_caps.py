@@ -5,17 +5,15 @@ import gzip
 import json
 import lzma
 import os
-import shutil
 import struct
 import subprocess
 import sys
 import tarfile
-import tempfile
 import unittest
 import zlib
 
-from support import (BIN, CrateseekTest, MIB, lz4, sevenz_bytes, tar_bytes,
-                     zip_bytes, zst)
+from support import (BIN, CrateseekTest, MIB, lz4, scratch_dir, sevenz_bytes,
+                     tar_bytes, zip_bytes, zst)
 
 
 def zeros_with(compressor, n_mib):
@@ -61,7 +59,7 @@ class CapsTest(CrateseekTest):
 
     @classmethod
     def setUpClass(cls):
-        cls.fixtures = tempfile.mkdtemp(prefix="crateseek-caps-")
+        cls.fixtures = scratch_dir(cls, "crateseek-caps-")
         zeros = bytes(300 * MIB)
         tar_gz = zlib.compressobj(9, zlib.DEFLATED, 31)
         info = tarfile.TarInfo("big.txt")
@@ -84,10 +82,6 @@ class CapsTest(CrateseekTest):
         for name, data in cls.bombs.items():
             with open(os.path.join(cls.fixtures, name), "wb") as fh:
                 fh.write(data)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.fixtures, True)
 
     def measure(self, *args):
         rc, out, err, peak = measured([BIN] + list(args), self.env, self.dir)

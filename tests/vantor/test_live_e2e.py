@@ -13,7 +13,6 @@ test_window_e2e.py.
 
 import gzip
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -27,7 +26,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import process_tree  # noqa: E402
 import screenshot  # noqa: E402
-from support import tar_bytes  # noqa: E402
+from support import scratch_dir, tar_bytes  # noqa: E402
 from window_screen import H, ORIGIN, TIMEOUT, W, run, wait_for  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
@@ -62,7 +61,7 @@ def count(data, colour):
 class LiveWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="vantor-live.")
+        cls.tmp = scratch_dir(cls, "vantor-live.")
         cls.root = os.path.join(cls.tmp, "archives")
         os.mkdir(cls.root)
         with zipfile.ZipFile(os.path.join(cls.root, "a-first.zip"), "w") as z:
@@ -83,10 +82,6 @@ class LiveWindow(unittest.TestCase):
             f.write('#!/bin/sh\ncase "$*" in *formats|*constructs) '
                     'sleep 1.5;; esac\nexec %s "$@"\n' % sys.executable)
         os.chmod(wrapper, 0o755)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp)
 
     def open(self):
         temp = tempfile.mkdtemp(dir=self.tmp)

@@ -12,7 +12,6 @@ from the builders of the crateseek tests beside this folder.
 import gzip
 import json
 import os
-import shutil
 import stat
 import subprocess
 import sys
@@ -25,7 +24,8 @@ sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
 import man_keys  # noqa: E402
 import screenshot  # noqa: E402
-from support import tar_bytes, write_program, zip_bytes  # noqa: E402
+from support import (scratch_dir, tar_bytes, write_program,  # noqa: E402
+                     zip_bytes)
 from window_screen import H, ORIGIN, TIMEOUT, W, run, wait_for  # noqa: E402
 
 BIN = os.environ["VANTOR_BIN"]
@@ -136,7 +136,7 @@ class Window:
 class WindowEndToEnd(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="vantor-e2e.")
+        cls.tmp = scratch_dir(cls, "vantor-e2e.")
         cls.zip = os.path.join(cls.tmp, "docs.zip")
         with open(cls.zip, "wb") as f:
             f.write(zip_bytes([
@@ -152,10 +152,6 @@ class WindowEndToEnd(unittest.TestCase):
         write_program(os.path.join(cls.bin, "python3"),
                       "#!/bin/sh\nexec %s -I %s \"$@\"\n"
                       % (sys.executable, os.path.join(HERE, "tee_python3.py")))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp)
 
     def centre(self, x1, y1, x2, y2):
         return (x1 + x2) // 2, (y1 + y2) // 2
