@@ -10,7 +10,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "toolkit"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 import man_keys  # noqa: E402
+from fixture import scratch_dir, write_file  # noqa: E402
 
 TORVANE = os.environ["TORVANE"]
 VERSION = os.environ["TORVANE_VERSION"]
@@ -32,15 +34,8 @@ def run(args, cwd=None, env=None):
 class AnswersAtOnce(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.TemporaryDirectory()
-        cls.root = os.path.join(cls.tmp.name, "tree")
-        os.mkdir(cls.root)
-        with open(os.path.join(cls.root, "a.txt"), "w") as f:
-            f.write("one hello\ntwo\n")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tmp.cleanup()
+        cls.root = os.path.join(scratch_dir(cls, "torvane-cli-"), "tree")
+        write_file(os.path.join(cls.root, "a.txt"), "one hello\ntwo\n")
 
     def test_help_names_every_switch(self):
         r = run(["--help"])
