@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <filesystem>
 
 #include "console/output.h"
 #include "engine/edit/history.h"
 #include "engine/edit/prune.h"
 #include "engine/match/printable.h"
 #include "sys/backup_dir.h"
+#include "sys/path_text.h"
 #include "sys/state_dir.h"
 #include "sys/std_write.h"
 
@@ -48,8 +50,11 @@ int prune(const std::string& days_text) {
   }
   const PruneOutcome done = prune_backups(backups, days, now_ns());
   Output out(STDOUT_FILENO);
-  for (const std::string& dir : done.removed)
+  for (const std::string& dir : done.removed) {
     out.append("removed " + printable_name(dir) + "\n");
+    if (!record_prune("torvane-console", dir, err))
+      print_warning("not recorded in the history: " + err);
+  }
   if (int status = finish_stdout(out)) return status;
   for (const std::string& p : done.problems)
     print_stderr("history: cannot remove %s\n", printable_name(p).c_str());
@@ -83,7 +88,8 @@ int run_history_command(const std::vector<std::string>& args) {
                std::to_string(r.files) + "  replacements " +
                std::to_string(r.replacements) + "  " + printable_name(r.root) +
                "  " + printable_name(r.backup_dir) +
-               (r.undone ? "  [undone]" : "") + "\n");
+               (r.undone ? "  [undone]" : "") +
+               (r.pruned != 0 ? "  [backup removed]" : "") + "\n");
   }
   return finish_stdout(out);
 }
@@ -92,11 +98,29 @@ bool newest_not_undone(std::string& backup_dir, std::string& err) {
   std::vector<HistoryRecord> records;
   if (!load(records, err)) return false;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    if (it->undone) continue;
+    if (it->undone || it->pruned != 0) continue;
     backup_dir = it->backup_dir;
     return true;
   }
   err = "nothing to undo in the history";
+  return false;
+}
+
+bool removed_by_prune(const std::string& backup_dir, std::string& why) {
+  std::error_code ec;
+  if (std::filesystem::exists(text_path(backup_dir) / "manifest.tsv", ec))
+    return false;
+  std::vector<HistoryRecord> records;
+  std::string err;
+  if (!load(records, err)) return false;
+  const std::string dir = recorded_path(backup_dir);
+  for (auto it = records.rbegin(); it != records.rend(); ++it) {
+    if (it->backup_dir != dir) continue;
+    if (it->pruned == 0) return false;
+    why = backup_dir + ": this backup was removed by history --prune on " +
+          local_time_text(it->pruned / 1000000000, "%Y-%m-%d %H:%M:%S");
+    return true;
+  }
   return false;
 }
 

@@ -43,6 +43,10 @@ int run_undo_command(const std::vector<std::string>& args) {
     print_stderr("undo: %s\n", printable_name(err).c_str());
     return 1;
   }
+  if (removed_by_prune(dir, err)) {
+    print_stderr("undo: %s; nothing restored\n", printable_name(err).c_str());
+    return 1;
+  }
   std::string saved;
   if (!back_up_before_restore(dir, "", saved, err)) {
     print_stderr("refused: %s; nothing restored\n",

@@ -156,14 +156,30 @@ bool record_apply(const HistoryRecord& r, std::string& err) {
       err);
 }
 
-bool record_undo(const std::string& program, const std::string& backup_dir,
-                 std::string& err) {
+namespace {
+
+// Records a line of `kind` (undo, prune) that marks the apply of
+// `backup_dir`.
+bool record_mark(const char* kind, const std::string& program,
+                 const std::string& backup_dir, std::string& err) {
   std::string path;
   if (!history_path(path, err)) return false;
   return append_history_line(path,
-                             {"undo", std::to_string(now_ns()), program,
+                             {kind, std::to_string(now_ns()), program,
                               recorded_path(backup_dir)},
                              err);
+}
+
+}  // namespace
+
+bool record_undo(const std::string& program, const std::string& backup_dir,
+                 std::string& err) {
+  return record_mark("undo", program, backup_dir, err);
+}
+
+bool record_prune(const std::string& program, const std::string& backup_dir,
+                  std::string& err) {
+  return record_mark("prune", program, backup_dir, err);
 }
 
 std::vector<HistoryRecord> parse_history(std::string_view text,
@@ -189,10 +205,14 @@ std::vector<HistoryRecord> parse_history(std::string_view text,
       r.backup_dir = f[6];
       newest[r.backup_dir] = records.size();
       records.push_back(std::move(r));
-    } else if (whole && f.size() == 4 && f[0] == "undo" &&
+    } else if (whole && f.size() == 4 && (f[0] == "undo" || f[0] == "prune") &&
                read_number(f[1], r.time)) {
       const auto it = newest.find(std::string(f[3]));
-      if (it != newest.end()) records[it->second].undone = true;
+      if (it == newest.end()) continue;
+      if (f[0] == "undo")
+        records[it->second].undone = true;
+      else
+        records[it->second].pruned = r.time;
     } else {
       ++damaged;
     }

@@ -4,9 +4,11 @@
 // and a line ends with a line feed:
 //   apply TIME PROGRAM FILES REPLACEMENTS ROOT BACKUP_DIR
 //   undo TIME PROGRAM BACKUP_DIR
+//   prune TIME PROGRAM BACKUP_DIR
 // TIME is nanoseconds since the Unix epoch; BACKUP_DIR is as the program
 // gave it, made absolute. An apply is undone once a later undo line names
-// its backup directory.
+// its backup directory, and its backup is gone once a later prune line
+// (written by history --prune as it removes the directory) names it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ struct HistoryRecord {
   std::string root;
   std::string backup_dir;
   bool undone = false;
+  int64_t pruned = 0;  // when its backup was removed by prune, else 0
 };
 
 // Appends one line to `path` (created 0600 when missing; never through a
@@ -35,15 +38,17 @@ bool append_history_line(const std::string& path,
                          const std::vector<std::string>& fields,
                          std::string& err);
 
-// Records an apply (undo = false) or an undo of `record.backup_dir` in the
-// history.tsv of the state directory. On failure returns false with `err`
-// set.
+// Records an apply, an undo of `backup_dir`, or the removal of `backup_dir`
+// by prune in the history.tsv of the state directory. On failure returns
+// false with `err` set.
 bool record_apply(const HistoryRecord& record, std::string& err);
 bool record_undo(const std::string& program, const std::string& backup_dir,
                  std::string& err);
+bool record_prune(const std::string& program, const std::string& backup_dir,
+                  std::string& err);
 
 // The applies of the history text `text`, oldest first, each with its
-// undone mark. A line that is not a whole record is skipped and counted in
+// undone and pruned marks. A line that is not a whole record is skipped and counted in
 // `damaged`.
 std::vector<HistoryRecord> parse_history(std::string_view text,
                                          int& damaged);

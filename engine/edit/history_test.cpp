@@ -22,11 +22,14 @@ TEST(History, ReadsWholeRecordsAndSkipsDamagedLines) {
       "apply\t30\ttorvane\t1\t1\t/t\n"               // too few fields
       "undo\t40\ttorvane\t/s/b1\n"
       "undo\t41\ttorvane\t/s/unknown\n"              // no such apply: ignored
+      "prune\t42\ttorvane-console\t/s/b2\n"
+      "prune\t43\ttorvane-console\t/s/unknown\n"     // no such apply: ignored
+      "prune\t4x\ttorvane-console\t/s/b1\n"          // time not a number
       "\n"
       "apply\t50\ttorvane\t1\t1\t/t\t/s/b4";         // cut short by a crash
   int damaged = 0;
   const std::vector<HistoryRecord> r = parse_history(text, damaged);
-  EXPECT_EQ(damaged, 4);
+  EXPECT_EQ(damaged, 5);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[0].time, 10);
   EXPECT_EQ(r[0].program, "torvane");
@@ -35,8 +38,10 @@ TEST(History, ReadsWholeRecordsAndSkipsDamagedLines) {
   EXPECT_EQ(r[0].root, "/t");
   EXPECT_EQ(r[0].backup_dir, "/s/b1");
   EXPECT_TRUE(r[0].undone);
+  EXPECT_EQ(r[0].pruned, 0);
   EXPECT_EQ(r[1].program, "torvane-console");
   EXPECT_FALSE(r[1].undone);
+  EXPECT_EQ(r[1].pruned, 42);
 }
 
 TEST(History, TwoWritersAtOnceKeepEveryLineWhole) {

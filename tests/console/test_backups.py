@@ -213,6 +213,39 @@ class PruneTest(ConsoleCase):
         self.assertEqual((r.returncode, r.stdout), (0, b"removed %s\n" % new.encode()))
         self.assertTrue(os.path.exists(here))
 
+    def test_a_pruned_backup_is_listed_as_removed_and_passed_over_by_undo(self):
+        home = self.path("state/torvane/backups")
+        old = self.backup(home, "20240101-000000", 40)
+        here = self.backup(self.tmp, "20200101-000000", 900)
+        os.makedirs(self.path("state/torvane"), exist_ok=True)
+        with open(self.path("state/torvane/history.tsv"), "w") as f:
+            f.write("apply\t1000000000\ttorvane\t1\t2\t/t\t%s\n" % here)
+            f.write("apply\t2000000000\ttorvane\t3\t4\t/t\t%s\n" % old)
+        r = self.run_console("history", "--prune", "30")
+        self.assertEqual((r.returncode, r.stdout), (0, b"removed %s\n" % old.encode()),
+                         r.stderr)
+        lines = self.run_console("history").stdout.decode().splitlines()
+        self.assertEqual([line.split("  ", 2)[2] for line in lines],
+                         ["torvane  files 3  replacements 4  /t  %s  [backup removed]" % old,
+                          "torvane  files 1  replacements 2  /t  %s" % here])
+        r = self.run_console("undo", old)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr.decode(),
+                         r"^undo: %s: this backup was removed by history --prune on "
+                         r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d; nothing restored\n$"
+                         % re.escape(old))
+        # Without an argument, undo takes the older apply whose backup is
+        # still there (this one, made by hand, has no root.txt).
+        r = self.run_console("undo")
+        self.assertEqual((r.returncode, r.stdout), (1, b""))
+        self.assertTrue(r.stderr.startswith(b"refused: no root.txt in %s " % here.encode()),
+                        r.stderr)
+        with open(self.path("state/torvane/history.tsv"), "a") as f:
+            f.write("undo\t3000000000\ttorvane\t%s\n" % here)
+        r = self.run_console("undo")
+        self.assertEqual((r.returncode, r.stderr),
+                         (1, b"undo: nothing to undo in the history\n"))
+
     def test_prune_usage(self):
         usage = b"usage: torvane-console history [--prune DAYS]\n"
         cases = [
