@@ -1901,7 +1901,7 @@ def _extract_picked(run, items, picked, hits):
 def _process(run, matcher, paths, members, hits):
     """The list and extract commands (and search where processes cannot be
     forked) over every input."""
-    for seq, inp in enumerate(iter_inputs(run, paths)):
+    for seq, inp in enumerate(PROGRESS.inputs_of(run, paths)):
         run.pace.start(seq, {})
         _process_input(run, matcher, inp, members, hits)
         PROGRESS.input_done(run.budget)
@@ -2233,10 +2233,9 @@ class Progress:
     each hit line a record that marks its match, RECORD "mark" TAB START
     TAB END (the match's byte range in that line, when it can be told);
     and at most every PROGRESS_SECONDS a record of what was done so far,
-    RECORD "progress" TAB MEMBERS TAB BYTES TAB INPUTS-DONE TAB INPUTS (0
-    when the number of inputs is not known). Records are written on
-    standard output by the main process alone, so that none lands inside
-    another line. Off, nothing changes."""
+    RECORD "progress" TAB MEMBERS TAB BYTES TAB INPUTS-DONE TAB INPUTS.
+    Records are written on standard output by the main process alone, so
+    that none lands inside another line. Off, nothing changes."""
 
     def __init__(self):
         self.on = False
@@ -2267,8 +2266,22 @@ class Progress:
         emit(f"{RECORD}progress\t{members}\t{size}\t{self.inputs[0]}"
              f"\t{self.inputs[1]}\n")
 
+    def inputs_of(self, run, paths):
+        """iter_inputs(run, paths); on, the walk is listed first, so that
+        the records can say how many inputs there are, and each input's
+        warnings are put back where the walk gave them."""
+        if not self._mine():
+            yield from iter_inputs(run, paths)
+            return
+        items, trailing = listed_inputs(run, paths)
+        self.inputs = [0, len(items)]
+        for warnings, inp in items:
+            run.errors.extend(warnings)
+            yield inp
+        run.errors.extend(trailing)
+
     def input_done(self, budget):
-        """One input more done, of a number not known in advance."""
+        """One input more done."""
         if self._mine():
             self.inputs[0] += 1
             self.tick(budget, now=True)

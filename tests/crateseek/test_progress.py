@@ -61,7 +61,7 @@ class Progress(CrateseekTest):
                     self.assertEqual(len(r), 5)
                     members, size, done, inputs = map(int, r[1:])
                     self.assertLessEqual(done, 6)
-                    self.assertIn(inputs, (0, 6))
+                    self.assertEqual(inputs, 6)
                 # The counts only grow.
                 counts = [tuple(map(int, r[1:4])) for r in progress]
                 self.assertEqual(counts, sorted(counts))
