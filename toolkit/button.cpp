@@ -47,7 +47,8 @@ void GtkButton::draw() {
   if (is_default) {
     draw_inset_frame(display, window, gc, style.border, x1, y1, x2, y2, 1);
   }
-  draw_text_centred(display, window, gc, style, x1, y1, x2, y2, text);
+  draw_text_centred(display, window, gc, style, x1, y1, x2, y2,
+                    fit_text(style, text, x2 - x1 - 6));
   if (has_focus) {
     draw_inset_frame(display, window, gc, style.border, x1, y1, x2, y2, 3);
   }

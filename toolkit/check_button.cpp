@@ -73,7 +73,8 @@ void GtkCheckButton::draw() {
     XSetLineAttributes(display, gc, 1, LineSolid, CapButt, JoinMiter);
   }
 
-  draw_text_line(display, window, gc, style, label_x, y1, y2, text);
+  draw_text_line(display, window, gc, style, label_x, y1, y2,
+                 fit_text(style, text, x2 - label_x));
   if (has_focus) {
     XSetForeground(display, gc, style.border);
     xf::draw_rounded_outline(display, window, gc, style, x1, y1, x2, y2);

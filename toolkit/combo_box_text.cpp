@@ -189,7 +189,8 @@ void GtkComboBoxText::draw() {
   xf::draw_polished(display, window, gc, style, x1, y1, x2, y2);
   if (active >= 0 && active < count()) {
     draw_text_line(display, window, gc, style, x1 + 8, y1, y2,
-                   items[static_cast<std::size_t>(active)]);
+                   fit_text(style, items[static_cast<std::size_t>(active)],
+                            x2 - 24 - 4 - (x1 + 8)));
   }
 
   XSetForeground(display, gc, style.border);

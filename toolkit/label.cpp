@@ -64,7 +64,8 @@ void GtkLabel::draw() {
   for (int i = 0; i < n; ++i) {
     const int y = top + a * i;
     if (y + a > y2) break;
-    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const std::string line =
+        fit_text(style, lines[static_cast<std::size_t>(i)], x2 - x1 - 4);
     const int width = text_width(style, line);
     const int x = x1 + static_cast<int>((x2 - x1 - width - 4) * xalign) + 2;
 

@@ -131,6 +131,25 @@ int text_width(const SStyle& style, std::string_view text) {
   return text_advance(style, text, 0);
 }
 
+std::string fit_text(const SStyle& style, std::string_view text, int width) {
+  if (text_width(style, text) <= width) return std::string(text);
+  constexpr std::string_view kEllipsis = "\u2026";
+  const int room = width - text_width(style, kEllipsis);
+  if (room < 0) return std::string();
+  std::size_t end = 0;
+  int pen = 0;
+  while (end < text.size()) {
+    const Utf8Char c = utf8_decode(text, end);
+    const int next = pen + char_advance(style, c.cp, pen);
+    if (next > room) break;
+    pen = next;
+    end += static_cast<std::size_t>(c.len);
+  }
+  std::string out(text.substr(0, end));
+  out += kEllipsis;
+  return out;
+}
+
 unsigned long pixel_of(Display* display, int screen, Srgb c) {
   return xf::alloc_color_cached(display, screen, c.r, c.g, c.b);
 }

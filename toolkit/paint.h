@@ -2,6 +2,7 @@
 // drawing with a resolved style and inset frames.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "draw/xlib.h"
@@ -31,6 +32,12 @@ int text_advance(const SStyle& style, std::string_view text, int pen = 0);
 
 // The width of `text` drawn from the tab origin: text_advance from 0.
 int text_width(const SStyle& style, std::string_view text);
+
+// `text` when it is at most `width` pixels wide, else its longest start of
+// whole characters that still leaves room for "…", followed by "…"; empty
+// when not even "…" fits. Widgets draw their captions through it, so a
+// caption never runs past its box.
+std::string fit_text(const SStyle& style, std::string_view text, int width);
 
 // The advance of the one character `cp` at pen position `pen`.
 int char_advance(const SStyle& style, char32_t cp, int pen);

@@ -43,6 +43,39 @@ TEST(Paint, NearestBoundary) {
 
 // Widths and boundaries in columns of the fixed font: every glyph is one
 // column wide, whatever the number of bytes behind it.
+TEST(Paint, FitTextCutsWholeCharactersBeforeAnEllipsis) {
+  // Without a font every character is 8 pixels wide, "…" included.
+  const SStyle no_font;
+  struct Case {
+    const char* text;
+    int width;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"abcd", 32, "abcd"},           // fits exactly
+      {"abcd", 31, "ab\u2026"},       // a, b and the ellipsis
+      {"abcd", 24, "ab\u2026"},
+      {"abcd", 23, "a\u2026"},
+      {"abcd", 8, "\u2026"},          // the ellipsis alone
+      {"abcd", 7, ""},                // not even that
+      {"abcd", -5, ""},
+      {"h\xc3\xa9llo", 31, "h\xc3\xa9\u2026"},  // é is one character
+      {"a\xff" "b", 16, "a\u2026"},  // an invalid byte is one character
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fit_text(no_font, c.text, c.width), c.want)
+        << c.text << " in " << c.width;
+  }
+  // With a font the cut keeps within the width by the font's own advances.
+  StyledSurface s;
+  const SStyle style = s.manager.resolve("");
+  for (int width = 0; width < 120; width += 7) {
+    const std::string fitted = fit_text(style, "Scan TODO and \tsecrets", width);
+    EXPECT_LE(text_width(style, fitted), std::max(width, 0)) << width;
+  }
+}
+
 TEST(Paint, WidthsAndBoundariesByCharacter) {
   StyledSurface s;
   const SStyle style = s.manager.resolve("");

@@ -5,6 +5,7 @@
 
 #include "toolkit/shell.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,33 @@ TEST(WidgetDraw, NoWidgetFlushes) {
   bar.draw();
   progress.draw();
   EXPECT_EQ(testing::xlib_calls().flush, flushes);
+}
+
+// A caption longer than its box is cut inside the box: no text colour
+// lands beside it.
+TEST(WidgetDraw, CaptionsStayInTheirBoxes) {
+  testing::StyledSurface s(true, 300, 40);
+  const std::string caption = "A caption much longer than the box";
+  auto label = s.make<GtkLabel>(100, 5, 60, 30);
+  label.text = caption;
+  auto button = s.make<GtkButton>(100, 5, 60, 30);
+  button.text = caption;
+  auto check = s.make<GtkCheckButton>(100, 5, 60, 30);
+  check.text = caption;
+  auto combo = s.make<GtkComboBoxText>(100, 5, 80, 30);
+  combo.append_text(caption);
+  const std::function<void()> draws[] = {
+      [&] { label.draw(); }, [&] { button.draw(); }, [&] { check.draw(); },
+      [&] { combo.draw(); }};
+  const unsigned long fg = s.surface.rgb(testing::kFg.r, testing::kFg.g,
+                                         testing::kFg.b);
+  for (std::size_t i = 0; i < std::size(draws); ++i) {
+    s.surface.clear(255, 255, 255);
+    draws[i]();
+    EXPECT_EQ(s.surface.count(0, 0, 99, 40, fg), 0) << "widget " << i;
+    EXPECT_EQ(s.surface.count(182, 0, 118, 40, fg), 0) << "widget " << i;
+    EXPECT_GT(s.surface.count(100, 5, 60, 30, fg), 0) << "widget " << i;
+  }
 }
 
 // Presses go to the drop-downs first, then in list order, and stop at the
