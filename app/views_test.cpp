@@ -152,8 +152,12 @@ TEST(Views, DiffAndListingMarks) {
 }
 
 TEST(Views, MarkStylesAreReadable) {
+  // Marked text stays readable selected too: the selection shows around a
+  // span and replaces a whole-line mark's background.
+  const Srgb selection = kTextSelectionRgb;
   for (const MarkStyle& m : kMarkStyles) {
     EXPECT_GE(contrast_ratio(m.fg, m.bg), 4.5) << m.name;
+    EXPECT_GE(contrast_ratio(m.fg, selection), 4.5) << m.name << " selected";
   }
   EXPECT_NEAR(contrast_ratio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
   EXPECT_NEAR(contrast_ratio({20, 20, 20}, {20, 20, 20}), 1.0, 1e-9);

@@ -193,8 +193,11 @@ void GtkComboBoxText::draw() {
                             x2 - 24 - 4 - (x1 + 8)));
   }
 
-  XSetForeground(display, gc, style.border);
-  XDrawLine(display, window, gc, x2 - 24, y1 + 3, x2 - 24, y2 - 3);
+  // A box too narrow for a face keeps only its arrow.
+  if (x2 - 24 > x1 + 2) {
+    XSetForeground(display, gc, style.border);
+    XDrawLine(display, window, gc, x2 - 24, y1 + 3, x2 - 24, y2 - 3);
+  }
   XSetForeground(display, gc, style.fg);
   const int m = (y1 + y2) / 2;
   for (int k = 0; k <= 5; ++k) {

@@ -469,7 +469,7 @@ void GtkTextView::draw() {
   auto mark = std::lower_bound(
       marks.begin(), marks.end(), from,
       [](const TextMark& m, int at) { return m.start < at; });
-  // The selection, drawn on each row over its marks.
+  // The selection, drawn on each row between its line and span marks.
   const int sel_from = std::clamp(std::min(cursor, anchor), 0, length());
   const int sel_to = std::clamp(std::max(cursor, anchor), 0, length());
   for (int i = 0; i < rows && top_line + i >= 0 && top_line + i < count; ++i) {
@@ -482,8 +482,24 @@ void GtkTextView::draw() {
       ++mark;
     }
     unsigned long row_fg = fg;
-    // Whole lines first, then spans over them.
-    for (int pass = 0; pass < 2; ++pass) {
+    const int sa = std::max(sel_from, l.first);
+    const int sb = std::min(sel_to, end);
+    // A selected line feed shows as a sliver past the line's end.
+    const bool past = sel_to > end && sel_from <= end;
+    const bool selected = sel_from < sel_to && (sa < sb || past);
+    // Whole-line marks first, then the selection, then the spans: a span
+    // inside the selection is drawn 3 pixels shorter at the top and the
+    // bottom, so both the selection and the mark under it show.
+    for (int pass = 0; pass < 3; ++pass) {
+      if (pass == 1) {
+        if (!selected) continue;
+        const int left = x + pen_in(style, l, sa - l.first);
+        const int right = x + pen_in(style, l, sb - l.first) + (past ? 4 : 0);
+        XSetForeground(display, gc, pixel_of(display, screen, selection_rgb));
+        XFillRectangle(display, window, gc, left, top, xf::xsize(right - left),
+                       xf::xsize(m.lh));
+        continue;
+      }
       for (auto k = mark; k != marks.end() && k->start <= end; ++k) {
         if (k->tab_origin || k->whole_line != (pass == 0) || k->end < l.first) {
           continue;
@@ -499,22 +515,19 @@ void GtkTextView::draw() {
         const int a = std::max(k->start, l.first);
         const int b = std::min(k->end, end);
         if (a >= b) continue;
-        const int left = x + pen_in(style, l, a - l.first);
-        const int right = x + pen_in(style, l, b - l.first);
-        XFillRectangle(display, window, gc, left, top + 1,
-                       xf::xsize(right - left), xf::xsize(m.lh - 2));
+        // The span in up to three pieces: before, inside and after the
+        // selection.
+        const int cuts[4] = {a, std::clamp(selected ? sa : b, a, b),
+                             std::clamp(selected ? sb : b, a, b), b};
+        for (int piece = 0; piece < 3; ++piece) {
+          if (cuts[piece] >= cuts[piece + 1]) continue;
+          const int inset = piece == 1 ? 3 : 1;
+          const int left = x + pen_in(style, l, cuts[piece] - l.first);
+          const int right = x + pen_in(style, l, cuts[piece + 1] - l.first);
+          XFillRectangle(display, window, gc, left, top + inset,
+                         xf::xsize(right - left), xf::xsize(m.lh - 2 * inset));
+        }
       }
-    }
-    const int sa = std::max(sel_from, l.first);
-    const int sb = std::min(sel_to, end);
-    // A selected line feed shows as a sliver past the line's end.
-    const bool past = sel_to > end && sel_from <= end;
-    if (sel_from < sel_to && (sa < sb || past)) {
-      const int left = x + pen_in(style, l, sa - l.first);
-      const int right = x + pen_in(style, l, sb - l.first) + (past ? 4 : 0);
-      XSetForeground(display, gc, pixel_of(display, screen, selection_rgb));
-      XFillRectangle(display, window, gc, left, top, xf::xsize(right - left),
-                     xf::xsize(m.lh));
     }
     const int o = origin_in(l) - l.first;
     const int head = text_width(style, bytes(l, o));

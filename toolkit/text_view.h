@@ -24,6 +24,10 @@ namespace torvane {
 // with `tab_origin` draws nothing: the tab stops of the rest of its visual
 // line count from its start, so the line's own text after a prefix such as
 // "- " keeps the indentation it has on its own.
+// A text view's selection background: light enough for the text colour
+// of every mark to keep a contrast of 4.5:1 over it.
+inline constexpr Srgb kTextSelectionRgb{195, 215, 250};
+
 struct TextMark {
   int start = 0;  // byte range [start, end) of `text`, within one line
   int end = 0;
@@ -80,7 +84,7 @@ class GtkTextView {
   ScrollBar bar;
   Srgb track_rgb{235, 235, 235};
   Srgb thumb_rgb{150, 150, 150};
-  Srgb selection_rgb{180, 205, 245};
+  Srgb selection_rgb = kTextSelectionRgb;
   std::function<void()> changed;  // after an edit made by a key
   // Where Ctrl+C copies to and a selection is offered as PRIMARY; the
   // window shell gives every text view its window's clipboard.
@@ -147,7 +151,9 @@ class GtkTextView {
   // The bytes between the anchor and the cursor.
   std::string selected_text() const;
 
-  // The field, its outline, the rows shown and the cursor.
+  // The field, its outline, the rows shown and the cursor. On each row the
+  // whole-line marks go under the selection and the span marks over it,
+  // inset inside it so that both show.
   void draw();
 
  private:

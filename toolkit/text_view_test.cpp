@@ -289,6 +289,52 @@ TEST(TextViewDraw, MarksFillTheirRowsAndSpans) {
   EXPECT_EQ(s.surface.count(left, 10 + v.margin, 200, lh, s.rgb({200, 0, 0})), 0);
 }
 
+// A selection over a span mark leaves both in sight: the span drawn inset
+// inside the selection's band; the whole-line mark gives way to it.
+TEST(TextViewDraw, SelectionAndSpanMarksBothShow) {
+  StyledSurface s;
+  std::string err;
+  ASSERT_TRUE(s.manager.add_style_ex("line", {255, 226, 226}, {255, 226, 226},
+                                     {20, 20, 20}, {20, 20, 20}, 0, 1,
+                                     testing::kFixed13, err))
+      << err;
+  ASSERT_TRUE(s.manager.add_style_ex("span", {255, 222, 110}, {255, 222, 110},
+                                     {20, 20, 20}, {20, 20, 20}, 0, 1,
+                                     testing::kFixed13, err))
+      << err;
+  auto v = s.make<GtkTextView>(10, 10, 300, 80);
+  v.set_text("        ");  // spaces: no glyph pixel in the way
+  v.marks = {{0, 8, "line", true}, {2, 6, "span", false}};
+  v.anchor = 4;  // selected: bytes 4..8, over the span's 4..6
+  v.cursor = 8;
+  v.draw();
+  const int col = XTextWidth(s.font(), " ", 1);
+  const int lh = s.font()->ascent + s.font()->descent + 4;
+  const int top = 10 + v.margin;
+  const int left = 10 + v.margin;
+  const unsigned long line_bg = s.rgb({255, 226, 226});
+  const unsigned long span_bg = s.rgb({255, 222, 110});
+  const unsigned long sel_bg = s.rgb(v.selection_rgb);
+  struct Probe {
+    int column, dy;
+    unsigned long want;
+  };
+  const Probe probes[] = {
+      {0, 1, line_bg},          // unselected, unmarked by a span
+      {2, 1, span_bg},          // the span outside the selection: full height
+      {2, lh - 2, span_bg},
+      {4, 1, sel_bg},           // the span inside it: the selection's band
+      {4, lh - 2, sel_bg},
+      {4, lh / 2, span_bg},     // and the span between
+      {6, 1, sel_bg},           // selected past the span
+      {6, lh / 2, sel_bg},
+  };
+  for (const Probe& p : probes) {
+    EXPECT_EQ(s.surface.pixel(left + p.column * col, top + p.dy), p.want)
+        << "column " << p.column << " row " << p.dy;
+  }
+}
+
 // A tab origin after a prefix: "- \tx" draws its x eight columns after the
 // prefix, as "- " and eight spaces would, and a click there lands after the
 // tab.
