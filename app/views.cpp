@@ -87,11 +87,12 @@ void TorvaneWindow::rebuild_rows() {
       r.select_check.set_active(it.selected && g.selected);
       set_rect(r.row_label, lx + 64, y, lx + lw - 6, y + 22);
       // The window of the line is as many characters as the row's font
-      // fits, so the new text after "->" is never cut off.
+      // fits inside the label's 2-pixel margins, so the new text after
+      // "->" is never cut off.
       const int cell = std::max(text_width(resolve_style(r.row_label), "0"), 1);
       set_text(r.row_label,
                trunc_px(match_row_text(it.line, it.text, it.new_text,
-                                       (lw - 70) / cell),
+                                       (lw - 74) / cell),
                         lw - 70));
     }
   }
