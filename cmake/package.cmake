@@ -43,9 +43,11 @@ read-only search inside archives and archives nested in them, with size
 caps and text, JSON or CSV output; and vantor-crateseek, its window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Both embedded scripts run under Python 3; zstd, lz4 and 7z are the
-# outside programs that crateseek reads those formats with.
+# outside programs that crateseek reads those formats with; xfonts-base has
+# the windows' fixed font in its Unicode form and its CJK companion (the
+# windows fall back to the server's "fixed" without it).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3 (>= 3.7)")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zstd, lz4, p7zip-full")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zstd, lz4, p7zip-full, xfonts-base")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

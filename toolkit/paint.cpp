@@ -28,21 +28,37 @@ bool has_glyph(const XFontStruct* f, unsigned byte1, unsigned byte2) {
          c.rbearing != 0;
 }
 
-// The glyph that shows `cp`: its own, else U+FFFD, else "?". Control
-// characters show as U+FFFD too.
-XChar2b glyph_of(const XFontStruct* f, char32_t cp) {
+// A glyph and the font it is drawn from.
+struct Glyph {
+  const XFontStruct* font;
+  XChar2b index;
+};
+
+bool has_char(const XFontStruct* f, char32_t cp) {
+  return f != nullptr && cp <= 0xFFFF && has_glyph(f, cp >> 8, cp & 0xFF);
+}
+
+// The glyph that shows `cp`: the style font's own, else the fallback
+// font's, else the style font's U+FFFD, else its "?". Control characters
+// show as U+FFFD too.
+Glyph glyph_of(const SStyle& style, char32_t cp) {
+  const XFontStruct* f = style.font;
   // Printable ASCII, most of any text: every core font has it.
   if (cp >= 0x20 && cp < 0x7F && f->min_byte1 == 0 &&
       f->min_char_or_byte2 <= 0x20 && f->max_char_or_byte2 >= 0x7E) {
-    return XChar2b{0, static_cast<unsigned char>(cp)};
+    return {f, XChar2b{0, static_cast<unsigned char>(cp)}};
   }
+  const XChar2b own{static_cast<unsigned char>(cp >> 8),
+                    static_cast<unsigned char>(cp & 0xFF)};
   const bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
-  if (!control && cp <= 0xFFFF && has_glyph(f, cp >> 8, cp & 0xFF)) {
-    return XChar2b{static_cast<unsigned char>(cp >> 8),
-                   static_cast<unsigned char>(cp & 0xFF)};
-  }
-  if (has_glyph(f, 0xFF, 0xFD)) return XChar2b{0xFF, 0xFD};
-  return XChar2b{0, '?'};
+  if (!control && has_char(f, cp)) return {f, own};
+  if (!control && has_char(style.fallback, cp)) return {style.fallback, own};
+  if (has_glyph(f, 0xFF, 0xFD)) return {f, XChar2b{0xFF, 0xFD}};
+  return {f, XChar2b{0, '?'}};
+}
+
+int glyph_width(const Glyph& g) {
+  return XTextWidth16(const_cast<XFontStruct*>(g.font), &g.index, 1);
 }
 
 // The width of one column: a space, 8 pixels without a font.
@@ -60,15 +76,17 @@ int next_tab_stop(const SStyle& style, int pen) {
   return (pen / stop + 1) * stop;
 }
 
-// Walks `text` as runs of glyphs between tabs: `run` gets each run (never
-// empty) with the pen position it starts at and returns the pen after it;
-// a tab moves the pen to the next stop. Returns the final pen.
+// Walks `text` as runs of glyphs of one font between tabs: `run` gets each
+// run (never empty), its font and the pen position it starts at, and
+// returns the pen after it; a tab moves the pen to the next stop. Returns
+// the final pen.
 template <typename Run>
 int walk_runs(const SStyle& style, std::string_view text, int pen, Run&& run) {
   std::vector<XChar2b> glyphs;
+  const XFontStruct* font = style.font;
   const auto flush = [&] {
     if (glyphs.empty()) return;
-    pen = run(glyphs, pen);
+    pen = run(glyphs, font, pen);
     glyphs.clear();
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -77,16 +95,21 @@ int walk_runs(const SStyle& style, std::string_view text, int pen, Run&& run) {
     if (c.cp == '\t') {
       flush();
       pen = next_tab_stop(style, pen);
-    } else {
-      glyphs.push_back(glyph_of(style.font, c.cp));
+      continue;
     }
+    const Glyph g = glyph_of(style, c.cp);
+    if (g.font != font) {
+      flush();
+      font = g.font;
+    }
+    glyphs.push_back(g.index);
   }
   flush();
   return pen;
 }
 
-int glyphs_width(const SStyle& style, const std::vector<XChar2b>& glyphs) {
-  return XTextWidth16(style.font, glyphs.data(),
+int glyphs_width(const XFontStruct* font, const std::vector<XChar2b>& glyphs) {
+  return XTextWidth16(const_cast<XFontStruct*>(font), glyphs.data(),
                       static_cast<int>(glyphs.size()));
 }
 
@@ -95,16 +118,18 @@ int glyphs_width(const SStyle& style, const std::vector<XChar2b>& glyphs) {
 int char_advance(const SStyle& style, char32_t cp, int pen) {
   if (cp == '\t') return next_tab_stop(style, pen) - pen;
   if (style.font == nullptr) return 8;
-  if (style.font->min_bounds.width == style.font->max_bounds.width) {
+  const Glyph g = glyph_of(style, cp);
+  if (g.font == style.font &&
+      style.font->min_bounds.width == style.font->max_bounds.width) {
     return style.font->max_bounds.width;
   }
-  XChar2b g = glyph_of(style.font, cp);
-  return XTextWidth16(style.font, &g, 1);
+  return glyph_width(g);
 }
 
 int text_advance(const SStyle& style, std::string_view text, int pen) {
   // A character-cell font (every glyph as wide as the widest, as in the
-  // fixed fonts) is measured by counting; others through XTextWidth16.
+  // fixed fonts) is measured by counting, but for the characters drawn from
+  // the fallback font; others through XTextWidth16.
   const bool cells = style.font == nullptr ||
                      style.font->min_bounds.width == style.font->max_bounds.width;
   if (cells) {
@@ -114,16 +139,21 @@ int text_advance(const SStyle& style, std::string_view text, int pen) {
       if (b == '\t') {
         pen = next_tab_stop(style, pen);
         ++i;
-      } else {
+      } else if (b < 0x80) {
         pen += cell;
-        i += b < 0x80 ? 1 : static_cast<std::size_t>(utf8_decode(text, i).len);
+        ++i;
+      } else {
+        const Utf8Char c = utf8_decode(text, i);
+        i += static_cast<std::size_t>(c.len);
+        pen += style.fallback == nullptr ? cell : char_advance(style, c.cp, pen);
       }
     }
     return pen;
   }
   return walk_runs(style, text, pen,
-                   [&](const std::vector<XChar2b>& glyphs, int at) {
-                     return at + glyphs_width(style, glyphs);
+                   [&](const std::vector<XChar2b>& glyphs,
+                       const XFontStruct* font, int at) {
+                     return at + glyphs_width(font, glyphs);
                    });
 }
 
@@ -164,21 +194,28 @@ void draw_text(Display* display, Drawable drawable, GC gc, const SStyle& style,
   if (style.font == nullptr || text.empty() || x >= right) return;
   XSetForeground(display, gc, pixel);
   XSetFont(display, gc, style.font->fid);
+  const XFontStruct* set = style.font;
   const int origin = x - pen;
-  // No glyph is narrower than min_bounds.width, so no more than this many
-  // of a run can start left of `right`.
-  const int narrowest = style.font->min_bounds.width;
-  walk_runs(style, text, pen, [&](const std::vector<XChar2b>& glyphs, int at) {
-    const int left = origin + at;
-    int n = static_cast<int>(glyphs.size());
-    if (narrowest > 0 && left < right) {
-      n = std::min(n, (right - left + narrowest - 1) / narrowest);
-    }
-    if (left < right) {
-      XDrawString16(display, drawable, gc, left, y, glyphs.data(), n);
-    }
-    return at + glyphs_width(style, glyphs);
-  });
+  walk_runs(style, text, pen,
+            [&](const std::vector<XChar2b>& glyphs, const XFontStruct* font,
+                int at) {
+              const int left = origin + at;
+              if (left >= right) return at;  // nothing further is drawn
+              if (font != set) {
+                XSetFont(display, gc, font->fid);
+                set = font;
+              }
+              // No glyph is narrower than min_bounds.width, so no more than
+              // this many of a run can start left of `right`.
+              const int narrowest = font->min_bounds.width;
+              int n = static_cast<int>(glyphs.size());
+              if (narrowest > 0) {
+                n = std::min(n, (right - left + narrowest - 1) / narrowest);
+              }
+              XDrawString16(display, drawable, gc, left, y, glyphs.data(), n);
+              return at + glyphs_width(font, glyphs);
+            });
+  if (set != style.font) XSetFont(display, gc, style.font->fid);
 }
 
 void draw_text_line(Display* display, Drawable drawable, GC gc,

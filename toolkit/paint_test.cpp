@@ -168,6 +168,47 @@ TEST(Paint, DrawsOneGlyphPerCharacter) {
             glyphs({{0, 'a'}, {0, 'b'}}, 10));
 }
 
+// The fixed font has no CJK: those characters come from its Japanese
+// companion of the same size, measured and drawn with it, between runs of
+// the fixed font's own glyphs.
+TEST(Paint, CjkComesFromTheFallbackFont) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows backend's fonts hold the whole BMP";
+#endif
+  StyledSurface s;
+  const SStyle style = s.manager.resolve("");
+  ASSERT_NE(style.fallback, nullptr) << "xfonts-base's 12x13ja";
+  Display* d = s.surface.display();
+  GC gc = s.surface.gc();
+  const unsigned long fg = s.rgb(testing::kFg);
+  const XChar2b nichi{0x65, 0xE5};  // U+65E5
+  const XChar2b a{0, 'a'};
+  const int col = XTextWidth16(style.font, &a, 1);
+  const int wide = XTextWidth16(style.fallback, &nichi, 1);
+  EXPECT_GT(wide, col);
+  const std::string text = "a\xe6\x97\xa5" "b";  // a, U+65E5, b
+  EXPECT_EQ(text_width(style, text), 2 * col + wide);
+  EXPECT_EQ(char_advance(style, 0x65E5, 0), wide);
+  // A click boundary after the wide character sits at its right edge.
+  EXPECT_EQ(nearest_boundary(style, text, col + wide), 4);
+
+  s.surface.clear(255, 255, 255);
+  draw_text(d, s.surface.pixmap(), gc, style, fg, 10, 20, text);
+  const auto drawn = s.surface.pixels(0, 0, 200, 30);
+  s.surface.clear(255, 255, 255);
+  XSetForeground(d, gc, fg);
+  XSetFont(d, gc, style.font->fid);
+  XDrawString16(d, s.surface.pixmap(), gc, 10, 20, &a, 1);
+  XSetFont(d, gc, style.fallback->fid);
+  XDrawString16(d, s.surface.pixmap(), gc, 10 + col, 20, &nichi, 1);
+  const XChar2b b{0, 'b'};
+  XSetFont(d, gc, style.font->fid);
+  XDrawString16(d, s.surface.pixmap(), gc, 10 + col + wide, 20, &b, 1);
+  EXPECT_EQ(drawn, s.surface.pixels(0, 0, 200, 30));
+  // A character neither font has is still the fixed font's U+FFFD.
+  EXPECT_EQ(char_advance(style, 0x1F600, 0), col);
+}
+
 // Bad input is drawn without a crash or a read past the text: a 1 MB line,
 // binary-looking bytes, combining marks and right-to-left text.
 TEST(Paint, DrawsBadInputWithinBounds) {

@@ -27,6 +27,10 @@ struct SStyle {
   int radius = 0;            // corner radius; 0 or less means square corners
   int line_width = 1;        // outline width in pixels
   XFontStruct* font = nullptr;
+  // Where `font` has no glyph for a character, this font's glyph shows it,
+  // when it has one (the CJK fixed font beside the fixed font); may be
+  // null. Belongs to the font cache too.
+  XFontStruct* fallback = nullptr;
   std::string name;
 };
 

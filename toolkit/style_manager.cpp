@@ -14,8 +14,10 @@ constexpr std::size_t kScanLimit = 16;
 // The name of the same font in its ISO 10646 (Unicode) encoding, for a
 // font name in the long "-foundry-family-...-registry-encoding" form: the
 // missing trailing fields are filled with "*" and the last two become
-// "iso10646" and "1". Empty for any other name.
-std::string unicode_font_name(const std::string& name) {
+// "iso10646" and "1"; a non-empty `add_style` replaces the sixth field (the
+// "ja" of the fixed font's CJK companion). Empty for any other name.
+std::string unicode_font_name(const std::string& name,
+                              const char* add_style = "") {
   constexpr int kFields = 14;
   if (name.empty() || name[0] != '-') return {};
   std::vector<std::string> fields;
@@ -28,6 +30,7 @@ std::string unicode_font_name(const std::string& name) {
   }
   if (fields.size() > static_cast<std::size_t>(kFields)) return {};
   fields.resize(kFields, "*");
+  if (*add_style != '\0') fields[5] = add_style;
   fields[kFields - 2] = "iso10646";
   fields[kFields - 1] = "1";
   std::string out;
@@ -66,6 +69,12 @@ bool SStyle_Manager::add_style_ex(const std::string& name, Srgb c0, Srgb c1,
     if (!font_name.empty()) err += font_name + ", ";
     err += "fixed, helvetica)";
     return false;
+  }
+  // The Japanese form of the same font, of the same size, draws the CJK
+  // characters the font lacks (the fixed font's 13-pixel form has none);
+  // where there is none, those show as U+FFFD.
+  if (const std::string cjk = unicode_font_name(font_name, "ja"); !cjk.empty()) {
+    s.fallback = xf::load_font_cached(display, cjk);
   }
 
   styles.push_back(std::move(s));

@@ -30,7 +30,9 @@ struct SStyle_Manager {
   // Registers a style: c0..c3 become bg, bg_alt, border and fg (allocated in
   // that order). The font is `font_name` in its ISO 10646 encoding (for a
   // name in the long XLFD form), else `font_name` itself, or when that is
-  // empty or fails to load, "fixed" and then "helvetica". When no font
+  // empty or fails to load, "fixed" and then "helvetica"; the fallback font
+  // is the long name's ISO 10646 form with the added style "ja" (the fixed
+  // font's CJK companion of the same size), or none. When no font
   // loads, registers nothing and returns false with `err` set to "Failed
   // to load any font (tried: ...)", which the programs print on standard
   // output. A repeated name appends a second style, but lookups keep
