@@ -8,7 +8,8 @@ Accept Selected and of the tabs at two sizes go through as they are. The
 files' bytes and the backup are checked on disk; a screenshot of each state
 is kept in SHOT_DIR.
 
-TORVANE is torvane.exe and SEND_CLOSE post_close.exe, both run with wine.
+TORVANE is torvane.exe, SEND_CLOSE post_close.exe and CLIPBOARD_TOOL
+clipboard_tool.exe, all run with wine.
 """
 
 import getpass
@@ -26,15 +27,24 @@ from window_driver import (Program, SEND_CLOSE, TITLE, TORVANE,  # noqa: E402
                            fixture_tree, read_bytes, region, xdotool)
 from wine_support import restart_wineserver, wine_path  # noqa: E402
 import test_accept_e2e as x11_accept  # noqa: E402
+import test_text_e2e as x11_text  # noqa: E402
 import test_window_e2e as x11_window  # noqa: E402
 
 # Where things are at 1280x800 in tab 2 (the window's layout).
+CLIPBOARD_TOOL = os.environ["CLIPBOARD_TOOL"]
 FIND = (150, 252)
 REPLACE = (980, 252)
 ACCEPT = (1068, 288)
 UNDO = (1173, 337)
 PREVIEW = (24, 392, 1232, 356)  # inside the preview view: x, y, w, h
 SCAN_WAIT = 2.0  # seconds for the debounce and a scan
+
+
+def windows_clipboard():
+    """The Windows clipboard's text, as another Windows program reads it."""
+    return subprocess.run(["wine", CLIPBOARD_TOOL, "get"],
+                          capture_output=True, timeout=60,
+                          check=True).stdout.decode()
 
 
 class WineProgram(Program):
@@ -126,8 +136,8 @@ class TorvaneUnderWine(unittest.TestCase):
     def test_keys_and_the_windows_clipboard(self):
         """Find has the focus at start; Tab leaves it; Ctrl+F selects it;
         Esc closes an open drop-down; and text goes through the Windows
-        clipboard both ways, which Wine shares with X's CLIPBOARD (set and
-        read here with xclip)."""
+        clipboard both ways: another Windows program sets what is pasted
+        and reads what was copied."""
         p = WineProgram([wine_path(self.tree), "--pos", "0,0", "--size",
                          "1280x800"], self.tmp)
         self.addCleanup(p.stop)
@@ -138,19 +148,16 @@ class TorvaneUnderWine(unittest.TestCase):
             xdotool("key", "--delay", "60", *names)
             time.sleep(0.5)
 
-        def clip_out():
-            return subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                                  capture_output=True, text=True,
-                                  timeout=10).stdout
+        clip_out = windows_clipboard
 
         xdotool("type", "--delay", "60", "hello")
         keys("Tab")
         xdotool("type", "--delay", "60", "zz")
         keys("ctrl+f", "ctrl+c")
         self.assertEqual(clip_out(), "hello")
-        subprocess.run(["xclip", "-i", "-selection", "clipboard"],
-                       input="n\u00e9edle \u20ac\nsecond", text=True,
-                       timeout=10, check=True)
+        subprocess.run(["wine", CLIPBOARD_TOOL, "set"],
+                       input="n\u00e9edle \u20ac\nsecond".encode(),
+                       timeout=60, check=True)
         time.sleep(0.5)
         keys("ctrl+f", "ctrl+v", "ctrl+a", "ctrl+c")
         self.assertEqual(clip_out(), "n\u00e9edle \u20ac")
@@ -255,6 +262,19 @@ class WindowUnderWine(x11_window.WindowRun):
     apply."""
     program = WineProgram
     test_huge_size_is_capped = None
+
+
+class TextUnderWine(x11_text.TextRun):
+    """The X11 run of UTF-8, tabs and a long line as it is, with the program
+    under Wine: the tree given with a drive letter, the clipboard read by
+    another Windows program."""
+    program = WineProgram
+
+    def path(self, name):
+        return wine_path(os.path.join(self.root, name))
+
+    def clipboard(self):
+        return windows_clipboard()
 
 
 if __name__ == "__main__":
