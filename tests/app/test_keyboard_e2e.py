@@ -4,23 +4,13 @@ Find, Tab leaves it, the shortcuts move the focus, and text goes in and out
 of Find, Replace, Path and the preview through CLIPBOARD and PRIMARY."""
 
 import os
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, fixture_tree, xdotool, SETTLE  # noqa: E402
-
-
-def clip_out(selection="clipboard"):
-    return subprocess.run(["xclip", "-o", "-selection", selection],
-                          capture_output=True, text=True, timeout=10).stdout
-
-
-def clip_in(text):
-    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text,
-                   text=True, timeout=10, check=True)
+from window_driver import (Program, SETTLE, clip_in, clip_out,  # noqa: E402
+                           fixture_tree, xdotool)
 
 
 class Keyboard(unittest.TestCase):

@@ -12,7 +12,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, SETTLE, fixture_tree, xdotool  # noqa: E402
+from window_driver import (Program, SETTLE, clip_out,  # noqa: E402
+                           fixture_tree, xdotool)
 
 # Each line of the slow file makes the matcher backtrack until its step
 # limit (tens of milliseconds a line), without a match.
@@ -63,11 +64,6 @@ class Pixels:
 
 def threads(pid):
     return len(os.listdir("/proc/%d/task" % pid))
-
-
-def clip_out():
-    return subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                          capture_output=True, text=True, timeout=10).stdout
 
 
 class LongScan(unittest.TestCase):

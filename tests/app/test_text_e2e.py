@@ -10,13 +10,13 @@ The module's TextRun drives a Program class; the Wine run (../windows)
 reuses it with its own."""
 
 import os
-import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_driver import Program, fixture_tree, tab_centre, xdotool  # noqa: E402
+from window_driver import (Program, clip_out, fixture_tree,  # noqa: E402
+                           tab_centre, xdotool)
 
 # Where things are at 1280x800 in tab 2 (the window's layout).
 PREVIEW = (600, 500)
@@ -30,12 +30,6 @@ TEXT = ("#include <stdio.h>\n"
         "\t\tif (caf\u00e9) {}\n" + LONG + "\n")
 
 
-def clipboard():
-    return subprocess.run(["xclip", "-o", "-selection", "clipboard"],
-                          capture_output=True, timeout=10,
-                          check=True).stdout.decode()
-
-
 class TextRun(unittest.TestCase):
     program = Program
 
@@ -44,7 +38,7 @@ class TextRun(unittest.TestCase):
         return os.path.join(self.root, name)
 
     def clipboard(self):
-        return clipboard()
+        return clip_out()
 
     def keys(self, *names):
         xdotool("key", "--delay", "60", *names)

@@ -30,6 +30,18 @@ def xdotool(*args):
                    timeout=30, stdin=subprocess.DEVNULL)
 
 
+def clip_out(selection="clipboard"):
+    """The text another program (xclip) reads from the X selection."""
+    return subprocess.run(["xclip", "-o", "-selection", selection],
+                          capture_output=True, text=True, timeout=10).stdout
+
+
+def clip_in(text):
+    """Offers `text` in CLIPBOARD from another program (xclip)."""
+    subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=text,
+                   text=True, timeout=10, check=True)
+
+
 def fixture_tree(case, files):
     """A scratch directory, removed when the test `case` ends, holding the
     directory "tree" with `files` (name: text). Returns the scratch
