@@ -267,8 +267,16 @@ class WindowUnderWine(x11_window.WindowRun):
 class TextUnderWine(x11_text.TextRun):
     """The X11 run of UTF-8, tabs and a long line as it is, with the program
     under Wine: the tree given with a drive letter, the clipboard read by
-    another Windows program."""
+    another Windows program. The X server gets a French layout first, which
+    has keys for é and ç: Wine reads the layout when the program starts,
+    so a key that xdotool maps in only for the moment of typing it would
+    reach the program as nothing."""
     program = WineProgram
+
+    def setUp(self):
+        subprocess.run(["setxkbmap", "fr"], check=True, timeout=30)
+        self.addCleanup(subprocess.run, ["setxkbmap", "us"], check=True,
+                        timeout=30)
 
     def path(self, name):
         return wine_path(os.path.join(self.root, name))
