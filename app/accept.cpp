@@ -1,4 +1,7 @@
 // Accepting the previewed replacements, and undoing the last accept.
+#include <exception>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +19,7 @@
 #include "engine/edit/scan.h"
 #include "engine/edit/undo_backup.h"
 #include "sys/backup_dir.h"
+#include "sys/path_text.h"
 #include "sys/state_dir.h"
 #include "toolkit/widget.h"
 
@@ -64,12 +68,14 @@ std::string accept_message(const ApplyReport& r, bool capped) {
 }  // namespace
 
 bool TorvaneWindow::preview_is_current() const {
-  return has_replace_pane(tab) && !scanning && debounce.deadline_ms < 0 &&
-         !shown_sig.empty() && query_signature() == shown_sig;
+  return has_replace_pane(tab) && !scanning && !writing &&
+         debounce.deadline_ms < 0 && !shown_sig.empty() &&
+         query_signature() == shown_sig;
 }
 
 void TorvaneWindow::accept(bool selected_only) {
   forget_undo_confirm();
+  if (writing) return;
   if (!preview_is_current()) {
     // This scan covers the fields as they are; a pending one would only
     // repeat it.
@@ -85,35 +91,55 @@ void TorvaneWindow::accept(bool selected_only) {
              trunc_px("nothing written: " + why, layout.status.w));
     return;
   }
-  const ApplyReport applied =
-      archives ? apply_archive_groups(groups, selected_only, path_entry.text,
-                                      backups)
-               : apply_groups(groups, selected_only, path_entry.text, backups);
-  std::string m = accept_message(applied, shown_capped);
-  // An accept that wrote nothing keeps the undo of the one before. The
-  // helper's backup learns here which tree undo may write in; every backup
-  // learns what the accept left in its files, so that undo can tell the
-  // files changed since.
-  std::string err;
-  if (applied.files > 0 && !applied.backup_dir.empty()) {
-    if ((archives &&
-         !record_backup_root(applied.backup_dir, path_entry.text, err)) ||
-        !record_after_state(applied.backup_dir, err)) {
-      m += "  |  no undo: cannot record the accept in its backup: " + err;
-    } else {
-      const HistoryRecord step{now_ns(), "torvane", applied.files,
-                               applied.replacements,
-                               recorded_path(path_entry.text),
-                               recorded_path(applied.backup_dir), false};
-      undo_steps.push_back(step);
-      if (!record_apply(step, err))
-        m += "  |  not recorded in the history: " + err;
-    }
+  // The files (or archives) the accept is to write, for its progress.
+  std::set<std::string> names;
+  int32_t files = 0;
+  for (const FileGroup& g : groups) {
+    if (selected_only && !g.selected) continue;
+    ++files;
+    if (archives) names.insert(g.archive);
   }
-  show_report(accept_report(m, applied));
-  start_scan();
-  keep_status_through_rescan(m, true);
-  report_gen = kept_status_gen;
+  write_archives.assign(names.begin(), names.end());
+  start_write(
+      [groups = groups, selected_only, archives, files,
+       root = path_entry.text, backups,
+       capped = shown_capped](WorkerChannel& ch) {
+        ch.total = files;
+        const ApplyReport applied =
+            archives
+                ? apply_archive_groups(groups, selected_only, root, backups,
+                                       &ch.cancel, &ch.done, &ch.total)
+                : apply_groups(
+                      groups, selected_only, root, backups,
+                      [&ch](const std::string&) { ch.done.fetch_add(1); },
+                      &ch.cancel);
+        WriteOutcome out;
+        std::string m = accept_message(applied, capped);
+        // An accept that wrote nothing keeps the undo of the one before.
+        // The helper's backup learns here which tree undo may write in;
+        // every backup learns what the accept left in its files, so that
+        // undo can tell the files changed since.
+        std::string err;
+        if (applied.files > 0 && !applied.backup_dir.empty()) {
+          if ((archives &&
+               !record_backup_root(applied.backup_dir, root, err)) ||
+              !record_after_state(applied.backup_dir, err)) {
+            m += "  |  no undo: cannot record the accept in its backup: " + err;
+          } else {
+            out.applied = HistoryRecord{now_ns(), "torvane", applied.files,
+                                        applied.replacements,
+                                        recorded_path(root),
+                                        recorded_path(applied.backup_dir),
+                                        false};
+            if (!record_apply(*out.applied, err))
+              m += "  |  not recorded in the history: " + err;
+          }
+        }
+        out.message = m;
+        out.report = accept_report(m, applied);
+        return out;
+      },
+      archives ? "rebuilding..." : "rewriting...");
 }
 
 void TorvaneWindow::forget_undo_confirm() {
@@ -123,6 +149,7 @@ void TorvaneWindow::forget_undo_confirm() {
 }
 
 void TorvaneWindow::undo() {
+  if (writing) return;
   std::string confirmed;
   std::swap(confirmed, undo_confirm);
   set_text(tool_buttons[6], std::string(kUndoCaption));
@@ -131,46 +158,117 @@ void TorvaneWindow::undo() {
     set_text(status_label, "nothing to undo");
     return;
   }
-  const HistoryRecord step = undo_steps.back();
-  // What the files hold now is saved first: edits made since the accept
-  // would be overwritten otherwise.
-  std::string err, backups, saved;
-  if (!backup_home(backups, err) ||
-      !back_up_before_restore(step.backup_dir, backups, saved, err)) {
-    set_text(status_label,
-             trunc_px("Undo not done: cannot save the current files: " + err,
-                      layout.status.w));
+  write_archives.clear();
+  start_write(
+      [step = undo_steps.back(),
+       overwrite = confirmed == undo_steps.back().backup_dir](WorkerChannel&) {
+        WriteOutcome out;
+        // What the files hold now is saved first: edits made since the
+        // accept would be overwritten otherwise.
+        std::string err, backups, saved;
+        if (!backup_home(backups, err) ||
+            !back_up_before_restore(step.backup_dir, backups, saved, err)) {
+          out.message = "Undo not done: cannot save the current files: " + err;
+          out.report = out.message + "\n";
+          return out;
+        }
+        const RestoreOutcome done =
+            restore_backup_each(step.backup_dir, !overwrite);
+        const std::string undone =
+            "restored " + std::to_string(done.restored.size()) +
+            " file(s) from " + step.backup_dir + ", the accept of " +
+            local_time_text(step.time / 1000000000, "%H:%M:%S") + " (" +
+            std::to_string(step.replacements) + " replacement(s))";
+        std::string text;
+        if (!done.changed.empty()) {
+          // The accept stays the next to undo, and a second click
+          // overwrites.
+          out.confirm = step.backup_dir;
+          text = "Undo: kept " + std::to_string(done.changed.size()) +
+                 " file(s) changed since the accept (" + done.changed.front() +
+                 ") - click Undo again to overwrite them; " + undone;
+        } else {
+          text = "Undo: " + undone;
+        }
+        if (!saved.empty()) text += "; files as they were: " + saved;
+        if (!done.problems.empty()) text += "  " + done.problems.back();
+        if (done.changed.empty()) {
+          out.step_done = true;
+          if (!done.restored.empty() &&
+              !record_undo("torvane", step.backup_dir, err))
+            text += "  not recorded in the history: " + err;
+        }
+        out.message = text;
+        out.report = undo_report(text, step, done, saved);
+        return out;
+      },
+      "undoing...");
+}
+
+void TorvaneWindow::start_write(
+    std::function<WriteOutcome(WorkerChannel&)> work,
+    const std::string& status) {
+  writing = true;
+  shown_done = -1;
+  set_write_widgets_sensitive(false);
+  set_text(status_label, status);
+  workers.start(scan_gen.load(), [work = std::move(work)](WorkerChannel& ch) {
+    WriteOutcome out;
+    try {
+      out = work(ch);
+    } catch (const std::exception& e) {
+      out.message = std::string("write failed: ") + e.what();
+      out.report = out.message + "\n";
+    }
+    ch.publish(std::move(out));
+  });
+  dirty = true;
+}
+
+void TorvaneWindow::follow_write(WorkerChannel& ch) {
+  std::optional<WriteOutcome> out = ch.take_written();
+  if (!out) {
+    const int32_t done = ch.done.load();
+    if (done == shown_done || done == 0) return;
+    shown_done = done;
+    const std::string count =
+        std::to_string(done) + "/" + std::to_string(ch.total.load());
+    std::string line;
+    if (write_archives.empty()) {
+      line = "rewriting " + count + " files";
+    } else {
+      // The helper counts the archives it rebuilds; their names are known
+      // only when it rebuilds them all.
+      line = "rebuilding " +
+             (write_archives.size() == 1 ? path_text(text_path(write_archives[0]).filename()) + " "
+                                         : std::string("archive ")) +
+             count;
+    }
+    if (!ch.cancel.load()) line += "... (Cancel stops after this one)";
+    else line += "... stopping after this one";
+    set_text(status_label, trunc_px(line, layout.status.w));
+    dirty = true;
     return;
   }
-  const RestoreOutcome done =
-      restore_backup_each(step.backup_dir, confirmed != step.backup_dir);
-  const std::string undone =
-      "restored " + std::to_string(done.restored.size()) + " file(s) from " +
-      step.backup_dir + ", the accept of " +
-      local_time_text(step.time / 1000000000, "%H:%M:%S") + " (" +
-      std::to_string(step.replacements) + " replacement(s))";
-  std::string text;
-  if (!done.changed.empty()) {
-    // The accept stays the next to undo, and a second click overwrites.
-    undo_confirm = step.backup_dir;
+  writing = false;
+  set_write_widgets_sensitive(true);
+  if (out->applied) undo_steps.push_back(*out->applied);
+  if (out->step_done && !undo_steps.empty()) undo_steps.pop_back();
+  if (!out->confirm.empty()) {
+    undo_confirm = out->confirm;
     set_text(tool_buttons[6], std::string(kConfirmCaption));
-    text = "Undo: kept " + std::to_string(done.changed.size()) +
-           " file(s) changed since the accept (" + done.changed.front() +
-           ") - click Undo again to overwrite them; " + undone;
-  } else {
-    text = "Undo: " + undone;
   }
-  if (!saved.empty()) text += "; files as they were: " + saved;
-  if (!done.problems.empty()) text += "  " + done.problems.back();
-  if (done.changed.empty()) {
-    undo_steps.pop_back();
-    if (!done.restored.empty() && !record_undo("torvane", step.backup_dir, err))
-      text += "  not recorded in the history: " + err;
-  }
-  show_report(undo_report(text, step, done, saved));
+  show_report(out->report);
   start_scan();
-  keep_status_through_rescan(text, true);
+  keep_status_through_rescan(out->message, true);
   report_gen = kept_status_gen;
+  dirty = true;
+}
+
+void TorvaneWindow::set_write_widgets_sensitive(bool sensitive) {
+  for (GtkButton* b : {&accept_button, &accept_selected_button, &tool_buttons[6]})
+    b->sensitive = sensitive;
+  path_entry.sensitive = sensitive;
 }
 
 void TorvaneWindow::load_undo_steps() {

@@ -92,13 +92,14 @@ class AcceptReport : public ::testing::Test {
 TEST_F(AcceptReport, TheReportOfAnAcceptOrUndoOutlastsItsRescan) {
   TorvaneWindow& w = open(3);
   click(w, w.accept_button);
+  testing::finish_write(w);
   const std::string accepted = w.status_label.text;
   ASSERT_TRUE(status_starts(w, "ACCEPTED 4 replacement(s) in 2 file(s)"));
   collect(w);
   EXPECT_EQ(w.status_label.text, accepted);
   EXPECT_TRUE(w.groups.empty());  // the rescan was installed
 
-  click(w, w.tool_buttons[6]);  // Undo
+  click(w, w.tool_buttons[6]); testing::finish_write(w);  // Undo
   const std::string undone = w.status_label.text;
   ASSERT_TRUE(status_starts(w, "Undo: restored 2 file(s) from "));
   collect(w);
@@ -118,6 +119,7 @@ TEST_F(AcceptReport, TheReportStaysInThePreviewUntilTheNextResult) {
   TorvaneWindow& w = open(3);
   write_bytes(b(), "a foo changed\n");  // b.txt conflicts
   click(w, w.accept_button);
+  testing::finish_write(w);
   ASSERT_EQ(w.undo_steps.size(), 1u);
   const std::string backup = w.undo_steps.back().backup_dir;
   const std::string accepted =
@@ -142,6 +144,7 @@ TEST_F(AcceptReport, TheReportStaysInThePreviewUntilTheNextResult) {
   EXPECT_TRUE(report_shown(accepted)) << w.preview_view.text;
 
   click(w, w.tool_buttons[6]);
+  testing::finish_write(w);
   EXPECT_TRUE(report_shown("Undone: the accept of ")) << w.preview_view.text;
   EXPECT_TRUE(report_shown(" on " + (tmp_ / "tree").string() +
                            " (3 replacement(s) in 1 file(s))\nBackup: " +
@@ -166,6 +169,7 @@ TEST_F(AcceptReport, AnAcceptThatWroteNothingReportsWhy) {
   write_bytes(a(), "changed\n");
   write_bytes(b(), "changed\n");
   click(w, w.accept_button);
+  testing::finish_write(w);
   EXPECT_TRUE(w.preview_view.text.starts_with(
       "all selected files conflicted  |  CONFLICT (changed on disk, "
       "skipped): tree/a.txt +1 more\n\nCONFLICT (changed on disk, skipped): "
@@ -211,6 +215,7 @@ TEST_F(AcceptReport, ProgressLinesLeaveTheNoticeAndTheReportInPlace) {
     write_bytes(tmp_ / "slow", "");
     if (stale) w.repl_entry.set_text("baz");
     click(w, w.accept_button);
+    testing::finish_write(w);
     const std::string shown = w.status_label.text;
     EXPECT_TRUE(stale ? shown ==
                             "preview is stale - rescanning live, ACCEPT "
@@ -232,6 +237,7 @@ TEST_F(AcceptReport, AScanCutShortByTheCapSaysSoAndSoDoesItsAccept) {
   EXPECT_TRUE(w.shown_capped);
   EXPECT_TRUE(status_has(w, "  |  showing the first 10000 matches; the scan stopped there"));
   click(w, w.accept_button);
+  testing::finish_write(w);
   EXPECT_TRUE(status_starts(w, "ACCEPTED 5002 replacement(s) in 2 file(s)"));
   EXPECT_TRUE(status_has(w,
                          "  |  only the listed matches were applied: the scan "
@@ -260,12 +266,14 @@ TEST_F(AcceptReport, BackupsInsideTheSearchedTreeAreNeverOffered) {
   collect(w);
   ASSERT_EQ(w.groups.size(), 2u);
   click(w, w.accept_button);
+  testing::finish_write(w);
   ASSERT_TRUE(status_starts(w, "ACCEPTED 4 replacement(s) in 2 file(s)"));
   // The copies of the old text hold "foo": the rescan must not list them,
   // so a second accept has nothing to write.
   collect(w);
   for (const FileGroup& g : w.groups) ADD_FAILURE() << g.path;
   click(w, w.accept_button);
+  testing::finish_write(w);
   EXPECT_FALSE(status_has(w, "ACCEPTED"));
 }
 

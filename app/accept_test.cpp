@@ -118,6 +118,7 @@ TEST(Accept, StalePreviewsAreNeverWritten) {
     c.spoil(w, tw.display());
     const int64_t gen = w.scan_gen;
     w.accept(false);
+    testing::finish_write(w);
     EXPECT_EQ(w.status_label.text, kStale) << c.what;
     EXPECT_EQ(w.scan_gen != gen, c.scans) << c.what;
     collect(w);
@@ -138,6 +139,7 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   w.route(key_event(tw.display(), XK_o));
   w.after_events(1000);
   click(w, w.accept_button);
+  testing::finish_write(w);
   EXPECT_EQ(w.status_label.text, kStale);
   // The rescan stands in for the pending one: no second scan when it is
   // due.
@@ -148,6 +150,7 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   EXPECT_EQ(w.scan_gen, gen);
   // After the result: applied.
   click(w, w.accept_button);
+  testing::finish_write(w);
   EXPECT_EQ(w.status_label.text.rfind(
                 "ACCEPTED 3 replacement(s) in 2 file(s); backup " +
                     (f.backup_home() / ".torvane-backup-").string(),
@@ -163,6 +166,7 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   const std::string backup = w.undo_steps.back().backup_dir;
   collect(w);
   click(w, w.tool_buttons[6]);
+  testing::finish_write(w);
   EXPECT_EQ(read_bytes(f.a()), kA);
   EXPECT_EQ(read_bytes(f.b()), kB);
   const std::string status = w.status_label.text;
@@ -172,6 +176,7 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
   EXPECT_TRUE(w.undo_steps.empty());
   collect(w);
   click(w, w.tool_buttons[6]);
+  testing::finish_write(w);
   EXPECT_EQ(w.status_label.text, "nothing to undo");
   // The accept's backup and the undo's are in the state directory; none is
   // in the start folder.
@@ -185,12 +190,14 @@ TEST(Accept, AcceptAfterTheResultThenUndoTwice) {
 // Accepts hello -> bye, then bye -> ciao, each after its scan.
 void accept_twice(TorvaneWindow& w) {
   w.accept(false);
+  testing::finish_write(w);
   collect(w);
   w.find_entry.set_text("bye");
   w.repl_entry.set_text("ciao");
   w.start_scan();
   collect(w);
   w.accept(false);
+  testing::finish_write(w);
   collect(w);
 }
 
@@ -209,6 +216,7 @@ TEST(Accept, UndoStepsBackThroughEveryAccept) {
   for (int step : {1, 0}) {
     const std::string backup = w.undo_steps.back().backup_dir;
     click(w, w.tool_buttons[6]);
+    testing::finish_write(w);
     EXPECT_EQ(read_bytes(f.a()), contents[step][0]) << step;
     EXPECT_EQ(read_bytes(f.b()), contents[step][1]) << step;
     EXPECT_TRUE(w.status_label.text.starts_with(
@@ -220,6 +228,7 @@ TEST(Accept, UndoStepsBackThroughEveryAccept) {
     collect(w);
   }
   click(w, w.tool_buttons[6]);
+  testing::finish_write(w);
   EXPECT_EQ(w.status_label.text, "nothing to undo");
 }
 
@@ -247,7 +256,7 @@ TEST(Accept, UndoKeepsAFileChangedSinceTheAcceptUntilASecondClick) {
        false, 2},
       // The accept rewrites a.txt alone, and its undo saves that alone.
       {"an accept first",
-       [](TorvaneWindow& w, Display*) { w.accept(false); },
+       [](TorvaneWindow& w, Display*) { w.accept(false); testing::finish_write(w); },
        false, 1},
   };
   for (const Case& c : cases) {
@@ -256,9 +265,11 @@ TEST(Accept, UndoKeepsAFileChangedSinceTheAcceptUntilASecondClick) {
     TorvaneWindow& w = tw.window();
     collect(w);
     w.accept(false);
+    testing::finish_write(w);
     collect(w);
     write_bytes(f.b(), "edited later\n");
     click(w, w.tool_buttons[6]);
+    testing::finish_write(w);
     EXPECT_EQ(read_bytes(f.a()), kA) << c.what;
     EXPECT_EQ(read_bytes(f.b()), "edited later\n") << c.what;
     EXPECT_EQ(w.tool_buttons[6].text, "Undo: overwrite?") << c.what;
@@ -278,6 +289,7 @@ TEST(Accept, UndoKeepsAFileChangedSinceTheAcceptUntilASecondClick) {
         << c.what;
     collect(w);
     click(w, w.tool_buttons[6]);
+    testing::finish_write(w);
     EXPECT_EQ(read_bytes(f.b()), c.overwritten ? kB : "edited later\n")
         << c.what;
     EXPECT_EQ(w.undo_steps.empty(), c.overwritten) << c.what;
@@ -317,6 +329,7 @@ TEST(Accept, AWindowOnTheSamePathUndoesTheAcceptsOfTheOneBefore) {
     write_bytes(f.b(), "say bye\n");
     collect(w);
     click(w, w.tool_buttons[6]);
+    testing::finish_write(w);
     EXPECT_TRUE(w.status_label.text.starts_with("Undo: restored 2 file(s) from " +
                                                 first))
         << w.status_label.text;
@@ -368,6 +381,7 @@ TEST(Accept, SelectedOnlyAllAndConflicts) {
     if (c.edit >= 1) write_bytes(f.a(), "changed\n");
     if (c.edit >= 2) write_bytes(f.b(), "changed\n");
     w.accept(c.selected_only);
+    testing::finish_write(w);
     const std::string status = w.status_label.text;
     EXPECT_EQ(status.rfind(c.status_start, 0), 0u) << c.what << ": " << status;
     // The status line is cut to its width; the preview holds it whole.
@@ -388,6 +402,7 @@ TEST(Accept, AFailedWriteKeepsTheEarlierUndoAndNamesTheFile) {
   TorvaneWindow& w = tw.window();
   collect(w);
   w.accept(false);
+  testing::finish_write(w);
   ASSERT_EQ(w.undo_steps.size(), 1u);
   const std::string first = w.undo_steps.back().backup_dir;
   collect(w);
@@ -399,6 +414,7 @@ TEST(Accept, AFailedWriteKeepsTheEarlierUndoAndNamesTheFile) {
   testing::ImmutableFlag lock_a(f.a()), lock_b(f.b());
   if (!lock_a.ok() || !lock_b.ok()) GTEST_SKIP() << "chattr +i refused here";
   w.accept(false);
+  testing::finish_write(w);
   const std::string status = w.status_label.text;
   EXPECT_EQ(status.find("ACCEPTED"), std::string::npos) << status;
   EXPECT_NE(status.find(f.a().string()), std::string::npos) << status;
@@ -450,6 +466,7 @@ TEST(Accept, ArchiveAcceptRewritesBothMembersAndKeepsATab) {
   EXPECT_EQ(count("\nMEMBER\t"), 2u) << list;
   EXPECT_EQ(count("\tx\\ty one\n"), 1u) << list;
   w.accept(false);
+  testing::finish_write(w);
   EXPECT_EQ(w.status_label.text.rfind("ACCEPTED 2 replacement(s) in 1 file(s)",
                                       0),
             0u)
@@ -458,6 +475,7 @@ TEST(Accept, ArchiveAcceptRewritesBothMembersAndKeepsATab) {
   EXPECT_EQ(zip_member(zip, "m2.txt"), "two x\ty\n");
   collect(w);
   click(w, w.tool_buttons[6]);
+  testing::finish_write(w);
   EXPECT_EQ(zip_member(zip, "m1.txt"), "hello one\n");
   collect(w);
 }
@@ -487,6 +505,7 @@ TEST(Accept, ArchiveErrorsAreShownBesideWhatWasWritten) {
   collect(w);
   ASSERT_EQ(w.groups.size(), 1u) << w.status_label.text;
   w.accept(false);
+  testing::finish_write(w);
   EXPECT_EQ(w.preview_view.text.substr(0, w.preview_view.text.find('\n')),
             "ACCEPTED 1 replacement(s) in 1 file(s); backup bk-dir (Undo "
             "available)  |  /z/b.zip: rebuild failed verification");

@@ -108,6 +108,10 @@ void TorvaneWindow::after_events(int64_t now_ms) {
 
   WorkerChannel* ch = workers.current();
   workers.reap();
+  if (writing && ch != nullptr) {
+    follow_write(*ch);
+    return;
+  }
   if (scanning && ch != nullptr && ch->done.load() != shown_done) {
     shown_done = ch->done.load();
     if (scan_gen.load() != kept_status_gen) {
@@ -186,6 +190,8 @@ Opts TorvaneWindow::scan_opts() const {
 }
 
 void TorvaneWindow::start_scan() {
+  // The write ends with a scan of the fields as they are then.
+  if (writing) return;
   ScanJob job;
   // A running worker's result is stale from here on; it is not waited for.
   if (scanning) discard_scan();
@@ -220,11 +226,17 @@ void TorvaneWindow::start_scan() {
 }
 
 void TorvaneWindow::discard_scan() {
-  if (WorkerChannel* ch = workers.current()) ch->cancel = true;
+  if (scanning) workers.current()->cancel = true;
   ++scan_gen;
 }
 
 void TorvaneWindow::cancel_scan() {
+  if (writing) {
+    // The file or archive being written is finished, the rest left.
+    workers.current()->cancel = true;
+    set_text(status_label, "stopping after the file being written...");
+    return;
+  }
   discard_scan();
   debounce.deadline_ms = -1;
   set_text(status_label, "cancelled");

@@ -47,8 +47,19 @@ class Fixture {
     testing::write_bytes(tree() / "a.txt", "hello one\nnothing\nhello hello\n");
     testing::write_bytes(tree() / "b.txt", "say hello\n");
     fs::create_directory(tmp_ / "bin");
+    // An accept: two archives to rebuild; the first goes on until the
+    // helper is asked to stop, which it then does after that archive.
     const std::string fake =
         "#!/bin/sh\n"
+        "if [ \"$4\" = gui-apply ]; then\n"
+        "  trap 'kill $sleeper; printf \"REPORT\\t1\\t2\\t\\n"
+        "VERIFIED\\tx.zip\\nERR\\ty.zip: not rewritten: stopped\\n\";"
+        " exit 0' TERM\n"
+        "  printf 'PROGRESS\\t1\\t2\\n'\n"
+        "  sleep 60 & sleeper=$!\n"
+        "  wait $sleeper\n"
+        "  exit 0\n"
+        "fi\n"
         "if [ \"$6\" = slow ]; then\n"
         "  echo $$ > '" + (tmp_ / "pid.tmp").string() + "'\n"
         "  mv '" + (tmp_ / "pid.tmp").string() + "' '" + pid_file().string() +
@@ -428,6 +439,51 @@ TEST(LiveScan, GroupsStreamInAndAnOvertakenScanStopsInsideAMatch) {
     w.workers.reap();
   }
   EXPECT_EQ(w.workers.unjoined(), 0u);
+}
+
+// An archive accept runs beside the window: its progress shows, the write
+// buttons and Path are insensitive and a scan asked for waits; Cancel lets
+// the helper finish the archive it rebuilds and leave the rest, and the
+// report says which was written and which not; then the window rescans.
+TEST(LiveScan, AnAcceptRunsOnTheWorkerAndCancelStopsItBetweenArchives) {
+  Fixture f;
+  testing::ScopedEnv path("PATH", f.path_with_fake());
+  TestWindow tw(start_on(f.tree(), 5));
+  TorvaneWindow& w = tw.window();
+  w.find_entry.set_text("hello");
+  w.repl_entry.set_text("greet");
+  w.start_scan();
+  collect(w, 0);
+  ASSERT_TRUE(w.preview_is_current());
+
+  click(w, w.accept_button);
+  EXPECT_TRUE(w.writing);
+  EXPECT_FALSE(w.accept_button.sensitive);
+  EXPECT_FALSE(w.accept_selected_button.sensitive);
+  EXPECT_FALSE(w.tool_buttons[6].sensitive);
+  EXPECT_FALSE(w.path_entry.sensitive);
+  const auto end = std::chrono::steady_clock::now() + kWorkerLimit;
+  while (w.status_label.text.find("rebuilding") == std::string::npos ||
+         w.status_label.text == "rebuilding...") {
+    ASSERT_LT(std::chrono::steady_clock::now(), end);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(0);
+  }
+  EXPECT_EQ(w.status_label.text,
+            "rebuilding x.zip 1/2... (Cancel stops after this one)");
+  // A scan asked for now waits for the write.
+  w.start_scan();
+  EXPECT_FALSE(w.scanning);
+
+  click(w, w.cancel_button);
+  testing::finish_write(w);
+  EXPECT_TRUE(w.accept_button.sensitive);
+  EXPECT_TRUE(w.path_entry.sensitive);
+  EXPECT_TRUE(w.scanning);  // the rescan
+  EXPECT_NE(w.report.find("x.zip"), std::string::npos) << w.report;
+  EXPECT_NE(w.report.find("y.zip: not rewritten: stopped"), std::string::npos)
+      << w.report;
+  collect(w, 0);
 }
 
 }  // namespace

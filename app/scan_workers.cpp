@@ -24,6 +24,16 @@ std::optional<ScanResult> WorkerChannel::take_result() {
   return std::exchange(result, std::nullopt);
 }
 
+void WorkerChannel::publish(WriteOutcome w) {
+  std::lock_guard<std::mutex> lock(mutex);
+  written = std::move(w);
+}
+
+std::optional<WriteOutcome> WorkerChannel::take_written() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return std::exchange(written, std::nullopt);
+}
+
 ScanWorkers::~ScanWorkers() { stop(std::chrono::milliseconds(0)); }
 
 WorkerChannel& ScanWorkers::start(int64_t gen, Job job) {

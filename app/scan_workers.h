@@ -17,9 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "engine/edit/history.h"
 #include "engine/records.h"
 
 namespace torvane {
+
+// What an accept or an undo did, for the main thread to take in.
+struct WriteOutcome {
+  std::string message;  // the one-line form, for the status line
+  std::string report;   // the report the preview shows
+  std::optional<HistoryRecord> applied;  // an accept's step, to be undone
+  bool step_done = false;  // an undo: its step is done with
+  // An undo that kept files changed since the accept: the backup whose
+  // overwrite waits for a second click.
+  std::string confirm;
+};
 
 // What one job shares with the main thread.
 struct WorkerChannel {
@@ -33,7 +45,8 @@ struct WorkerChannel {
 
   // Held only while a result or a batch of groups is moved in or out.
   std::mutex mutex;
-  std::optional<ScanResult> result;  // the job's result, once it is there
+  std::optional<ScanResult> result;  // a scan's result, once it is there
+  std::optional<WriteOutcome> written;  // a write's outcome, once it is there
   std::vector<FileGroup> streamed;   // groups found so far, in walk order,
                                      // not yet taken by the main thread
 
@@ -45,6 +58,9 @@ struct WorkerChannel {
   void publish(ScanResult r);
   // Takes the result, if it is there.
   std::optional<ScanResult> take_result();
+  // The same for a write's outcome.
+  void publish(WriteOutcome w);
+  std::optional<WriteOutcome> take_written();
 };
 
 class ScanWorkers {
@@ -58,7 +74,8 @@ class ScanWorkers {
   ScanWorkers& operator=(const ScanWorkers&) = delete;
 
   // Makes `job` for generation `gen` the current job and starts its
-  // thread; the job publishes its result on its channel before it returns.
+  // thread; the job publishes its result (a scan) or its outcome (a write)
+  // on its channel before it returns.
   // A current job still running is told to stop first, and is not waited
   // for. Returns the new channel.
   WorkerChannel& start(int64_t gen, Job job);

@@ -89,15 +89,28 @@ void click(TorvaneWindow& w, const W& widget) {
   click(w, widget.x1 + 3, widget.y1 + 3);
 }
 
-// Runs loop passes at the fixed time `now` until the worker's result has
-// been collected (a real worker: up to 30 s of real time).
+// Runs loop passes at the fixed time `now` until the worker's result (an
+// accept's or undo's, and then its rescan's) has been collected (a real
+// worker: up to 30 s of real time).
 inline void collect(TorvaneWindow& w, int64_t now = 0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (w.scanning && std::chrono::steady_clock::now() < end) {
+  while ((w.scanning || w.writing) && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     w.after_events(now);
   }
-  ASSERT_FALSE(w.scanning) << "the worker did not finish";
+  ASSERT_FALSE(w.scanning || w.writing) << "the worker did not finish";
+}
+
+// Runs loop passes at the fixed time `now` until a running accept or undo
+// has ended and its outcome is shown (up to 30 s of real time); the rescan
+// it starts is left running.
+inline void finish_write(TorvaneWindow& w, int64_t now = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (w.writing && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    w.after_events(now);
+  }
+  ASSERT_FALSE(w.writing) << "the write did not finish";
 }
 
 }  // namespace torvane::testing

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -263,6 +264,13 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   std::atomic<int64_t> scan_gen{0};
   int32_t shown_done = -1;  // the progress count last shown
   bool scanning = false;
+  // An accept or an undo runs on the current worker. Meanwhile the write
+  // buttons and Path are insensitive, and a scan asked for waits: the
+  // write ends with a scan of the fields as they are then.
+  bool writing = false;
+  // The archives the running accept rebuilds ("" for plain files), for
+  // its progress line.
+  std::vector<std::string> write_archives;
   ScanWorkers workers;
   // The scan generation whose streamed groups `groups` holds, -1 when it
   // holds a whole result (or nothing).
@@ -319,6 +327,13 @@ class TorvaneWindow : public Shell<TorvaneWindow> {
   void start_values(const StartOptions& start);
   // Tells the running worker, if any, to stop, and makes its result stale.
   void discard_scan();
+  // Runs `work` on a worker: the write buttons and Path go insensitive and
+  // the status line reads `status` until its progress comes in.
+  void start_write(std::function<WriteOutcome(WorkerChannel&)> work,
+                   const std::string& status);
+  // The running write's progress line and, once it has ended, its outcome.
+  void follow_write(WorkerChannel& ch);
+  void set_write_widgets_sensitive(bool sensitive);
   // Shows the groups the current scan has found so far, after those it
   // showed before.
   void show_streamed(std::vector<FileGroup> found);

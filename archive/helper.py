@@ -4,9 +4,11 @@
 usage:
   helper.py gui-scan ROOT FIND REPL REPLACE FIND_REGEX REPLACE_REGEX
             CASE_SENSITIVE WHOLE_WORD RECURSIVE HIDDEN DRAVEX
-  helper.py gui-apply ACCEPT_LIST
+  helper.py gui-apply ACCEPT_LIST [--progress]
 
-Each flag is 1 or 0. Formats: zip, tar, tar.gz/tgz, tar.bz2/tbz2,
+Each flag is 1 or 0. With --progress, gui-apply says before each archive it
+rebuilds which one it is: PROGRESS, its 1-based number, the number of
+archives to rebuild. Formats: zip, tar, tar.gz/tgz, tar.bz2/tbz2,
 tar.xz/txz, gz, bz2, xz and morvy (through the morvy program, MORVY_BIN).
 With DRAVEX 1 (or TORVANE_DRAVEX=1) archives are unpacked by the dravex
 program (DRAVEX_BIN). Answers are tab-separated records on standard output.
@@ -1890,7 +1892,7 @@ def back_up_into(backup, jobs, real_root):
     return backup, ready, conflicts, errors
 
 
-def gui_apply(list_path):
+def gui_apply(list_path, progress=False):
     try:
         archives, selected_only, root, backup_parent = \
             parse_accept_list(list_path)
@@ -1914,8 +1916,10 @@ def gui_apply(list_path):
         errors += failed
         left = [job.archive.path for job, _ in ready]
         try:
-            for job, copy_path in ready:
+            for i, (job, copy_path) in enumerate(ready, 1):
                 left.pop(0)
+                if progress:
+                    emit("PROGRESS", i, len(ready), flush=True)
                 with STOPPING.held():
                     try:
                         replacements += rebuild(job, selected_only,
@@ -1946,7 +1950,7 @@ def main(argv):
         if len(argv) >= 12 and argv[0] == "gui-scan":
             return gui_scan(argv[1:12])
         if len(argv) >= 2 and argv[0] == "gui-apply":
-            status = gui_apply(argv[1])
+            status = gui_apply(argv[1], "--progress" in argv[2:])
             return 128 + STOPPING.signal if STOPPING.signal else status
     except Stop:
         return 128 + STOPPING.signal

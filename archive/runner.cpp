@@ -139,18 +139,31 @@ std::vector<std::string> run_archive_helper(
   return outcome.lines;
 }
 
-std::vector<std::string> run_archive_helper(
-    const std::vector<std::string>& args, std::atomic<int32_t>& done,
-    std::atomic<int32_t>& total, const std::atomic<bool>* cancel) {
+namespace {
+
+// The window form of run_archive_helper, the cancel doing `on_cancel`.
+std::vector<std::string> run_window_form(const std::vector<std::string>& args,
+                                         std::atomic<int32_t>& done,
+                                         std::atomic<int32_t>& total,
+                                         const std::atomic<bool>* cancel,
+                                         OnCancel on_cancel) {
   RunOutcome outcome;
   std::string err;
-  if (!run_helper(args, true, &done, &total, cancel, OnCancel::kKill, outcome,
+  if (!run_helper(args, true, &done, &total, cancel, on_cancel, outcome,
                   err)) {
     if (outcome.written && err != kPythonMissing) return {kHelperFailed};
     return {"ERR\t" + escape_field(err)};
   }
   if (outcome.lines.empty() && outcome.status != 0) return {kHelperFailed};
   return outcome.lines;
+}
+
+}  // namespace
+
+std::vector<std::string> run_archive_helper(
+    const std::vector<std::string>& args, std::atomic<int32_t>& done,
+    std::atomic<int32_t>& total, const std::atomic<bool>* cancel) {
+  return run_window_form(args, done, total, cancel, OnCancel::kKill);
 }
 
 std::vector<std::string> scan_args(const std::string& root,
@@ -272,10 +285,12 @@ namespace {
 
 // Runs "gui-apply" on `accept` as run_archive_apply() does, in the console
 // form when `err` is given, else in the window form, whose failures are
-// ERR lines.
+// ERR lines and whose progress goes to `done` and `total` when given.
 std::vector<std::string> run_apply(const std::string& accept,
                                    std::string* err,
-                                   const std::atomic<bool>* stop) {
+                                   const std::atomic<bool>* stop,
+                                   std::atomic<int32_t>* done = nullptr,
+                                   std::atomic<int32_t>* total = nullptr) {
   PrivateDir dir;
   std::string path, why;
   if (!dir.create("torvane-", why) ||
@@ -288,8 +303,12 @@ std::vector<std::string> run_apply(const std::string& accept,
   }
   std::vector<std::string> args = {"gui-apply", path};
   if (err != nullptr) return run_archive_helper(args, *err, stop);
-  std::atomic<int32_t> done{0}, total{0};
-  return run_archive_helper(args, done, total);
+  // Before each archive it rebuilds, the helper says which it is.
+  args.push_back("--progress");
+  std::atomic<int32_t> own_done{0}, own_total{0};
+  return run_window_form(args, done != nullptr ? *done : own_done,
+                         total != nullptr ? *total : own_total, stop,
+                         OnCancel::kStop);
 }
 
 }  // namespace
@@ -323,10 +342,13 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines) {
 
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only, const std::string& root,
-                                 const std::string& backup_parent) {
+                                 const std::string& backup_parent,
+                                 const std::atomic<bool>* stop,
+                                 std::atomic<int32_t>* done,
+                                 std::atomic<int32_t>* total) {
   ArchiveApplyAnswer answer = read_apply_answer(run_apply(
-      accept_list(groups, selected_only, root, backup_parent), nullptr,
-      nullptr));
+      accept_list(groups, selected_only, root, backup_parent), nullptr, stop,
+      done, total));
   ApplyReport report;
   report.files = answer.archives;
   report.replacements = answer.replacements;

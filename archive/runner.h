@@ -127,9 +127,16 @@ ArchiveApplyAnswer read_apply_answer(const std::vector<std::string>& lines);
 // list, gui-apply (window form) and its answer as an ApplyReport: files =
 // archives rewritten, `written` = those verified, the backup directory,
 // the conflicts, and every error
-// message joined by " | " in `error`.
+// message joined by " | " in `error`. `done` and `total`, when given, get
+// the 1-based number of the archive being rebuilt and the number to
+// rebuild; once `stop` is set, the helper is asked to stop: it finishes
+// the archive it is rebuilding and leaves the rest ("not rewritten:
+// stopped" errors).
 ApplyReport apply_archive_groups(const std::vector<FileGroup>& groups,
                                  bool selected_only, const std::string& root,
-                                 const std::string& backup_parent);
+                                 const std::string& backup_parent,
+                                 const std::atomic<bool>* stop = nullptr,
+                                 std::atomic<int32_t>* done = nullptr,
+                                 std::atomic<int32_t>* total = nullptr);
 
 }  // namespace torvane

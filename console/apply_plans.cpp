@@ -203,6 +203,11 @@ class PlansRewrite : public RewriteCaller {
                           " could not be put back");
   }
 
+  void halted(const RewriteJob& job) override {
+    res_.errors.push_back(printable_name(plans_[job.target].path) +
+                          ": not written: stopped");
+  }
+
  private:
   void fail(size_t i, const std::string& why) {
     res_.errors.push_back(printable_name(plans_[i].path) + ": " + why +

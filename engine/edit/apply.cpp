@@ -138,6 +138,10 @@ class GroupsRewrite : public RewriteCaller {
                          path(lost.target) + " could not be put back");
   }
 
+  void halted(const RewriteJob& job) override {
+    fail(job.target, "not written: stopped");
+  }
+
  private:
   const std::string& path(size_t i) const { return selected_[i].group->path; }
   void fail(size_t i, const std::string& why) {
@@ -219,7 +223,8 @@ bool GroupsRewrite::back_up(std::vector<RewriteJob>& jobs) {
 ApplyReport apply_groups(const std::vector<FileGroup>& groups,
                          bool selected_only, const std::string& root,
                          const std::string& backup_parent,
-                         const RewriteHook& before_rewrite) {
+                         const RewriteHook& before_rewrite,
+                         const std::atomic<bool>* stop) {
   ApplyReport report;
   if (groups.empty()) {
     report.error = "nothing selected to accept";
@@ -248,7 +253,7 @@ ApplyReport apply_groups(const std::vector<FileGroup>& groups,
 
   const BackupRoot backup_root{root, real_root};
   GroupsRewrite caller(selected, backup_root, backup_parent, report);
-  guarded_rewrite(targets, real_root, caller, before_rewrite);
+  guarded_rewrite(targets, real_root, caller, before_rewrite, stop);
   if (report.backup_dir.empty()) return report;
   if (!report.failures.empty()) {
     report.error = files_failed(report.failures.size());

@@ -2,6 +2,7 @@
 // about to change and a check that none changed since the scan.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,13 @@ namespace torvane {
 // further file is written, and each is listed as not written. `files` and
 // `replacements` count only files really rewritten. When the backup cannot
 // be completed, no file is overwritten and `error` says why.
-// `before_rewrite`, when set, is called before each rewrite.
+// `before_rewrite`, when set, is called before each rewrite. Once `stop`
+// (when given) is set, the file being rewritten is finished and every later
+// one is left, listed in `failures` as "not written: stopped".
 ApplyReport apply_groups(const std::vector<FileGroup>& groups,
                          bool selected_only, const std::string& root,
                          const std::string& backup_parent,
-                         const RewriteHook& before_rewrite = {});
+                         const RewriteHook& before_rewrite = {},
+                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace torvane

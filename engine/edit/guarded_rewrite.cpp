@@ -45,7 +45,8 @@ bool check(const RewriteTarget& t, const std::string& real_root,
 
 void guarded_rewrite(const std::vector<RewriteTarget>& targets,
                      const std::string& real_root, RewriteCaller& caller,
-                     const RewriteHook& before_rewrite) {
+                     const RewriteHook& before_rewrite,
+                     const std::atomic<bool>* stop) {
   std::vector<RewriteJob> jobs;
   // Each file taken (device and inode), with the target that took it.
   std::map<std::pair<uint64_t, uint64_t>, size_t> taken;
@@ -78,6 +79,10 @@ void guarded_rewrite(const std::vector<RewriteTarget>& targets,
   for (const RewriteJob& job : jobs) {
     if (lost != nullptr) {
       caller.stopped(job, *lost);
+      continue;
+    }
+    if (stop != nullptr && stop->load()) {
+      caller.halted(job);
       continue;
     }
     if (before_rewrite) before_rewrite(targets[job.target].path);

@@ -5,6 +5,7 @@
 // backup layout, manifest and words (see RewriteCaller).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -77,6 +78,8 @@ class RewriteCaller {
                          const std::string& err) = 0;
   // `job` was not written, because `lost` could not be put back.
   virtual void stopped(const RewriteJob& job, const RewriteJob& lost) = 0;
+  // `job` was not written, because the run was asked to stop before it.
+  virtual void halted(const RewriteJob& job) = 0;
 };
 
 // Runs one guarded rewrite of `targets`, which were found under the root
@@ -89,9 +92,11 @@ class RewriteCaller {
 // same file. Then `caller` backs up the jobs, and each is
 // rewritten in place through its real path, `before_rewrite` (when set)
 // being called with its planned path just before; after a job whose file
-// could not be put back (kLost) no further job is written.
+// could not be put back (kLost) no further job is written, nor once `stop`
+// (when given) is set: the rewrite in progress is finished, the rest left.
 void guarded_rewrite(const std::vector<RewriteTarget>& targets,
                      const std::string& real_root, RewriteCaller& caller,
-                     const RewriteHook& before_rewrite);
+                     const RewriteHook& before_rewrite,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace torvane
