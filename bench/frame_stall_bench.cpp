@@ -61,8 +61,9 @@ struct Probe {
   int64_t first_groups_us = -1;
   std::function<void()> on_pass;
 
+  bool measuring = true;  // handled events count while this holds
   void route(const XEvent& e) {
-    handled.push_back(now_us());
+    if (measuring) handled.push_back(now_us());
     w.dirty = false;
     w.route(e);
     dirty = dirty || w.dirty;
@@ -116,17 +117,17 @@ void move(Window window, const std::atomic<bool>& stop) {
   XCloseDisplay(d);
 }
 
-// Sends a key to `window` every 400 ms from a connection of its own until
-// `stop`, and keeps each key's time to show in `field`.
-void type(Window window, Rect field, const std::atomic<bool>& stop,
-          std::vector<double>& key_ms) {
+// Sends a key to `window` every 400 ms, while `on`, from a connection of
+// its own until `stop`, and keeps each key's time to show in `field`.
+void type(Window window, Rect field, const std::atomic<bool>& on,
+          const std::atomic<bool>& stop, std::vector<double>& key_ms) {
   Display* d = XOpenDisplay(nullptr);
   if (d == nullptr) return;
   const char* keys = "abcdefgh";
   int next_key = 0;
   int64_t next_key_at = now_us() + 400'000;
   while (!stop.load()) {
-    if (now_us() >= next_key_at) {
+    if (on.load() && now_us() >= next_key_at) {
       const std::vector<char> before = pixels(d, window, field);
       XEvent k{};
       k.xkey.type = KeyPress;
@@ -195,21 +196,28 @@ int main(int argc, char** argv) {
 
   Probe probe(w, now_us() + static_cast<int64_t>(std::atof(argv[3]) * 1e6));
   probe.started_us = now_us();
+  // The accept job counts from ACCEPT, once the scan's result is in, to
+  // the end of the write; keys are typed meanwhile only.
+  std::atomic<bool> typing{job != "accept"};
+  std::atomic<bool> stop{false};
   bool accepted = false;
   if (job == "accept") {
-    // ACCEPT once the first scan's result is in.
+    probe.measuring = false;
     probe.on_pass = [&] {
       if (!accepted && !w.scanning && w.preview_is_current()) {
         accepted = true;
         w.accept(false);
+        probe.measuring = typing = true;
+      } else if (accepted && !w.writing) {
+        probe.measuring = typing = false;
+        probe.end_us = 0;
       }
     };
   }
-  std::atomic<bool> stop{false};
   std::vector<double> key_ms;
   std::thread mover(move, handles.window, std::cref(stop));
-  std::thread typist(type, handles.window, field, std::cref(stop),
-                     std::ref(key_ms));
+  std::thread typist(type, handles.window, field, std::cref(typing),
+                     std::cref(stop), std::ref(key_ms));
   run_event_loop(display, probe);
   stop = true;
   mover.join();

@@ -3,8 +3,8 @@ window and prints its line per job:
 
   slow    the pattern (\\w+\\s?)+= over /usr/include, keys typed into Find
   scan    "line two" over a tree of 500,000 small files (made once)
-  accept  ACCEPT of one line in a 60 MB .tar.gz (made once from the
-          benchmark corpus), keys typed into Replace
+  accept  ACCEPT of one line in a 60 MB .tar.gz (made once), keys typed
+          into Replace while the archive is rebuilt
 
     python3 -I tests/toolkit/with_xvfb.py python3 -I bench/frame_stall_bench.py \\
         --bench BUILD/bench/frame_stall_bench [--work DIR] [--seconds S]
@@ -17,13 +17,11 @@ key_ms_max under 50.
 import argparse
 import io
 import os
+import random
 import shutil
 import subprocess
 import sys
 import tarfile
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from corpus import ensure_corpus  # noqa: E402
 
 DONE_MARK = "tree-complete"
 
@@ -44,19 +42,20 @@ def make_tree(top, dirs=500, per_dir=1000):
     return top
 
 
-def make_archive(work, corpus):
-    """A folder holding a fresh copy of one .tar.gz of the corpus's C
-    headers and Python files (about 60 MB, made once) with one member
-    holding "line two"."""
+def make_archive(work):
+    """A folder holding a fresh copy of one 60 MB .tar.gz (made once): a
+    member of 60 MB of random bytes, which the rewrite has to inflate and
+    deflate again, and a text member holding "line two"."""
     kept = os.path.join(work, "big.tar.gz")
     if not os.path.exists(kept):
         os.makedirs(work, exist_ok=True)
+        rng = random.Random(31)
         with tarfile.open(kept + ".part", "w:gz", compresslevel=6) as tf:
-            tf.add(corpus, "corpus")
-            data = b"line one\nline two\n"
-            info = tarfile.TarInfo("notes.txt")
-            info.size = len(data)
-            tf.addfile(info, io.BytesIO(data))
+            for name, data in (("random.bin", rng.randbytes(60 << 20)),
+                               ("notes.txt", b"line one\nline two\n")):
+                info = tarfile.TarInfo(name)
+                info.size = len(data)
+                tf.addfile(info, io.BytesIO(data))
         os.replace(kept + ".part", kept)
     top = os.path.join(work, "archives")
     shutil.rmtree(top, ignore_errors=True)
@@ -76,13 +75,16 @@ def main():
     jobs = {
         "slow": lambda: "/usr/include",
         "scan": lambda: make_tree(os.path.join(work, "tree")),
-        "accept": lambda: make_archive(work, ensure_corpus()),
+        "accept": lambda: make_archive(work),
     }
     for name, root in jobs.items():
         if args.only and name != args.only:
             continue
+        # The accept's backups go to the work folder, not the user's.
+        env = dict(os.environ, XDG_STATE_HOME=os.path.join(work, "state"))
         out = subprocess.run([args.bench, name, root(), args.seconds],
-                             capture_output=True, text=True, timeout=600)
+                             capture_output=True, text=True, timeout=900,
+                             env=env)
         sys.stdout.write(out.stdout)
         sys.stdout.flush()
 
