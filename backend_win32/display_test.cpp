@@ -1,5 +1,5 @@
 // The display, windows, the failure values for unknown XIDs, atoms, keysym
-// names, colours, fonts, client-side images and the child registry.
+// names, colours, fonts and client-side images.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -339,45 +339,6 @@ TEST(Images, OneBitAndThirtyTwoBitLayouts) {
   EXPECT_EQ(XGetPixel(got, 1, 0), 0u);
   EXPECT_EQ(XGetPixel(got, 0, 1), 0u);
   XDestroyImage(got);
-}
-
-// A child that never runs (created suspended) until it is killed, and one
-// that ends with a status of its own.
-HANDLE start(const wchar_t* command, DWORD flags, int* pid) {
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring line = command;
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags,
-                      nullptr, nullptr, &si, &pi)) {
-    return nullptr;
-  }
-  CloseHandle(pi.hThread);
-  *pid = static_cast<int>(pi.dwProcessId);
-  return pi.hProcess;
-}
-
-TEST(Children, RegisterPollAndKill) {
-  int pid = 0;
-  HANDLE h = start(L"cmd.exe /c exit 7", CREATE_SUSPENDED, &pid);
-  ASSERT_NE(h, nullptr);
-  EXPECT_EQ(vt_win32_child_exited(pid, nullptr), -1);  // not registered
-  EXPECT_EQ(vt_win32_register_child(pid, h), 0);
-  EXPECT_EQ(vt_win32_child_exited(pid, nullptr), 0);  // still running
-  EXPECT_EQ(vt_win32_kill_child(pid), 0);
-  WaitForSingleObject(h, 10000);
-  int status = -5;
-  EXPECT_EQ(vt_win32_child_exited(pid, &status), pid);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(vt_win32_child_exited(pid, &status), -1);  // forgotten
-
-  HANDLE done = start(L"cmd.exe /c exit 263", 0, &pid);
-  ASSERT_NE(done, nullptr);
-  vt_win32_register_child(pid, done);
-  WaitForSingleObject(done, 10000);
-  EXPECT_EQ(vt_win32_child_exited(pid, &status), pid);
-  EXPECT_EQ(status, 263 & 0xFF);
-  EXPECT_EQ(vt_win32_kill_child(0x7FFFFFF0), -1);
 }
 
 }  // namespace

@@ -841,18 +841,6 @@ Status XAllocNamedColor(Display* display, Colormap colormap,
                         const char* name, XColor* screen_def,
                         XColor* exact_def);
 
-// Child processes started by a program on Windows: the process handle is
-// kept under the process id until the child's exit has been seen.
-// Records `handle` under `pid`, replacing an earlier entry; returns 0.
-int vt_win32_register_child(int pid, void* handle);
-// -1 for an unknown id or an unreadable exit code, 0 while the child runs;
-// once it has ended: its exit code's low 8 bits into *status (when not
-// null), the entry forgotten, and the id returned.
-int vt_win32_child_exited(int pid, int* status);
-// Terminates the child (or, when unregistered, the process of that id) with
-// exit code 1; 0 on success, -1 on failure.
-int vt_win32_kill_child(int pid);
-
 #ifdef __cplusplus
 }
 #endif
