@@ -108,7 +108,7 @@ def tool_env(tool):
 
 
 def run(argv, out_path, env):
-    """Runs argv with stdout to out_path; returns (seconds, peak KiB)."""
+    """Runs argv with stdout to out_path; returns the seconds it took."""
     actions = [
         (os.POSIX_SPAWN_OPEN, 1, out_path,
          os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
@@ -116,13 +116,24 @@ def run(argv, out_path, env):
     ]
     start = time.perf_counter()
     pid = os.posix_spawn(argv[0], argv, env, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
+    _, status, _ = os.wait4(pid, 0)
     elapsed = time.perf_counter() - start
     code = os.waitstatus_to_exitcode(status)
     # grep exits with 1 when nothing matched.
     if code not in (0, 1):
         raise RuntimeError("%s exited with %d" % (argv[0], code))
-    return elapsed, usage.ru_maxrss
+    return elapsed
+
+
+def peak_bytes(argv, out_path, env, scratch):
+    """Runs argv under GNU time and returns its peak resident size. The
+    spawn's own figure would not do: a child's peak counts the pages it
+    shared with this (much larger) process before it ran argv."""
+    report = os.path.join(scratch, "time.out")
+    run([shutil.which("time"), "-f", "%M", "-o", report] + argv, out_path,
+        env)
+    with open(report) as f:
+        return int(f.read().split()[-1]) * 1024
 
 
 LINE_RE = re.compile(rb"^(.*?):(\d+):(.*)$", re.S)
@@ -183,14 +194,14 @@ def run_table(label, consoles, tree, patterns, runs, only, scratch, peaks,
         times = {t: [] for t in tools}
         for t in tools:
             run(argvs[t], outs[t], envs[t])  # warm-up
+            if t in peaks:
+                peaks[t] = max(peaks[t], peak_bytes(argvs[t], outs[t],
+                                                    envs[t], scratch))
         # Round-robin, so that a burst of load elsewhere on the machine
         # falls on all tools alike.
         for _ in range(runs):
             for t in tools:
-                seconds, kib = run(argvs[t], outs[t], envs[t])
-                times[t].append(seconds)
-                if t in peaks:
-                    peaks[t] = max(peaks[t], kib * 1024)
+                times[t].append(run(argvs[t], outs[t], envs[t]))
         medians = {t: statistics.median(times[t]) for t in tools}
         outputs = {t: hits(outs[t], ours_like(t)) for t in tools}
         ratio = medians["ours"] / medians["rg"]
