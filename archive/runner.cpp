@@ -67,6 +67,10 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
   }
   outcome.written = true;
   Child child;
+  // The console's helper runs from its main thread and must not outlive
+  // it (a killed console would leave it rewriting on its own); the window's
+  // runs from a worker, whose end is not the program's.
+  if (!window_form) child.die_with_parent();
   // -u: each PROGRESS line reaches the pipe as soon as it is written.
   if (!script.start(child,
                     window_form ? ChildOutput::kPipeWithStderr

@@ -77,6 +77,15 @@ class Child {
   // ends them all, whoever has become their parent.
   void own_group() { own_group_ = true; }
 
+  // Makes the next start() tie the child's life to this process's: on
+  // Linux the child is sent SIGTERM once the thread that started it ends
+  // (PR_SET_PDEATHSIG; a child whose parent is gone before that is set
+  // ends at once), so the thread must be one that lives as long as the
+  // process, such as the main thread; on Windows the child is put in a job
+  // of its own (own_group()), which ends with this process's last handle.
+  // Elsewhere it does nothing.
+  void die_with_parent() { die_with_parent_ = true; }
+
   // With a pipe: appends the output waiting now, up to 64 KiB, to `out`,
   // without waiting for more. Not to be mixed with read_line().
   Ready read_ready(std::string& out);
@@ -141,6 +150,7 @@ class Child {
   Fill fill(const std::atomic<bool>* cancel);
 
   bool own_group_ = false;
+  bool die_with_parent_ = false;
 #ifdef _WIN32
   void* process_ = nullptr;  // HANDLE
   void* pipe_ = nullptr;     // HANDLE, the reading end

@@ -6,6 +6,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +29,55 @@ int exit_status(int raw) {
   if (WIFSIGNALED(raw)) return 128 + WTERMSIG(raw);
   return -1;
 }
+
+#ifdef __linux__
+// Starts `args[0]` as posix_spawn would with the same descriptors and group
+// (`out` onto the standard output, and the standard error too with
+// `with_stderr`; `pass_fd` kept open), sent SIGTERM when the calling thread
+// ends. Between fork and exec the child makes only async-signal-safe calls.
+// Returns 0 with `pid` set, or the errno why it could not start.
+int spawn_dying_with_parent(char* const* args, int out, bool with_stderr,
+                            int pass_fd, bool own_group, pid_t& pid) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = getpid();
+  pid = fork();
+  if (pid < 0) {
+    const int e = errno;
+    close(report[0]);
+    close(report[1]);
+    return e;
+  }
+  if (pid == 0) {
+    bool ok = !own_group || setpgid(0, 0) == 0;
+    if (ok && out != -1)
+      ok = dup2(out, 1) == 1 && (!with_stderr || dup2(out, 2) == 2);
+    if (ok && pass_fd != -1) ok = fcntl(pass_fd, F_SETFD, 0) == 0;
+    ok = ok && prctl(PR_SET_PDEATHSIG, SIGTERM) == 0;
+    // The parent may have gone before the request was made.
+    if (ok && getppid() != parent) _exit(128 + SIGTERM);
+    if (ok) execve(args[0], args, environ);
+    const int e = errno;
+    ssize_t n = write(report[1], &e, sizeof e);
+    (void)n;
+    _exit(127);
+  }
+  close(report[1]);
+  int e = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &e, sizeof e);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof e)) {
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return e;
+  }
+  return 0;
+}
+#endif
 
 }  // namespace
 
@@ -83,7 +135,17 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
     posix_spawnattr_setpgroup(&attrs, 0);  // a group of its own
   }
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+#ifdef __linux__
+  const int rc =
+      die_with_parent_
+          ? spawn_dying_with_parent(args.data(), fds[1],
+                                    output == ChildOutput::kPipeWithStderr,
+                                    pass_fd, own_group_, pid)
+          : posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+#else
+  const int rc =
+      posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+#endif
   posix_spawnattr_destroy(&attrs);
   posix_spawn_file_actions_destroy(&actions);
   if (fds[1] != -1) close(fds[1]);

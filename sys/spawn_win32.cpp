@@ -143,7 +143,7 @@ bool Child::start(const std::vector<std::string>& argv, ChildOutput output,
   // A job that ends its processes when its last handle closes; the child
   // starts suspended, so that it starts nothing before it is in the job.
   HANDLE job = nullptr;
-  if (own_group_) {
+  if (own_group_ || die_with_parent_) {
     job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags =

@@ -91,6 +91,40 @@ class Signals(ArchiveTest):
         self.assertEqual(wait_until(lambda: not alive(below), 5), True)
         self.assertTmpEmpty()
 
+    def test_kill_9_during_an_apply_leaves_no_helper_and_no_half_rewrite(
+            self):
+        a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
+        b = self.put("b.zip", zip_of({"m.txt": b"foo\n"}))
+        b_before = read_bytes(b)
+        with open(a, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            proc = self.start("archive-replace", "root", "foo", "bar",
+                              "--apply")
+            self.assertTrue(wait_until(
+                lambda: rewriting(proc.pid, self.backups, a), 10))
+            below = descendants(proc.pid)
+            self.assertTrue(below)
+            proc.kill()
+            proc.wait(timeout=10)
+        proc.communicate(timeout=10)
+        # The helper, left without its parent, stops as on SIGTERM: the
+        # archive it was rewriting is whole, old or new, and nothing of it
+        # is left running or lying about.
+        self.assertEqual(wait_until(lambda: not alive(below), 5), True)
+        self.assertIn(read_members(a, "zip")[0],
+                      ({"m.txt": b"foo\n"}, {"m.txt": b"bar\n"}))
+        self.assertEqual(read_bytes(b), b_before)
+        self.assertEqual(sorted(os.listdir(self.root)), ["a.zip", "b.zip"])
+        # What the killed console itself had made stays: its private folder
+        # with the list of archives to rewrite, which it hands the helper by
+        # path.
+        left = os.listdir(self.tmp)
+        self.assertEqual(len(left), 1, left)
+        self.assertRegex(left[0], r"^torvane-\w{6}$")
+        self.assertEqual(
+            [n.startswith("torvane-spec-")
+             for n in os.listdir(os.path.join(self.tmp, left[0]))], [True])
+
 
 if __name__ == "__main__":
     unittest.main()
