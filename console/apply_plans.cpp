@@ -153,6 +153,9 @@ class PlansRewrite : public RewriteCaller {
       written = write_backup_root(path_text(dir_), root_, err);
     }
     if (!written) {
+      // What was written of it (up to a full disk) is no record to keep.
+      std::error_code ec;
+      std::filesystem::remove(text_path(manifest_path), ec);
       res_.errors.push_back("cannot write " + manifest_path + ": " + err +
                             "; nothing was changed");
       return false;

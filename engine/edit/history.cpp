@@ -136,6 +136,10 @@ bool append_history_line(const std::string& path,
   if (!read_rest(fd, path, text, err)) return false;
   if (!text.empty() && text.back() != '\n') line = "\n" + line;
   const bool ok = write_all(fd, line, why);
+  // A write cut short (a full disk) is taken back, so that no half line is
+  // left for the next reader to skip as damaged.
+  std::error_code cut;
+  if (!ok) std::filesystem::resize_file(text_path(path), text.size(), cut);
   std::string close_why;
   const bool closed = close_file(fd, close_why);
   if (!ok || !closed) {

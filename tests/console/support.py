@@ -35,10 +35,11 @@ class ConsoleCase(unittest.TestCase):
     def read(self, rel):
         return read_bytes(self.path(rel))
 
-    def run_console(self, *args, stdout=subprocess.PIPE, cwd=None):
+    def run_console(self, *args, stdout=subprocess.PIPE, cwd=None, **kw):
         env = dict(os.environ, TMPDIR=self.tmp,
                    XDG_STATE_HOME=os.path.join(self.tmp, "state"))
-        return run([BIN, *args], stdout=stdout, cwd=cwd or self.tmp, env=env)
+        return run([BIN, *args], stdout=stdout, cwd=cwd or self.tmp, env=env,
+                   **kw)
 
     def snapshot(self, top):
         """Every file under `top` with its bytes, to prove nothing changed."""

@@ -3,11 +3,13 @@
 import hashlib
 import os
 import re
+import resource
+import signal
 import subprocess
 import time
 import unittest
 
-from support import ConsoleCase
+from support import ConsoleCase, read_bytes, scratch_dir
 
 
 class BackupDirTest(ConsoleCase):
@@ -285,6 +287,80 @@ class NameTest(ConsoleCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.read("t/c.txt"), b"foo plain\n")
         self.assertEqual(self.read("t/a\tb.txt"), b"bar odd\n")
+
+
+def file_size_limit(limit):
+    """A child that may write no file past `limit` bytes: what a full disk
+    does to each write that would go past it, failing with an error (the
+    SIGXFSZ that would end it is ignored) rather than a signal."""
+    def set_limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return set_limit
+
+
+class FullDiskTest(ConsoleCase):
+    """A disk that fills while a command writes: the reason said, no
+    traceback, and no file lost or left half written."""
+
+    def test_an_apply_on_a_full_disk(self):
+        line = "apply\t1\ttorvane\t1\t1\t/t\t/s/b\n"
+        cases = [
+            # what fills the disk, its files, the limit, status, message
+            ("backup copy", {"big.txt": b"foo\n" * 2000}, 4000, 1,
+             r"error: t/big\.txt: cannot make the backup copy "
+             r"\.torvane-backup-\S+/big\.txt \(write failed: File too large\); "
+             r"not changed\n"),
+            ("manifest", {"f%02d.txt" % i: b"foo\n" for i in range(40)}, 2000, 1,
+             r"error: cannot write \.torvane-backup-\S+/manifest\.tsv: write "
+             r"failed: File too large; nothing was changed\n"),
+            ("history", {"a.txt": b"foo\n"}, 3000, 0,
+             r"warning: not recorded in the history: cannot write "
+             r"\S+/state/torvane/history\.tsv: File too large\n"),
+        ]
+        for name, files, limit, status, message in cases:
+            with self.subTest(name):
+                self.tmp = scratch_dir(self, "torvane-console-")
+                for rel, data in files.items():
+                    self.write("t/" + rel, data)
+                os.makedirs(self.path("state/torvane"))
+                history = line * ((limit - 30) // len(line))
+                with open(self.path("state/torvane/history.tsv"), "w") as f:
+                    f.write(history)
+                r = self.run_console("replace", "t", "foo", "bar", "--apply",
+                                     preexec_fn=file_size_limit(limit))
+                self.assertEqual(r.returncode, status, r.stderr)
+                self.assertRegex(r.stderr.decode().split("\n", 1)[1],
+                                 "^" + message + "$")
+                backup = self.path(self.backup_dirs()[0])
+                written = status == 0
+                for rel, data in files.items():
+                    self.assertEqual(self.read("t/" + rel),
+                                     data.replace(b"foo", b"bar") if written else data)
+                    # A copy there is whole.
+                    copy = os.path.join(backup, rel)
+                    if os.path.exists(copy):
+                        self.assertEqual(read_bytes(copy), data)
+                # The manifest whose write failed is not left half written.
+                self.assertEqual(os.path.exists(os.path.join(backup, "manifest.tsv")),
+                                 name != "manifest")
+                # The history holds what it held: no half line.
+                self.assertEqual(self.read("state/torvane/history.tsv"),
+                                 history.encode())
+
+    def test_an_undo_on_a_full_disk_restores_nothing(self):
+        self.write("t/a.txt", b"foo\n")
+        r = self.run_console("replace", "t", "foo", "bar", "--apply")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        before = self.backup_dirs()
+        history = self.read("state/torvane/history.tsv")
+        r = self.run_console("undo", preexec_fn=file_size_limit(2))
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (
+            1, b"", b"refused: cannot save t/a.txt: write failed: File too large; "
+                    b"nothing restored\n"))
+        self.assertEqual(self.read("t/a.txt"), b"bar\n")
+        self.assertEqual(self.backup_dirs(), before)
+        self.assertEqual(self.read("state/torvane/history.tsv"), history)
 
 
 class BadStateTest(ConsoleCase):
