@@ -63,14 +63,16 @@ class Signals(ArchiveTest):
         self.assertEqual(wait_until(lambda: not alive(below), 5), True)
         self.assertTmpEmpty()
 
-    def test_sigterm_during_an_apply_finishes_the_archive_being_rewritten(
-            self):
+    def signal_mid_apply(self, sig):
+        """Starts replacing foo by bar in a.zip and b.zip, sends the console
+        `sig` while the helper, with everything backed up, has begun
+        rewriting a.zip and waits there for another run's lock on it, and
+        lets that lock go after 0.5 s. Returns the console, whether it had
+        ended by then, the processes that were below it, a.zip, b.zip and
+        b.zip's bytes before."""
         a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
         b = self.put("b.zip", zip_of({"m.txt": b"foo\n"}))
         b_before = read_bytes(b)
-        # Another run holds a.zip's lock: the apply has begun rewriting it
-        # and waits there, with everything backed up, when the signal
-        # comes.
         with open(a, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
             proc = self.start("archive-replace", "root", "foo", "bar",
@@ -78,9 +80,20 @@ class Signals(ArchiveTest):
             self.assertTrue(wait_until(
                 lambda: rewriting(proc.pid, self.backups, a), 10))
             below = descendants(proc.pid)
-            proc.send_signal(signal.SIGTERM)
-            with self.assertRaises(subprocess.TimeoutExpired):
+            self.assertTrue(below)
+            proc.send_signal(sig)
+            try:
                 proc.wait(timeout=0.5)
+            except subprocess.TimeoutExpired:
+                pass
+            ended = proc.returncode is not None
+        return proc, ended, below, a, b, b_before
+
+    def test_sigterm_during_an_apply_finishes_the_archive_being_rewritten(
+            self):
+        proc, ended, below, a, b, b_before = self.signal_mid_apply(
+            signal.SIGTERM)
+        self.assertFalse(ended)
         out, err = proc.communicate(timeout=10)
         self.assertEqual(proc.returncode, 128 + signal.SIGTERM)
         self.assertIn(b"verified root/a.zip\n", out)
@@ -93,19 +106,7 @@ class Signals(ArchiveTest):
 
     def test_kill_9_during_an_apply_leaves_no_helper_and_no_half_rewrite(
             self):
-        a = self.put("a.zip", zip_of({"m.txt": b"foo\n"}))
-        b = self.put("b.zip", zip_of({"m.txt": b"foo\n"}))
-        b_before = read_bytes(b)
-        with open(a, "rb") as held:
-            fcntl.flock(held, fcntl.LOCK_EX)
-            proc = self.start("archive-replace", "root", "foo", "bar",
-                              "--apply")
-            self.assertTrue(wait_until(
-                lambda: rewriting(proc.pid, self.backups, a), 10))
-            below = descendants(proc.pid)
-            self.assertTrue(below)
-            proc.kill()
-            proc.wait(timeout=10)
+        proc, _, below, a, b, b_before = self.signal_mid_apply(signal.SIGKILL)
         proc.communicate(timeout=10)
         # The helper, left without its parent, stops as on SIGTERM: the
         # archive it was rewriting is whole, old or new, and nothing of it
