@@ -9,7 +9,15 @@
 # WRAPPER goes in front of the interpreter (a private X server, say);
 # ENVIRONMENT is set for every test of the area. Every test keeps the
 # programs' state (backups, history) in the build tree, never in the home
-# directory: XDG_STATE_HOME is set to test-state there.
+# directory: XDG_STATE_HOME is set to test-state there. In a sanitizer
+# build, whose programs run several times slower, TORVANE_TEST_SLACK widens
+# the few bounds on how soon a window answers (fixture.within).
+if(TORVANE_SANITIZE)
+  set(TORVANE_TEST_SLACK 4)
+else()
+  set(TORVANE_TEST_SLACK 1)
+endif()
+
 function(torvane_python_tests area dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "WRAPPER;ENVIRONMENT")
   file(GLOB scripts CONFIGURE_DEPENDS ${dir}/test_*.py)
@@ -19,6 +27,7 @@ function(torvane_python_tests area dir)
              COMMAND ${arg_WRAPPER} ${Python3_EXECUTABLE} -I -B
                      -m unittest discover -v -s ${dir} -p ${module}.py)
     set_tests_properties(${area}_${module} PROPERTIES ENVIRONMENT
-        "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state;${arg_ENVIRONMENT}")
+        "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state;\
+TORVANE_TEST_SLACK=${TORVANE_TEST_SLACK};${arg_ENVIRONMENT}")
   endforeach()
 endfunction()

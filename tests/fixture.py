@@ -20,6 +20,14 @@ import zipfile
 TIMEOUT = 120  # seconds for one run of a program under test
 
 
+def within(seconds):
+    """The bound on how soon a program answers (a key shown, a run
+    stopped): `seconds` as the release build keeps it, widened by
+    TORVANE_TEST_SLACK in a sanitizer build, whose programs run several
+    times slower."""
+    return seconds * float(os.environ.get("TORVANE_TEST_SLACK", "1"))
+
+
 def scratch_dir(case, prefix="torvane-test-"):
     """A new private directory, removed with all it holds when the test
     `case` ends; for a test class (from setUpClass), when its last test

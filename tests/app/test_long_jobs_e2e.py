@@ -14,6 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_driver import (Program, SETTLE, clip_out,  # noqa: E402
                            fixture_tree, xdotool)
+import fixture  # noqa: E402  (on the path window_driver set)
 
 # Each line of the slow file makes the matcher backtrack until its step
 # limit (tens of milliseconds a line), without a match.
@@ -103,7 +104,8 @@ class LongScan(unittest.TestCase):
             typed = time.monotonic()
             xdotool("key", "--window", self.p.window, key)
             while self.find_field() == before:
-                self.assertLess(time.monotonic() - typed, 0.3,
+                self.assertLess(time.monotonic() - typed,
+                                fixture.within(0.3),
                                 "the key %s did not show" % key)
             time.sleep(0.35)
 
@@ -115,7 +117,8 @@ class LongScan(unittest.TestCase):
         clicked = time.monotonic()
         xdotool("click", 1)
         while threads(self.p.proc.pid) > 1:
-            self.assertLess(time.monotonic() - clicked, 1.0,
+            self.assertLess(time.monotonic() - clicked,
+                            fixture.within(1.0),
                             "the scan went on after Cancel")
             time.sleep(0.01)
         self.p.shot("long-scan-cancelled")
@@ -126,7 +129,7 @@ class LongScan(unittest.TestCase):
         subprocess.run(self.p.close_command(), check=True, timeout=30)
         asked = time.monotonic()
         self.p.proc.wait(timeout=30)
-        self.assertLess(time.monotonic() - asked, 0.2)
+        self.assertLess(time.monotonic() - asked, fixture.within(0.2))
         self.assertEqual(self.p.proc.returncode, 0)
 
 

@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.environ["TOOLKIT_TESTS"])
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "crateseek"))
+import fixture  # noqa: E402
 import process_tree  # noqa: E402
 import screenshot  # noqa: E402
 from support import scratch_dir, tar_bytes  # noqa: E402
@@ -132,7 +133,7 @@ class LiveWindow(unittest.TestCase):
             lambda: not process_tree.alive(below), 5)
         took = time.monotonic() - start
         self.assertTrue(gone, process_tree.alive(below))
-        self.assertLess(took, 1.0)
+        self.assertLess(took, fixture.within(1.0))
         wait_for(lambda: not self.busy(), "the buttons to come back")
 
     def test_streams_takes_keys_and_esc_stops_it(self):
@@ -159,7 +160,7 @@ class LiveWindow(unittest.TestCase):
         start = time.monotonic()
         run(["xdotool", "type", "x"])
         wait_for(lambda: grab(*FIND_FIELD) != before, "the typed key")
-        self.assertLess(time.monotonic() - start, 0.3)
+        self.assertLess(time.monotonic() - start, fixture.within(0.3))
 
         self.stops_within_a_second(
             proc, lambda: run(["xdotool", "key", "Escape"]))
@@ -186,7 +187,7 @@ class LiveWindow(unittest.TestCase):
         start = time.monotonic()
         proc.terminate()
         proc.wait(timeout=TIMEOUT)
-        self.assertLess(time.monotonic() - start, 1.0)
+        self.assertLess(time.monotonic() - start, fixture.within(1.0))
         self.assertTrue(process_tree.wait_until(
             lambda: not process_tree.alive(below), 5))
 
