@@ -259,6 +259,8 @@ void TorvaneWindow::follow_write(WorkerChannel& ch) {
     set_text(tool_buttons[6], std::string(kConfirmCaption));
   }
   show_report(out->report);
+  // This rescan covers the fields as they are, edited meanwhile or not.
+  debounce.deadline_ms = -1;
   start_scan();
   keep_status_through_rescan(out->message, true);
   report_gen = kept_status_gen;

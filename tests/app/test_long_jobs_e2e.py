@@ -1,7 +1,9 @@
-"""torvane stays live while a long scan runs: a pattern that backtracks
-through every line of a file keeps the scan busy for seconds, and meanwhile
-the files found so far show in the preview, a typed key shows in Find at
-once, Cancel ends the work, and a close request ends the program."""
+"""torvane stays live while a long job runs. A pattern that backtracks
+through every line of a file keeps a scan busy for seconds; meanwhile the
+files found so far show in the preview, a typed key shows in Find at once,
+Cancel ends the work, and a close request ends the program. An accept of a
+few thousand files takes seconds too; meanwhile a key typed into Replace
+shows at once, and Cancel stops it between files."""
 
 import ctypes
 import ctypes.util
@@ -20,9 +22,13 @@ import fixture  # noqa: E402  (on the path window_driver set)
 # limit (tens of milliseconds a line), without a match.
 SLOW_LINE = " ".join("word%d" % i for i in range(200)) + " (x) =\n"
 PATTERN = r"(\w+\s?)+=|hello"
-# Rectangles of the window at 1280x800 in tab 1 (the layout's).
+# Rectangles of the window at 1280x800 in tab 1, and in tab 2 (the
+# layout's).
 FIND = (96, 238, 1152, 30)
 PREVIEW_POINT = (400, 500)
+REPLACE_2 = (722, 238, 526, 30)
+ACCEPT_2 = (1069, 289)
+CANCEL = (1200, 27)
 
 
 class XImage(ctypes.Structure):
@@ -112,8 +118,7 @@ class LongScan(unittest.TestCase):
     def test_cancel_ends_the_work_within_a_second(self):
         time.sleep(SETTLE)
         self.assertGreater(threads(self.p.proc.pid), 1)
-        # Cancel, at the top right.
-        xdotool("mousemove", "--window", self.p.window, 1200, 27)
+        xdotool("mousemove", "--window", self.p.window, *CANCEL)
         clicked = time.monotonic()
         xdotool("click", 1)
         while threads(self.p.proc.pid) > 1:
@@ -131,6 +136,56 @@ class LongScan(unittest.TestCase):
         self.p.proc.wait(timeout=30)
         self.assertLess(time.monotonic() - asked, fixture.within(0.2))
         self.assertEqual(self.p.proc.returncode, 0)
+
+
+class LongAccept(unittest.TestCase):
+    def setUp(self):
+        self.tmp, self.root = fixture_tree(self, {
+            "f%04d.txt" % i: "line one\nline two\n" for i in range(4000)})
+        self.p = Program([self.root, "--tab", "2", "--find", "line two",
+                          "--repl", "LINE TWO", "--pos", "0,0",
+                          "--size", "1280x800"], self.tmp)
+        self.addCleanup(self.p.stop)
+        xdotool("windowfocus", "--sync", self.p.window)
+        self.pixels = Pixels()
+        self.addCleanup(self.pixels.close)
+
+    def written(self):
+        n = 0
+        for name in os.listdir(self.root):
+            with open(os.path.join(self.root, name)) as f:
+                n += "LINE TWO" in f.read()
+        return n
+
+    def test_a_key_shows_and_cancel_stops_between_files(self):
+        time.sleep(2.0)  # the scan of the 4,000 files
+        xdotool("mousemove", "--window", self.p.window, *ACCEPT_2)
+        xdotool("click", 1)
+        # Back to Replace (the click left the focus on ACCEPT).
+        xdotool("key", "--window", self.p.window, "ctrl+h", "End")
+        time.sleep(0.2)
+        self.p.shot("long-accept-rewriting")
+        before = self.pixels.region(self.p.window, *REPLACE_2)
+        typed = time.monotonic()
+        xdotool("key", "--window", self.p.window, "x")
+        while self.pixels.region(self.p.window, *REPLACE_2) == before:
+            self.assertLess(time.monotonic() - typed, 0.3, "the key did not show")
+        xdotool("mousemove", "--window", self.p.window, *CANCEL)
+        xdotool("click", 1)
+        # Within a second no further file is written: those before were,
+        # whole (none, when Cancel came while the files were backed up), and
+        # the rest left.
+        time.sleep(1.0)
+        written = self.written()
+        time.sleep(0.5)
+        self.assertEqual(self.written(), written)
+        self.assertLess(written, 4000)
+        self.p.shot("long-accept-cancelled")
+        # The report, above the rescan's listing, says which were not.
+        self.p.click(*PREVIEW_POINT)
+        xdotool("key", "--window", self.p.window, "ctrl+a", "ctrl+c")
+        time.sleep(SETTLE)
+        self.assertIn("not written: stopped", clip_out())
 
 
 if __name__ == "__main__":
