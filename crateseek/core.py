@@ -855,6 +855,64 @@ def _zip_members(run, blob, label, depth):
                          data)
 
 
+# The fields of a tar header block up to its name prefix, the magic and
+# version left out.
+_TAR_FIELDS = struct.Struct("100s8s8s8s12s12s8sc100s8x32s32s8s8s155s")
+
+
+def _tar_number(field):
+    """A header number as tarfile.nti reads it: octal digits up to the
+    first NUL, blanks around them; what int takes as it stands is read
+    here, anything else (base-256, junk) by nti itself."""
+    try:
+        return int(field.split(b"\0", 1)[0] or b"0", 8)
+    except ValueError:
+        return tarfile.nti(field)
+
+
+def _tar_text(field, encoding, errors):
+    return field.split(b"\0", 1)[0].decode(encoding, errors)
+
+
+class TarHeader(tarfile.TarInfo):
+    """A TarInfo whose common headers are read here in one pass: the same
+    fields as tarfile's own reading gives. Tarfile itself reads any block
+    that is short, sparse or has a checksum this pass does not accept (an
+    end-of-archive block among them), so that its errors stay its own."""
+
+    @classmethod
+    def frombuf(cls, buf, encoding, errors):
+        if len(buf) != tarfile.BLOCKSIZE or buf[156:157] == tarfile.GNUTYPE_SPARSE:
+            return super().frombuf(buf, encoding, errors)
+        (name, mode, uid, gid, size, mtime, chksum, kind, linkname, uname,
+         gname, devmajor, devminor, prefix) = _TAR_FIELDS.unpack_from(buf)
+        chksum = _tar_number(chksum)
+        if chksum != sum(buf) - sum(buf[148:156]) + 256:
+            return super().frombuf(buf, encoding, errors)
+        obj = cls()
+        obj.name = _tar_text(name, encoding, errors)
+        obj.mode = _tar_number(mode)
+        obj.uid = _tar_number(uid)
+        obj.gid = _tar_number(gid)
+        obj.size = _tar_number(size)
+        obj.mtime = _tar_number(mtime)
+        obj.chksum = chksum
+        obj.type = kind
+        obj.linkname = _tar_text(linkname, encoding, errors)
+        obj.uname = _tar_text(uname, encoding, errors)
+        obj.gname = _tar_text(gname, encoding, errors)
+        obj.devmajor = _tar_number(devmajor)
+        obj.devminor = _tar_number(devminor)
+        prefix = _tar_text(prefix, encoding, errors)
+        if kind == tarfile.AREGTYPE and obj.name.endswith("/"):
+            obj.type = tarfile.DIRTYPE
+        if obj.isdir():
+            obj.name = obj.name.rstrip("/")
+        if prefix and obj.type not in tarfile.GNU_TYPES:
+            obj.name = prefix + "/" + obj.name
+        return obj
+
+
 def _tar_members(run, blob, kind, name, label, depth):
     if kind == "tar":
         source, mode = contextlib.nullcontext(as_file(blob)), "r:"
@@ -863,7 +921,8 @@ def _tar_members(run, blob, kind, name, label, depth):
         # ever held, and skipping an entry still charges its decoded bytes.
         source = ChunkReader(decoded_chunks(run, kind, blob))
         mode = "r|"
-    with source as fileobj, tarfile.open(fileobj=fileobj, mode=mode) as tf:
+    with source as fileobj, tarfile.open(fileobj=fileobj, mode=mode,
+                                         tarinfo=TarHeader) as tf:
         for m in tf:
             if not m.isfile():
                 continue
