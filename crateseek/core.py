@@ -882,7 +882,8 @@ class TarHeader(tarfile.TarInfo):
 
     @classmethod
     def frombuf(cls, buf, encoding, errors):
-        if len(buf) != tarfile.BLOCKSIZE or buf[156:157] == tarfile.GNUTYPE_SPARSE:
+        if (len(buf) != tarfile.BLOCKSIZE
+                or buf[156:157] == tarfile.GNUTYPE_SPARSE):
             return super().frombuf(buf, encoding, errors)
         (name, mode, uid, gid, size, mtime, chksum, kind, linkname, uname,
          gname, devmajor, devminor, prefix) = _TAR_FIELDS.unpack_from(buf)

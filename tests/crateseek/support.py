@@ -6,6 +6,7 @@ standard library and from the zstd, lz4 and 7z programs; the morvy format
 uses the stand-in program named by MORVY_STANDIN when it exists.
 """
 
+import importlib.util
 import json
 import os
 import shutil
@@ -20,8 +21,17 @@ from fixture import (ProgramCase, read_bytes, run,  # noqa: E402,F401
                      zip_bytes)
 
 BIN = os.environ.get("CRATESEEK_BIN", "crateseek")
+CORE = os.environ.get("CRATESEEK_CORE", "")
 MORVY = os.environ.get("MORVY_STANDIN", "")
 MIB = 1 << 20
+
+
+def load_core():
+    """The joined core script (CRATESEEK_CORE), loaded into this process."""
+    spec = importlib.util.spec_from_file_location("crateseek_core", CORE)
+    core = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(core)
+    return core
 
 
 # ---------------------------------------------------------------------------

@@ -3,23 +3,14 @@ what Python's tarfile reads, member for member and error for error, over
 archives of every header form and over broken and odd headers made from
 them."""
 
-import importlib.util
 import io
 import os
 import shutil
 import subprocess
 import tarfile
-import tempfile
 import unittest
 
-CORE = os.environ.get("CRATESEEK_CORE", "")
-
-
-def load_core():
-    spec = importlib.util.spec_from_file_location("crateseek_core", CORE)
-    core = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(core)
-    return core
+from support import load_core, scratch_dir
 
 
 def members(blob, mode, tarinfo):
@@ -110,8 +101,8 @@ def odd_blobs():
     yield "checksum with junk", patched(ustar, 148, b"12x4567\0")
     yield "junk in the mode", rechecked(patched(first, 100, b"07z4\0")) \
         + ustar[512:]
-    yield "tab in the size", rechecked(patched(first, 124, b"\t0000000007\0")) \
-        + ustar[512:]
+    yield "tab in the size", rechecked(
+        patched(first, 124, b"\t0000000007\0")) + ustar[512:]
     yield "spaces around numbers", rechecked(
         patched(first, 100, b"  644  \0")) + ustar[512:]
     yield "number without NUL", rechecked(
@@ -187,12 +178,11 @@ class TarHeaderTest(unittest.TestCase):
             self.same(what, blob)
 
     def test_what_the_tar_program_writes_reads_as_tarfile_reads_it(self):
-        with tempfile.TemporaryDirectory() as workdir:
-            forms = list(tar_program_archives(workdir))
-            if not forms:
-                self.skipTest("no tar program")
-            for form, blob in forms:
-                self.same(f"tar --format={form}", blob)
+        forms = list(tar_program_archives(scratch_dir(self)))
+        if not forms:
+            self.skipTest("no tar program")
+        for form, blob in forms:
+            self.same(f"tar --format={form}", blob)
 
 
 if __name__ == "__main__":

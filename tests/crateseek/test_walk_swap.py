@@ -3,20 +3,10 @@ runs leads nowhere outside the tree: the core's own walk, driven here in
 this process, swaps it at the exact moment between a directory's listing
 and the opening of what it listed."""
 
-import importlib.util
 import os
 import unittest
 
-from support import CrateseekTest, zip_bytes
-
-CORE = os.environ.get("CRATESEEK_CORE", "")
-
-
-def load_core():
-    spec = importlib.util.spec_from_file_location("crateseek_core", CORE)
-    core = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(core)
-    return core
+from support import CrateseekTest, load_core, zip_bytes
 
 
 class WalkSwapTest(CrateseekTest):
