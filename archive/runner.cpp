@@ -67,10 +67,12 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
   }
   outcome.written = true;
   Child child;
-  // The console's helper runs from its main thread and must not outlive
-  // it (a killed console would leave it rewriting on its own); the window's
-  // runs from a worker, whose end is not the program's.
-  if (!window_form) child.die_with_parent();
+  // The helper never outlives the thread that runs it, which waits for it
+  // to the end: a killed console or a closed window would leave it
+  // rewriting or scanning on its own. The window's helper leads a group of
+  // its own, so that a cancelled scan ends the scans it forked with it.
+  child.die_with_parent();
+  if (window_form) child.own_group();
   // -u: each PROGRESS line reaches the pipe as soon as it is written.
   if (!script.start(child,
                     window_form ? ChildOutput::kPipeWithStderr
@@ -111,8 +113,9 @@ bool run_helper(const std::vector<std::string>& args, bool window_form,
     }
     outcome.lines.push_back(line);
   }
-  // A cancelled scan: the helper is not waited for to the end.
-  if (child.cancelled() && cancel != nullptr) child.kill();
+  // A cancelled scan: the helper and what it forked are not waited for to
+  // the end.
+  if (child.cancelled() && cancel != nullptr) child.stop_group(true);
   outcome.status = child.wait();
   return true;
 }

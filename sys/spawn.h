@@ -80,10 +80,10 @@ class Child {
   // Makes the next start() tie the child's life to this process's: on
   // Linux the child is sent SIGTERM once the thread that started it ends
   // (PR_SET_PDEATHSIG; a child whose parent is gone before that is set
-  // ends at once), so the thread must be one that lives as long as the
-  // process, such as the main thread; on Windows the child is put in a job
-  // of its own (own_group()), which ends with this process's last handle.
-  // Elsewhere it does nothing.
+  // ends at once), so the thread must outlive the child: the main thread,
+  // or the thread that waits for the child to end; on Windows the child is
+  // put in a job of its own (own_group()), which ends with this process's
+  // last handle. Elsewhere it does nothing.
   void die_with_parent() { die_with_parent_ = true; }
 
   // With a pipe: appends the output waiting now, up to 64 KiB, to `out`,
