@@ -66,6 +66,9 @@ std::string summary(const ScanResult& r, const std::string& path,
 
 std::string bit(bool b) { return b ? "1" : "0"; }
 
+// Groups of a running scan past which the views stop growing.
+constexpr size_t kStreamedShown = 2000;
+
 }  // namespace
 
 std::string TorvaneWindow::query_signature() const {
@@ -172,7 +175,12 @@ void TorvaneWindow::show_streamed(std::vector<FileGroup> found) {
     shown_sig.clear();
     scroll = 0;
   }
+  const bool shown_full = groups.size() >= kStreamedShown;
   for (FileGroup& g : found) groups.push_back(std::move(g));
+  // Rebuilding the views costs a pass over every group: past the first
+  // kStreamedShown, which fill the preview, the groups are only gathered
+  // until the result replaces them.
+  if (shown_full) return;
   rebuild_rows();
   dirty = true;
 }
