@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "sys/backup_dir.h"
+#include "sys/shell_word.h"
 
 namespace torvane {
 namespace {
@@ -20,13 +21,7 @@ std::string file_list(const std::string& title,
 }  // namespace
 
 std::string console_undo_command(const std::string& backup_dir) {
-#ifdef _WIN32
-  return "torvane-console undo \"" + backup_dir + "\"";
-#else
-  std::string quoted = "'";
-  for (char c : backup_dir) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return "torvane-console undo " + quoted + "'";
-#endif
+  return "torvane-console undo " + shell_word(backup_dir);
 }
 
 std::string accept_report(const std::string& headline, const ApplyReport& r) {

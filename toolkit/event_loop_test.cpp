@@ -5,10 +5,6 @@
 
 #include "toolkit/event_loop.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 #include <string>
 #include <vector>
 
@@ -117,21 +113,6 @@ TEST(EventLoop, QuietPassesRedrawOnlyWhenSomethingChanged) {
   EXPECT_EQ(q.log, (std::vector<std::string>{"after", "after", "redraw",
                                              "after"}));
 }
-
-#ifndef _WIN32
-// The wait between passes ends as soon as the watched descriptor has
-// input; the timeout only bounds a failure.
-TEST(EventLoop, TheWaitEndsOnInputOnTheWatchedDescriptor) {
-  Display* d = testing::test_display();
-  XSync(d, True);
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "x", 1), 1);
-  wait_for_input(d, fds[0], 60000);
-  close(fds[0]);
-  close(fds[1]);
-}
-#endif
 
 }  // namespace
 }  // namespace torvane

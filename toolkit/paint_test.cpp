@@ -172,9 +172,6 @@ TEST(Paint, DrawsOneGlyphPerCharacter) {
 // companion of the same size, measured and drawn with it, between runs of
 // the fixed font's own glyphs.
 TEST(Paint, CjkComesFromTheFallbackFont) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the Windows backend's fonts hold the whole BMP";
-#endif
   StyledSurface s;
   const SStyle style = s.manager.resolve("");
   ASSERT_NE(style.fallback, nullptr) << "xfonts-base's 12x13ja";
