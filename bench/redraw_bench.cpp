@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -165,15 +166,17 @@ void BM_FullRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The real window at 1280x800, in the tab given as the argument.
-void BM_TorvaneWindowRedraw(benchmark::State& state) {
+// Times redraws of the real window at 1280x800 in `tab`, once `prepare`
+// has filled it.
+void time_torvane_redraws(benchmark::State& state, Tab tab,
+                          const std::function<void(TorvaneWindow&)>& prepare) {
   static Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     state.SkipWithError("cannot open the X display");
     return;
   }
   StartOptions start;
-  start.tab = Tab{static_cast<int>(state.range(0))};
+  start.tab = tab;
   start.win_x = start.win_y = 0;
   ShellWindow handles;
   std::string err;
@@ -183,6 +186,7 @@ void BM_TorvaneWindowRedraw(benchmark::State& state) {
   }
   {
     TorvaneWindow w(handles, start);
+    prepare(w);
     w.redraw();  // warms the colour and font caches
     XSync(display, False);
     for (auto _ : state) {
@@ -193,44 +197,26 @@ void BM_TorvaneWindowRedraw(benchmark::State& state) {
   XDestroyWindow(display, handles.window);
   XSync(display, True);
 }
+
+// The real window, in the tab given as the argument.
+void BM_TorvaneWindowRedraw(benchmark::State& state) {
+  time_torvane_redraws(state, Tab{static_cast<int>(state.range(0))},
+                       [](TorvaneWindow&) {});
+}
 BENCHMARK(BM_TorvaneWindowRedraw)
     ->DenseRange(1, 5)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// The real window at 1280x800 in tab 1 with the listing of about 200 KB of
-// bench/listing_fixture.h shown.
+// Tab 1 with the listing of about 200 KB of bench/listing_fixture.h shown.
 void BM_TorvaneListingRedraw(benchmark::State& state) {
-  static Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) {
-    state.SkipWithError("cannot open the X display");
-    return;
-  }
-  StartOptions start;
-  start.tab = Tab{1};
-  start.win_x = start.win_y = 0;
-  ShellWindow handles;
-  std::string err;
-  if (!open_main_window(display, start, handles, err)) {
-    state.SkipWithError(err.c_str());
-    return;
-  }
-  {
-    TorvaneWindow w(handles, start);
+  time_torvane_redraws(state, Tab{1}, [&](TorvaneWindow& w) {
     w.find_entry.text = bench::kListingFind;
     w.groups = bench::listing_groups();
     w.rebuild_rows();
     state.counters["listing_bytes"] =
         static_cast<double>(w.preview_view.text.size());
-    w.redraw();  // warms the colour and font caches
-    XSync(display, False);
-    for (auto _ : state) {
-      w.redraw();
-      XSync(display, False);
-    }
-  }
-  XDestroyWindow(display, handles.window);
-  XSync(display, True);
+  });
 }
 BENCHMARK(BM_TorvaneListingRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

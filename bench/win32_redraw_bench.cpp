@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,11 @@ void widgets_150(Display* d, int redraws) {
   XDestroyWindow(d, w);
 }
 
-// The real window at 1280x800 in one tab.
-bool torvane_tab(Display* d, int tab, int redraws) {
+// Times `redraws` redraws of the real window at 1280x800 in `tab`, once
+// `prepare` has filled it, under the label `name` gives for it.
+bool time_torvane(Display* d, int tab, int redraws,
+                  const std::function<void(TorvaneWindow&)>& prepare,
+                  const std::function<std::string(TorvaneWindow&)>& name) {
   StartOptions start;
   start.tab = tab_numbered(tab);
   start.win_x = start.win_y = 0;
@@ -111,45 +115,40 @@ bool torvane_tab(Display* d, int tab, int redraws) {
   }
   {
     TorvaneWindow w(handles, start);
-    time_redraws(d, "torvane tab " + std::to_string(tab) + ", 1280x800",
-                 redraws, [&] {
-                   w.redraw();
-                   XSync(d, False);
-                 });
+    prepare(w);
+    time_redraws(d, name(w), redraws, [&] {
+      w.redraw();
+      XSync(d, False);
+    });
   }
   XDestroyWindow(d, handles.window);
   XSync(d, True);
   return true;
 }
 
-// The real window at 1280x800 in tab 1 with the listing of about 200 KB of
-// bench/listing_fixture.h shown.
+// The real window in one tab.
+bool torvane_tab(Display* d, int tab, int redraws) {
+  return time_torvane(d, tab, redraws, [](TorvaneWindow&) {},
+                      [tab](TorvaneWindow&) {
+                        return "torvane tab " + std::to_string(tab) +
+                               ", 1280x800";
+                      });
+}
+
+// Tab 1 with the listing of about 200 KB of bench/listing_fixture.h shown.
 bool torvane_listing(Display* d, int redraws) {
-  StartOptions start;
-  start.win_x = start.win_y = 0;
-  ShellWindow handles;
-  std::string err;
-  if (!open_main_window(d, start, handles, err)) {
-    std::fprintf(stderr, "win32_redraw_bench: %s\n", err.c_str());
-    return false;
-  }
-  {
-    TorvaneWindow w(handles, start);
-    w.find_entry.text = bench::kListingFind;
-    w.groups = bench::listing_groups();
-    w.rebuild_rows();
-    time_redraws(d,
-                 "torvane tab 1 with a " +
-                     std::to_string(w.preview_view.text.size() / 1000) +
-                     " KB listing, 1280x800",
-                 redraws, [&] {
-                   w.redraw();
-                   XSync(d, False);
-                 });
-  }
-  XDestroyWindow(d, handles.window);
-  XSync(d, True);
-  return true;
+  return time_torvane(
+      d, 1, redraws,
+      [](TorvaneWindow& w) {
+        w.find_entry.text = bench::kListingFind;
+        w.groups = bench::listing_groups();
+        w.rebuild_rows();
+      },
+      [](TorvaneWindow& w) {
+        return "torvane tab 1 with a " +
+               std::to_string(w.preview_view.text.size() / 1000) +
+               " KB listing, 1280x800";
+      });
 }
 
 }  // namespace
