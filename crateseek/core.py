@@ -2091,13 +2091,6 @@ def _worker_loop(conn, args, matcher, tmp, budget, place, parent, ends):
 
 
 def _exit_on_sigterm(signum, frame):
-    # A worker told to end has nothing more to say: what its unwinding may
-    # print (the finaliser of an object whose making the signal cut short)
-    # is not the run's, so it goes nowhere.
-    with contextlib.suppress(OSError):
-        null = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(null, 2)
-        os.close(null)
     raise SystemExit(128 + signum)
 
 
